@@ -1,0 +1,26 @@
+# Every project target calls kavrel_target_defaults() so that warnings and
+# sanitizers are set in one place.
+function(kavrel_target_defaults target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow
+                         -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
+                         -Woverloaded-virtual -Wimplicit-fallthrough)
+  if(KAVREL_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  if(KAVREL_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined
+                           -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+  target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS QT_NO_CAST_FROM_ASCII
+                             QT_NO_NARROWING_CONVERSIONS_IN_CONNECT)
+endfunction()
+
+# A library made of every source file of its folder; new files need no edit here.
+function(kavrel_folder_library target)
+  file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB _headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${target} STATIC ${_sources} ${_headers} ${ARGN})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  kavrel_target_defaults(${target})
+endfunction()

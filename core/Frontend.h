@@ -1,0 +1,74 @@
+#pragma once
+
+#include "core/ControlStates.h"
+#include "core/EventPump.h"
+#include "core/FileDialogs.h"
+#include "core/MessageBoxes.h"
+#include "core/ProgressBar.h"
+#include "core/StatusLine.h"
+#include "core/TextBoxes.h"
+
+namespace kavrel {
+
+// Everything through which the logic reaches the user. The main window
+// implements it; tests and the command-line tool bring their own.
+struct Frontend
+{
+    StatusLine& status;
+    MessageBoxes& boxes;
+    FileDialogs& dialogs;
+    TextBoxes& texts;
+    ControlStates& controls;
+    ProgressBar& progress;
+    EventPump& pump;
+};
+
+// A frontend with no user: remembers the status line and the box texts, answers
+// every question with its default button and cancels every file dialog.
+class HeadlessFrontend : public StatusLine,
+                         public MessageBoxes,
+                         public FileDialogs,
+                         public TextBoxes,
+                         public ControlStates,
+                         public ProgressBar,
+                         public EventPump
+{
+public:
+    HeadlessFrontend() = default;
+    Frontend frontend() { return Frontend{*this, *this, *this, *this, *this, *this, *this}; }
+
+    void setStatus(const QString& text) override { status_ = text; }
+    QString status() const override { return status_; }
+    Answer ask(const Message& m) override
+    {
+        if (m.buttons == Buttons::YesNoCancel && m.defaultButton == Answer::Ok)
+            return Answer::Yes;
+        return m.defaultButton;
+    }
+    std::optional<QString> openFile(const Request&) override { return std::nullopt; }
+    std::optional<QString> saveFile(const Request&) override { return std::nullopt; }
+    QString dtText() const override { return dt_; }
+    void setDtText(const QString& t) override { dt_ = t; }
+    QString labelText() const override { return label_; }
+    void setLabelText(const QString& t) override { label_ = t; }
+    QString infoText() const override { return info_; }
+    void setInfoText(const QString& t) override { info_ = t; }
+    void setEnabled(Control, bool) override {}
+    void setChecked(Control, bool) override {}
+    void setVisible(Control, bool) override {}
+    void setCaption(Control, const QString&) override {}
+    void setSlider(Control, int, int) override {}
+    void setColour(Control, std::uint32_t) override {}
+    void setFocus(Control) override {}
+    void setWindowTitle(const QString&) override {}
+    void setProgress(int) override {}
+    void keepPainting() override {}
+
+private:
+    QString status_;
+    QString dt_ = QStringLiteral("0");
+    QString label_ = QStringLiteral("Type here column label");
+    QString info_;
+};
+
+} // namespace kavrel

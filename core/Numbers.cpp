@@ -1,0 +1,179 @@
+#include "core/Numbers.h"
+
+#include <QLocale>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace kavrel::num {
+
+std::optional<double> parseDecimal(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin] == u' ')
+        ++begin;
+    while (end > begin && text[end - 1] == u' ')
+        --end;
+    if (begin == end)
+        return std::nullopt;
+
+    // Fast path: plain digits, the overwhelmingly common cell content.
+    bool allDigits = (end - begin) <= 15;
+    double fast = 0;
+    for (qsizetype i = begin; allDigits && i < end; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            allDigits = false;
+        else
+            fast = fast * 10 + (c - u'0');
+    }
+    if (allDigits)
+        return fast;
+
+    QByteArray ascii;
+    ascii.reserve(end - begin);
+    qsizetype i = begin;
+    if (text[i] == u'+' || text[i] == u'-')
+        ascii.append(char(text[i++].unicode()));
+    int digits = 0;
+    bool point = false;
+    for (; i < end; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= u'0' && c <= u'9') {
+            ++digits;
+            ascii.append(char(c));
+        } else if (c == u'.' && !point) {
+            point = true;
+            ascii.append('.');
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0)
+        return std::nullopt;
+    bool ok = false;
+    const double v = QLocale::c().toDouble(QLatin1StringView(ascii), &ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+std::optional<double> readPrefixed(QStringView text)
+{
+    if (text.isEmpty())
+        return 0.0;
+    // "0" in front: a leading sign or blank no longer parses, exactly as the
+    // prefixed text would not.
+    const char16_t first = text[0].unicode();
+    if (first == u'+' || first == u'-' || first == u' ')
+        return std::nullopt;
+    if (first == u'.')
+        return parseDecimal(QString(u'0') + text.toString());
+    return parseDecimal(text);
+}
+
+double roundHalfEven(double x)
+{
+    const double r = std::round(x);
+    if (std::fabs(x - std::trunc(x)) == 0.5)
+        return 2.0 * std::round(x / 2.0);
+    return r;
+}
+
+float roundHalfEven(float x)
+{
+    const float r = std::round(x);
+    if (std::fabs(x - std::trunc(x)) == 0.5f)
+        return 2.0f * std::round(x / 2.0f);
+    return r;
+}
+
+std::optional<std::int16_t> toInt16(double x)
+{
+    if (!std::isfinite(x))
+        return std::nullopt;
+    const double r = roundHalfEven(x);
+    if (r < -32768.0 || r > 32767.0)
+        return std::nullopt;
+    return static_cast<std::int16_t>(r);
+}
+
+std::optional<std::int16_t> readInt16(QStringView text)
+{
+    const auto v = readPrefixed(text);
+    if (!v)
+        return std::nullopt;
+    return toInt16(*v);
+}
+
+int cellInt(QStringView text)
+{
+    const auto v = readPrefixed(text);
+    if (!v)
+        return 0;
+    const double r = roundHalfEven(*v);
+    if (r > std::numeric_limits<int>::max())
+        return std::numeric_limits<int>::max();
+    if (r < std::numeric_limits<int>::min())
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(r);
+}
+
+QString formatDecimal(double value, int significantDigits)
+{
+    if (!std::isfinite(value))
+        return QStringLiteral("0");
+    if (value == 0.0)
+        return QStringLiteral("0");
+    // Scientific form gives the rounded significant digits and the exponent;
+    // the plain form is then laid out by hand, so no exponent ever shows.
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*e", significantDigits - 1, value);
+    const char* p = buf;
+    const bool negative = (*p == '-');
+    if (negative)
+        ++p;
+    QByteArray mantissa;
+    while (*p && *p != 'e') {
+        if (*p != '.')
+            mantissa.append(*p);
+        ++p;
+    }
+    const int exponent = (*p == 'e') ? std::atoi(p + 1) : 0;
+    while (mantissa.size() > 1 && mantissa.endsWith('0'))
+        mantissa.chop(1);
+    if (mantissa == "0")
+        return QStringLiteral("0");
+
+    QByteArray out;
+    if (negative)
+        out.append('-');
+    const int pointPos = exponent + 1; // digits before the point
+    if (pointPos <= 0) {
+        out.append("0.");
+        out.append(QByteArray(-pointPos, '0'));
+        out.append(mantissa);
+    } else if (pointPos >= mantissa.size()) {
+        out.append(mantissa);
+        out.append(QByteArray(pointPos - mantissa.size(), '0'));
+    } else {
+        out.append(mantissa.left(pointPos));
+        out.append('.');
+        out.append(mantissa.mid(pointPos));
+    }
+    return QString::fromLatin1(out);
+}
+
+QString formatDouble(double value)
+{
+    return formatDecimal(value, 15);
+}
+
+QString formatSingle(float value)
+{
+    return formatDecimal(static_cast<double>(value), 7);
+}
+
+} // namespace kavrel::num

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <optional>
+
+// The program's number conventions, in one place:
+// - a cell is read as a number by putting "0" in front of its text, so an empty
+//   cell reads 0 and a leading minus sign makes the text unreadable;
+// - conversions to integers round half to even unless a caller floors;
+// - numbers are written in plain decimal, never with an exponent, with a leading
+//   0 before the point: doubles with at most 15 significant digits, singles with 7.
+namespace kavrel::num {
+
+// Parses plain decimal text: optional sign, digits, optional point and digits,
+// optional blanks around. No exponent, no thousands separators, no hex.
+// Returns nullopt for anything else (including the empty text).
+std::optional<double> parseDecimal(QStringView text);
+
+// Reads text as a cell is read: "0" followed by the text, then parseDecimal.
+std::optional<double> readPrefixed(QStringView text);
+
+// Nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
+double roundHalfEven(double x);
+
+// roundHalfEven for single precision arithmetic kept in float.
+float roundHalfEven(float x);
+
+// Rounds half to even and checks the 16-bit signed range.
+std::optional<std::int16_t> toInt16(double x);
+
+// roundHalfEven(readPrefixed(text)) as a 16-bit value; nullopt when the text is
+// not a number or the value is out of range.
+std::optional<std::int16_t> readInt16(QStringView text);
+
+// Integer value of a cell as the live senders read it: "0" + text, rounded half
+// to even; an unreadable cell reads 0. Clamped to the int range.
+int cellInt(QStringView text);
+
+// Shortest plain decimal form with at most `significantDigits` digits.
+QString formatDecimal(double value, int significantDigits);
+
+// Double precision form (15 significant digits): 0.1 + 0.2 prints "0.3".
+QString formatDouble(double value);
+
+// Single precision form (7 significant digits).
+QString formatSingle(float value);
+
+} // namespace kavrel::num

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/TextTable.h"
+
+namespace kavrel {
+
+// The step table. Row 0 holds the headers (step number, optionally CR and the
+// column label), row 1 the In codes, row 2 the dT values (1/100 s), row 3 the
+// cumulative times tT, rows 4.. the servo positions (servo = row - 4). Column 0
+// holds the row captions, columns 1..n the steps, column n + 1 is the trailing
+// blank column.
+class SequenceGrid : public TextTable
+{
+public:
+    static constexpr int HeaderRow = 0;
+    static constexpr int InRow = 1;
+    static constexpr int DtRow = 2;
+    static constexpr int TtRow = 3;
+    static constexpr int FirstServoRow = 4;
+    static constexpr int MaxUnits = 32;
+    static constexpr int MaxRows = 4 + 8 * MaxUnits; // 260
+    // Column numbers are 16-bit quantities.
+    static constexpr int MaxColumns = 32767;
+
+    // A fresh table: one unit, one step (In "2", servos "127"), trailing column.
+    SequenceGrid();
+
+    // Rows in use, 3 + 8 x units: the last servo row.
+    int lastServoRow() const { return rowCount() - 1; }
+    int units() const { return (rowCount() - 4) / 8; }
+    // Number of steps: column count - 2.
+    int stepCount() const { return columnCount() - 2; }
+    int trailingColumn() const { return columnCount() - 1; }
+
+    // The label of a step: the header text after its first CR, or empty.
+    QString label(int col) const;
+    // Header text for step col: the number alone, or number CR label.
+    static QString headerText(int col, const QString& label);
+
+    // Recomputes tT from the dT row: floor of each "0"-prefixed dT, summed in
+    // hundredths, written in the shortest decimal form. The trailing column gets
+    // no time. Leaves the cursor where it was.
+    void timeCalc();
+    // Parks the labels of steps strt..nd in the tT row (headers unchanged).
+    void headToCol3(int strt, int nd);
+    // Restores headers of strt..nd from the tT row, renumbering every header
+    // after its column position. ColChanged is the caller's business.
+    void col3ToHead(int strt, int nd);
+};
+
+} // namespace kavrel

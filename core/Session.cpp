@@ -1,0 +1,7 @@
+#include "core/Session.h"
+
+namespace kavrel {
+
+Session::Session(Frontend frontend) : ui(frontend), link(&offLine_) {}
+
+} // namespace kavrel

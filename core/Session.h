@@ -1,0 +1,74 @@
+#pragma once
+
+#include "core/Frontend.h"
+#include "core/LinkSwitch.h"
+#include "core/RobotConfig.h"
+#include "core/SequenceGrid.h"
+#include "core/TextTable.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace kavrel {
+
+// The program's title, also the title of the file questions.
+inline QString programTitle()
+{
+    return QStringLiteral("Kavrel 3.0 - SSC Data Sending Environment");
+}
+
+// The state the main window owns for the whole run, apart from the serial
+// port and the link, which live in the link layer and are reached through
+// `link`. Every operation of the program works on one Session.
+class Session
+{
+public:
+    explicit Session(Frontend ui);
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    Frontend ui;
+
+    SequenceGrid grid;
+    // The hidden configuration table (260 x 11 cells), kept for the whole run.
+    TextTable configTable{260, 11};
+    RobotConfig config;
+
+    // The step whose pose the robot holds.
+    int currentColumn = 1;
+    // Speed slider, 1 (Extra Slow) .. 5 (Maximum).
+    int speedLevel = 3;
+    // Unit slider of the drag panel, 1 .. units.
+    int dragUnit = 1;
+    // Raised only while the Off Line switch homes the robot.
+    bool offLineHoming = false;
+    // The last stream built for playback or export.
+    QByteArray motionStream;
+
+    // The data file in use (empty: none) and whether the last save wrote it.
+    QString dataPath;
+    bool saveOk = false;
+
+    // Folder where "Default.CFG" is looked up.
+    QString programFolder;
+
+    // The Mode frame. Never null: without a link the program stays Off Line.
+    LinkSwitch* link;
+    void setLink(LinkSwitch* l) { link = l ? l : &offLine_; }
+    bool isOnLine() const { return link->isOnLine(); }
+
+    // Convenience for the StatusLine.
+    void status(const QString& text) { ui.status.setStatus(text); }
+
+private:
+    class AlwaysOffLine : public LinkSwitch
+    {
+    public:
+        bool isOnLine() const override { return false; }
+        void selectOnLine() override {}
+        void selectOffLine() override {}
+    };
+    AlwaysOffLine offLine_;
+};
+
+} // namespace kavrel

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+namespace kavrel {
+
+// The dT box (txtdT), the label box (txtLabel) and the info box (txtInfo).
+// Setting a text here only shows it: the change handling that a changed text
+// runs is the caller's (see StepBoxes), so a view must not run it again for
+// texts set by the program.
+class TextBoxes
+{
+public:
+    virtual ~TextBoxes() = default;
+    virtual QString dtText() const = 0;
+    virtual void setDtText(const QString& text) = 0;
+    virtual QString labelText() const = 0;
+    virtual void setLabelText(const QString& text) = 0;
+    virtual QString infoText() const = 0;
+    virtual void setInfoText(const QString& text) = 0;
+};
+
+} // namespace kavrel

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+namespace kavrel {
+
+class TableObserver;
+
+// A rectangle of text cells with a cursor and a selection that are independent
+// of each other: writing the cursor leaves the selection alone and vice versa.
+// Cells are stored column by column so that whole columns move cheaply.
+class TextTable
+{
+public:
+    struct Selection
+    {
+        int startRow = 0;
+        int endRow = 0;
+        int startCol = 0;
+        int endCol = 0;
+    };
+
+    TextTable(int rows, int cols);
+    virtual ~TextTable() = default;
+    TextTable(const TextTable&) = default;
+    TextTable& operator=(const TextTable&) = default;
+
+    int rowCount() const { return rows_; }
+    int columnCount() const { return static_cast<int>(cols_.size()); }
+    // Growing appends blank columns at the right; shrinking drops the rightmost.
+    void setColumnCount(int count);
+    // Growing appends blank rows at the bottom; shrinking drops the lowest.
+    void setRowCount(int count);
+
+    // Out-of-range reads give the empty text; out-of-range writes are ignored.
+    const QString& cell(int row, int col) const;
+    void setCell(int row, int col, const QString& text);
+
+    int cursorRow() const { return cursorRow_; }
+    int cursorCol() const { return cursorCol_; }
+    void setCursor(int row, int col);
+    void setCursorRow(int row) { setCursor(row, cursorCol_); }
+    void setCursorCol(int col) { setCursor(cursorRow_, col); }
+
+    const Selection& selection() const { return sel_; }
+    void setSelection(const Selection& s);
+    void setSelection(int startRow, int endRow, int startCol, int endCol)
+    {
+        setSelection(Selection{startRow, endRow, startCol, endCol});
+    }
+    void setSelectionRows(int startRow, int endRow);
+    void setSelectionCols(int startCol, int endCol);
+
+    // Cells of the selection, row by row: TAB between cells, CR between rows,
+    // no CR after the last row. The bounds may be given in either order.
+    QString selectionText() const;
+    // Distributes text over the selection from its top-left cell: CR starts the
+    // next row, TAB the next cell; pieces outside the selection are dropped and
+    // cells the text does not reach keep their text.
+    void setSelectionText(QStringView text);
+
+    // The text of any rectangle, without touching the selection.
+    QString rangeText(int r1, int c1, int r2, int c2) const;
+    void setRangeText(int r1, int c1, int r2, int c2, QStringView text);
+
+    void setObserver(TableObserver* observer) { observer_ = observer; }
+    TableObserver* observer() const { return observer_; }
+
+    // Groups many changes into one notification (nestable).
+    void beginUpdate() { ++updateDepth_; }
+    void endUpdate();
+
+protected:
+    void notifyCells(int r1, int c1, int r2, int c2);
+    void notifyCursor();
+
+private:
+    int rows_;
+    std::vector<std::vector<QString>> cols_;
+    int cursorRow_ = 0;
+    int cursorCol_ = 0;
+    Selection sel_;
+    TableObserver* observer_ = nullptr;
+    int updateDepth_ = 0;
+    bool pendingCells_ = false;
+    bool pendingCursor_ = false;
+    int dirtyR1_ = 0, dirtyC1_ = 0, dirtyR2_ = 0, dirtyC2_ = 0;
+};
+
+// Scoped beginUpdate / endUpdate.
+class TableUpdate
+{
+public:
+    explicit TableUpdate(TextTable& t) : t_(t) { t_.beginUpdate(); }
+    ~TableUpdate() { t_.endUpdate(); }
+    TableUpdate(const TableUpdate&) = delete;
+    TableUpdate& operator=(const TableUpdate&) = delete;
+
+private:
+    TextTable& t_;
+};
+
+} // namespace kavrel

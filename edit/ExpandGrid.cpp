@@ -1,0 +1,34 @@
+#include "edit/ExpandGrid.h"
+
+#include "core/Session.h"
+#include "core/StepBoxes.h"
+
+namespace kavrel {
+
+void expandGrid(Session& s)
+{
+    SequenceGrid& g = s.grid;
+    const int last = g.stepCount();
+    if (g.columnCount() >= SequenceGrid::MaxColumns)
+        return; // column numbers are 16-bit: the table cannot grow further
+    const int row = g.cursorRow();
+    const int n = g.lastServoRow();
+    {
+        TableUpdate batch(g);
+        g.setColumnCount(g.columnCount() + 1);
+        const int added = last + 1;
+        for (int r = SequenceGrid::InRow; r <= n; ++r)
+            g.setCell(r, added, g.cell(r, last));
+        g.setCell(SequenceGrid::HeaderRow, added, QString::number(added));
+        g.setCell(SequenceGrid::InRow, added, QStringLiteral("2"));
+        g.setCell(SequenceGrid::DtRow, added, QStringLiteral("0"));
+        s.ui.texts.setDtText(QStringLiteral("0"));
+        s.currentColumn = added;
+        g.setCursor(row, added);
+        g.setSelection(row, row, added, added);
+    }
+    stepboxes::colChanged(s);
+    s.status(QStringLiteral("New col inserted at the end of data grid."));
+}
+
+} // namespace kavrel

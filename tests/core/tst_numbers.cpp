@@ -1,0 +1,130 @@
+#include "core/Numbers.h"
+
+#include <QTest>
+
+#include <cmath>
+
+using namespace kavrel;
+
+class tst_Numbers : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void readPrefixed_data();
+    void readPrefixed();
+    void roundHalfEven_data();
+    void roundHalfEven();
+    void formatDouble_data();
+    void formatDouble();
+    void formatSingle_data();
+    void formatSingle();
+    void readInt16Range();
+};
+
+void tst_Numbers::readPrefixed_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<double>("value");
+    QTest::newRow("empty reads 0") << QString() << true << 0.0;
+    QTest::newRow("digits") << QStringLiteral("127") << true << 127.0;
+    QTest::newRow("leading zeros") << QStringLiteral("007") << true << 7.0;
+    QTest::newRow("decimal") << QStringLiteral("12.7") << true << 12.7;
+    QTest::newRow("leading point") << QStringLiteral(".5") << true << 0.5;
+    QTest::newRow("trailing point") << QStringLiteral("5.") << true << 5.0;
+    QTest::newRow("minus behind the 0") << QStringLiteral("-5") << false << 0.0;
+    QTest::newRow("plus behind the 0") << QStringLiteral("+5") << false << 0.0;
+    QTest::newRow("letters") << QStringLiteral("12a") << false << 0.0;
+    QTest::newRow("exponent") << QStringLiteral("1e3") << false << 0.0;
+    QTest::newRow("two points") << QStringLiteral("1.2.3") << false << 0.0;
+    QTest::newRow("leading blank") << QStringLiteral(" 5") << false << 0.0;
+    QTest::newRow("comma") << QStringLiteral("1,5") << false << 0.0;
+    QTest::newRow("huge") << QStringLiteral("123456789012345678901234567890") << true << 1.2345678901234568e29;
+}
+
+void tst_Numbers::readPrefixed()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, ok);
+    QFETCH(double, value);
+    const auto v = num::readPrefixed(text);
+    QCOMPARE(v.has_value(), ok);
+    if (ok)
+        QCOMPARE(*v, value);
+}
+
+void tst_Numbers::roundHalfEven_data()
+{
+    QTest::addColumn<double>("x");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("2.5") << 2.5 << 2.0;
+    QTest::newRow("3.5") << 3.5 << 4.0;
+    QTest::newRow("102.5") << 102.5 << 102.0;
+    QTest::newRow("117.5") << 117.5 << 118.0;
+    QTest::newRow("-2.5") << -2.5 << -2.0;
+    QTest::newRow("-3.5") << -3.5 << -4.0;
+    QTest::newRow("0.5") << 0.5 << 0.0;
+    QTest::newRow("100.859375") << 100.859375 << 101.0;
+    QTest::newRow("2.4999") << 2.4999 << 2.0;
+}
+
+void tst_Numbers::roundHalfEven()
+{
+    QFETCH(double, x);
+    QFETCH(double, expected);
+    QCOMPARE(num::roundHalfEven(x), expected);
+    QCOMPARE(num::roundHalfEven(static_cast<float>(x)), static_cast<float>(expected));
+}
+
+void tst_Numbers::formatDouble_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << 0.0 << QStringLiteral("0");
+    QTest::newRow("negative zero") << -0.0 << QStringLiteral("0");
+    QTest::newRow("half") << 0.5 << QStringLiteral("0.5");
+    QTest::newRow("0.1+0.2") << (0.1 + 0.2) << QStringLiteral("0.3");
+    QTest::newRow("integer") << 1.0 << QStringLiteral("1");
+    QTest::newRow("large integer") << 123456789012.0 << QStringLiteral("123456789012");
+    QTest::newRow("beyond 15 digits, no exponent") << 1e20 << QStringLiteral("100000000000000000000");
+    QTest::newRow("small, no exponent") << 0.00001 << QStringLiteral("0.00001");
+    QTest::newRow("negative") << -12.25 << QStringLiteral("-12.25");
+    QTest::newRow("15 significant digits") << (1.0 / 3.0) << QStringLiteral("0.333333333333333");
+}
+
+void tst_Numbers::formatDouble()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(num::formatDouble(value), text);
+}
+
+void tst_Numbers::formatSingle_data()
+{
+    QTest::addColumn<float>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("0.37") << 0.37f << QStringLiteral("0.37");
+    QTest::newRow("360") << 360.0f << QStringLiteral("360");
+    QTest::newRow("0.9999993") << 0.9999993f << QStringLiteral("0.9999993");
+    QTest::newRow("one third") << (1.0f / 3.0f) << QStringLiteral("0.3333333");
+    QTest::newRow("12.7") << 12.7f << QStringLiteral("12.7");
+}
+
+void tst_Numbers::formatSingle()
+{
+    QFETCH(float, value);
+    QFETCH(QString, text);
+    QCOMPARE(num::formatSingle(value), text);
+}
+
+void tst_Numbers::readInt16Range()
+{
+    QCOMPARE(num::readInt16(u"32767").value(), std::int16_t(32767));
+    QVERIFY(!num::readInt16(u"32768").has_value());
+    QVERIFY(!num::readInt16(u"-1").has_value()); // the "0" prefix makes it unreadable
+    QCOMPARE(num::readInt16(u"2.5").value(), std::int16_t(2));
+    QVERIFY(!num::readInt16(u"abc").has_value());
+}
+
+QTEST_GUILESS_MAIN(tst_Numbers)
+#include "tst_numbers.moc"

@@ -1,0 +1,13 @@
+#include "ui/MainWindow.h"
+
+#include "core/Session.h"
+
+namespace kavrel {
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
+{
+    setWindowTitle(programTitle());
+    resize(900, 700);
+}
+
+} // namespace kavrel
