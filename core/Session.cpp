@@ -2,6 +2,6 @@
 
 namespace kavrel {
 
-Session::Session(Frontend frontend) : ui(frontend), link(&offLine_) {}
+Session::Session(Frontend frontend) : ui(frontend), link(&noLink_) {}
 
 } // namespace kavrel

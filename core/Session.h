@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Frontend.h"
-#include "core/LinkSwitch.h"
+#include "core/LinkControl.h"
 #include "core/RobotConfig.h"
 #include "core/SequenceGrid.h"
 #include "core/TextTable.h"
@@ -52,23 +52,34 @@ public:
     // Folder where "Default.CFG" is looked up.
     QString programFolder;
 
-    // The Mode frame. Never null: without a link the program stays Off Line.
-    LinkSwitch* link;
-    void setLink(LinkSwitch* l) { link = l ? l : &offLine_; }
+    // The controller link. Never null: without one the program stays Off Line.
+    LinkControl* link;
+    void setLink(LinkControl* l) { link = l ? l : &noLink_; }
     bool isOnLine() const { return link->isOnLine(); }
 
     // Convenience for the StatusLine.
     void status(const QString& text) { ui.status.setStatus(text); }
 
 private:
-    class AlwaysOffLine : public LinkSwitch
+    // No port: always Off Line; the line settings are only stored.
+    class NoLink : public LinkControl
     {
     public:
+        explicit NoLink(Session& s) : s_(s) {}
         bool isOnLine() const override { return false; }
         void selectOnLine() override {}
         void selectOffLine() override {}
+        void setBaudRate(int baud) override { s_.config.baudRate = baud == 2400 ? 2400 : 9600; }
+        void setCommPort(int port) override { s_.config.commPort = static_cast<std::int16_t>(port); }
+        void refreshRobot() override {}
+        void sendServo(int, int) override {}
+        void currentColAtualize(int) override {}
+        void moveNow(int, int finalCol) override { s_.currentColumn = finalCol; }
+
+    private:
+        Session& s_;
     };
-    AlwaysOffLine offLine_;
+    NoLink noLink_{*this};
 };
 
 } // namespace kavrel
