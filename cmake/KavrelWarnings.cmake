@@ -5,7 +5,9 @@ function(kavrel_target_defaults target)
                          -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
                          -Woverloaded-virtual -Wimplicit-fallthrough)
   if(KAVREL_WERROR)
-    target_compile_options(${target} PRIVATE -Werror)
+    # GCC 12 reports maybe-uninitialized falsely through Qt's implicitly shared
+    # types at -O2; it stays a warning.
+    target_compile_options(${target} PRIVATE -Werror -Wno-error=maybe-uninitialized)
   endif()
   if(KAVREL_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined

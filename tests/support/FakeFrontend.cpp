@@ -20,7 +20,7 @@ std::optional<QString> FakeFrontend::openFile(const Request& r)
     openRequests << r;
     if (files.empty())
         return std::nullopt;
-    auto f = files.front();
+    std::optional<QString> f = std::move(files.front());
     files.pop_front();
     return f;
 }
@@ -30,7 +30,7 @@ std::optional<QString> FakeFrontend::saveFile(const Request& r)
     saveRequests << r;
     if (files.empty())
         return std::nullopt;
-    auto f = files.front();
+    std::optional<QString> f = std::move(files.front());
     files.pop_front();
     return f;
 }
