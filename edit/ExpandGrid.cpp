@@ -9,8 +9,11 @@ void expandGrid(Session& s)
 {
     SequenceGrid& g = s.grid;
     const int last = g.stepCount();
-    if (g.columnCount() >= SequenceGrid::MaxColumns)
-        return; // column numbers are 16-bit: the table cannot grow further
+    if (g.columnCount() >= SequenceGrid::MaxColumns) {
+        // Column numbers are 16-bit: the table cannot grow further.
+        s.status(QStringLiteral("The data grid is full: no more steps can be added."));
+        return;
+    }
     const int row = g.cursorRow();
     const int n = g.lastServoRow();
     {

@@ -1,0 +1,434 @@
+#include "core/Session.h"
+#include "edit/CellEntry.h"
+#include "edit/KeyCodes.h"
+#include "support/FakeFrontend.h"
+#include "support/FakeLinkControl.h"
+
+#include <QTest>
+#include <memory>
+
+using namespace kavrel;
+using Icon = MessageBoxes::Icon;
+Q_DECLARE_METATYPE(kavrel::OperationMode)
+
+namespace {
+
+struct Fixture
+{
+    test::FakeFrontend fe;
+    Session s{fe.frontend()};
+    test::FakeLinkControl link;
+
+    explicit Fixture(int units = 1, int steps = 3)
+    {
+        s.setLink(&link);
+        s.grid.setRowCount(4 + 8 * units);
+        s.config.sscCount = static_cast<std::int16_t>(units);
+        s.grid.setColumnCount(steps + 2);
+        for (int c = 1; c <= steps; ++c) {
+            s.grid.setCell(SequenceGrid::HeaderRow, c, QString::number(c));
+            s.grid.setCell(SequenceGrid::InRow, c, QStringLiteral("2"));
+            s.grid.setCell(SequenceGrid::DtRow, c, QString::number(10 * c));
+            for (int r = SequenceGrid::FirstServoRow; r <= s.grid.lastServoRow(); ++r)
+                s.grid.setCell(r, c, QString::number(100 + c));
+        }
+        s.grid.timeCalc();
+    }
+    void at(int row, int col)
+    {
+        s.grid.setCursor(row, col);
+        s.grid.setSelection(row, row, col, col);
+    }
+    const QString& cur() const { return s.grid.cell(s.grid.cursorRow(), s.grid.cursorCol()); }
+};
+
+} // namespace
+
+class TstCellEntry : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void typing_data();
+    void typing();
+    void typingIsBlockedOnLine();
+    void deleteEmptiesTopLeftCellOnly();
+
+    void validate_data();
+    void validate();
+    void validateDoesNothingOnLine();
+    void validateReportsTextThatIsNotANumber_data();
+    void validateReportsTextThatIsNotANumber();
+    void navigationKeysValidate_data();
+    void navigationKeysValidate();
+
+    void enterHandsOver_data();
+    void enterHandsOver();
+
+    void rightOnLastStepAppendsStepOnRelease();
+    void rightPressedOnTrailingColumnAppendsFirst();
+    void releaseWalksAndRefreshesOnlyForLeftAndRight_data();
+    void releaseWalksAndRefreshesOnlyForLeftAndRight();
+    void mousePress_data();
+    void mousePress();
+};
+
+void TstCellEntry::typing_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("digits append, first key does not replace")
+        << "0" << QList<int>{49, 50, 55} << "0127";
+    QTest::newRow("keypad digits") << "" << QList<int>{96 + 4, 96 + 0, 105} << "409";
+    QTest::newRow("backspace removes last") << "123" << QList<int>{8} << "12";
+    QTest::newRow("backspace on empty") << "" << QList<int>{8, 8} << "";
+    QTest::newRow("mixed") << "25" << QList<int>{8, 56} << "28";
+    QTest::newRow("letters and other keys change nothing")
+        << "5" << QList<int>{65, 32, 190, 109, 9} << "5";
+}
+
+void TstCellEntry::typing()
+{
+    QFETCH(QString, before);
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, after);
+    Fixture f;
+    f.at(5, 2);
+    f.s.grid.setCell(5, 2, before);
+    for (int k : keys)
+        cellentry::keyPressed(f.s, k);
+    QCOMPARE(f.s.grid.cell(5, 2), after);
+    QVERIFY(f.fe.messages.isEmpty());
+}
+
+void TstCellEntry::typingIsBlockedOnLine()
+{
+    Fixture f;
+    f.link.onLine = true;
+    f.at(5, 2);
+    f.s.grid.setCell(5, 2, QStringLiteral("12"));
+    for (int k : {49, 97, 8, 46})
+        cellentry::keyPressed(f.s, k);
+    QCOMPARE(f.s.grid.cell(5, 2), QStringLiteral("12"));
+}
+
+void TstCellEntry::deleteEmptiesTopLeftCellOnly()
+{
+    Fixture f;
+    f.s.grid.setCursor(4, 1);
+    f.s.grid.setSelection(4, 6, 1, 2);
+    cellentry::keyPressed(f.s, key::Delete);
+    QCOMPARE(f.s.grid.cell(4, 1), QString());
+    QCOMPARE(f.s.grid.cell(4, 2), QStringLiteral("102"));
+    QCOMPARE(f.s.grid.cell(6, 1), QStringLiteral("101"));
+}
+
+void TstCellEntry::validate_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("lower");
+    QTest::addColumn<int>("upper");
+    QTest::addColumn<OperationMode>("mode");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QStringList>("messages");
+    const auto adv = OperationMode::Advanced;
+    const auto easy = OperationMode::Easy;
+    QTest::newRow("leading zeros go") << 5 << "0127" << 0 << 255 << adv << "127" << QStringList{};
+    QTest::newRow("above upper limit") << 5 << "300" << 0 << 255 << adv << "255"
+                                       << QStringList{QStringLiteral("The maximum value is 255")};
+    QTest::newRow("empty below lower limit")
+        << 5 << "" << 20 << 255 << adv << "20"
+        << QStringList{QStringLiteral("The minimum value is 20")};
+    QTest::newRow("empty with lower 0 silently")
+        << 5 << "" << 0 << 255 << adv << "0" << QStringList{};
+    QTest::newRow("far above limit: one message")
+        << 7 << "100000" << 0 << 200 << adv << "200"
+        << QStringList{QStringLiteral("The maximum value is 200")};
+    QTest::newRow("upper above 30000 then invalid") << 7 << "31000" << 0 << 32000 << adv << "30000"
+                                                    << QStringList{QStringLiteral("Invalid value")};
+    QTest::newRow("decimal servo kept in single precision")
+        << 6 << "12.5" << 0 << 255 << adv << "12.5" << QStringList{};
+    QTest::newRow("dT above 30000") << 2 << "45000" << 0 << 255 << adv << "30000"
+                                    << QStringList{QStringLiteral("Invalid value")};
+    QTest::newRow("dT leading zeros") << 2 << "007" << 0 << 255 << adv << "7" << QStringList{};
+    QTest::newRow("dT empty") << 2 << "" << 0 << 255 << adv << "0" << QStringList{};
+    QTest::newRow("dT single precision") << 2 << "0.1" << 0 << 255 << adv << "0.1" << QStringList{};
+    QTest::newRow("dT many digits single precision")
+        << 2 << "12.3456789" << 0 << 255 << adv << "12.34568" << QStringList{};
+    QTest::newRow("dT limits do not apply")
+        << 2 << "300" << 0 << 255 << adv << "300" << QStringList{};
+    QTest::newRow("tT rewritten") << 3 << "1.250" << 0 << 255 << adv << "1.25" << QStringList{};
+    QTest::newRow("In 7 advanced") << 1 << "7" << 0 << 255 << adv << "3" << QStringList{};
+    QTest::newRow("In 7 easy") << 1 << "7" << 0 << 255 << easy << "2" << QStringList{};
+    QTest::newRow("In 0 advanced stays") << 1 << "0" << 0 << 255 << adv << "0" << QStringList{};
+    QTest::newRow("In 0 easy") << 1 << "0" << 0 << 255 << easy << "2" << QStringList{};
+    QTest::newRow("In 2.5 rounds to even") << 1 << "2.5" << 0 << 255 << adv << "2" << QStringList{};
+    QTest::newRow("In 1.5 rounds to even") << 1 << "1.5" << 0 << 255 << adv << "2" << QStringList{};
+    QTest::newRow("In 0.5 rounds to even") << 1 << "0.5" << 0 << 255 << adv << "0" << QStringList{};
+    QTest::newRow("In huge") << 1 << "45000" << 0 << 255 << adv << "3"
+                             << QStringList{QStringLiteral("Invalid value")};
+}
+
+void TstCellEntry::validate()
+{
+    QFETCH(int, row);
+    QFETCH(QString, text);
+    QFETCH(int, lower);
+    QFETCH(int, upper);
+    QFETCH(OperationMode, mode);
+    QFETCH(QString, expected);
+    QFETCH(QStringList, messages);
+    Fixture f;
+    f.s.config.operationMode = mode;
+    f.s.config.lowerLimit[static_cast<std::size_t>(row)] = static_cast<std::int16_t>(lower);
+    f.s.config.upperLimit[static_cast<std::size_t>(row)] = static_cast<std::int16_t>(upper);
+    f.at(row, 2);
+    f.s.grid.setCell(row, 2, text);
+    cellentry::keyPressed(f.s, key::Enter);
+    QCOMPARE(f.s.grid.cell(row, 2), expected);
+    QStringList shown;
+    for (const auto& m : f.fe.messages) {
+        shown << m.text;
+        QCOMPARE(m.title, QStringLiteral("Error!"));
+        QCOMPARE(m.icon, Icon::Exclamation);
+        QCOMPARE(m.buttons, MessageBoxes::Buttons::Ok);
+    }
+    QCOMPARE(shown, messages);
+    // Neighbouring cells are untouched.
+    QCOMPARE(f.s.grid.cell(row, 1), row == 1 ? QStringLiteral("2") : f.s.grid.cell(row, 1));
+    QCOMPARE(f.s.grid.cell(4, 3), QStringLiteral("103"));
+}
+
+void TstCellEntry::validateDoesNothingOnLine()
+{
+    Fixture f;
+    f.link.onLine = true;
+    f.at(5, 2);
+    f.s.grid.setCell(5, 2, QStringLiteral("0300"));
+    cellentry::keyPressed(f.s, key::Enter);
+    cellentry::keyPressed(f.s, key::Left);
+    QCOMPARE(f.s.grid.cell(5, 2), QStringLiteral("0300"));
+    QVERIFY(f.fe.messages.isEmpty());
+}
+
+void TstCellEntry::validateReportsTextThatIsNotANumber_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("letters in a servo cell") << 6 << "12a";
+    QTest::newRow("minus in dT") << 2 << "-5";
+    QTest::newRow("label parked in tT") << 3 << "walk\tfast";
+    QTest::newRow("two points in In") << 1 << "1.2.3";
+}
+
+void TstCellEntry::validateReportsTextThatIsNotANumber()
+{
+    QFETCH(int, row);
+    QFETCH(QString, text);
+    Fixture f;
+    f.s.grid.setCursor(row, 2);
+    f.s.grid.setSelection(1, 11, 1, 3);
+    f.s.grid.setCell(row, 2, text);
+    cellentry::validateEntry(f.s);
+    QCOMPARE(f.s.grid.cell(row, 2), text);
+    QCOMPARE(f.fe.messages.size(), 1);
+    const auto& m = f.fe.messages.first();
+    QCOMPARE(m.title, QStringLiteral("Wrong Entry"));
+    QCOMPARE(m.icon, Icon::Exclamation);
+    QVERIFY2(m.text.contains(QStringLiteral("not a number")), qPrintable(m.text));
+    QVERIFY(!m.text.contains(u'\t'));
+    const auto sel = f.s.grid.selection();
+    QCOMPARE(sel.startRow, row);
+    QCOMPARE(sel.endRow, row);
+    QCOMPARE(sel.startCol, 2);
+    QCOMPARE(sel.endCol, 2);
+    QCOMPARE(f.s.grid.cursorRow(), row);
+    QCOMPARE(f.s.grid.cursorCol(), 2);
+}
+
+void TstCellEntry::navigationKeysValidate_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("left") << key::Left << "255";
+    QTest::newRow("up") << key::Up << "255";
+    QTest::newRow("down") << key::Down << "255";
+    QTest::newRow("right") << key::Right << "255";
+    QTest::newRow("keypad separator") << key::Separator << "255";
+    QTest::newRow("page down does not") << key::PageDown << "0300";
+    QTest::newRow("tab does not") << 9 << "0300";
+}
+
+void TstCellEntry::navigationKeysValidate()
+{
+    QFETCH(int, key);
+    QFETCH(QString, expected);
+    Fixture f;
+    f.at(5, 2);
+    f.s.grid.setCell(5, 2, QStringLiteral("0300"));
+    cellentry::keyPressed(f.s, key);
+    QCOMPARE(f.s.grid.cell(5, 2), expected);
+}
+
+void TstCellEntry::enterHandsOver_data()
+{
+    QTest::addColumn<int>("units");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<OperationMode>("mode");
+    QTest::addColumn<bool>("onLine");
+    QTest::addColumn<int>("focus"); // -1: none
+    QTest::addColumn<int>("unit");  // slider value when a bar gets the focus
+    const auto adv = OperationMode::Advanced;
+    const auto easy = OperationMode::Easy;
+    const int none = -1;
+    const int dtBox = static_cast<int>(Control::txtdT);
+    const int labelBox = static_cast<int>(Control::txtLabel);
+    auto bar = [](int i) { return static_cast<int>(picDrag(i)); };
+    QTest::newRow("dT row, advanced") << 1 << 2 << adv << false << dtBox << 0;
+    QTest::newRow("dT row, easy: box disabled") << 1 << 2 << easy << false << none << 0;
+    QTest::newRow("tT row: label box") << 1 << 3 << easy << false << labelBox << 0;
+    QTest::newRow("In row stays") << 1 << 1 << adv << false << none << 0;
+    QTest::newRow("first servo") << 1 << 4 << easy << false << bar(0) << 1;
+    QTest::newRow("last servo of unit 1") << 2 << 11 << easy << false << bar(7) << 1;
+    QTest::newRow("first servo of unit 2") << 2 << 12 << easy << false << bar(0) << 2;
+    QTest::newRow("row 13 is bar 1 of unit 2") << 2 << 13 << easy << false << bar(1) << 2;
+    QTest::newRow("row 19 is bar 7 of unit 2") << 3 << 19 << easy << false << bar(7) << 2;
+    QTest::newRow("unit 3 on line") << 3 << 22 << easy << true << bar(2) << 3;
+    QTest::newRow("dT row on line") << 1 << 2 << adv << true << dtBox << 0;
+}
+
+void TstCellEntry::enterHandsOver()
+{
+    QFETCH(int, units);
+    QFETCH(int, row);
+    QFETCH(OperationMode, mode);
+    QFETCH(bool, onLine);
+    QFETCH(int, focus);
+    QFETCH(int, unit);
+    Fixture f(units);
+    f.s.config.operationMode = mode;
+    f.link.onLine = onLine;
+    f.at(row, 2);
+    cellentry::keyPressed(f.s, key::Enter);
+    if (focus < 0) {
+        QVERIFY(!f.fe.focus.has_value());
+    } else {
+        QVERIFY(f.fe.focus.has_value());
+        QCOMPARE(static_cast<int>(*f.fe.focus), focus);
+    }
+    if (unit > 0) {
+        QCOMPARE(f.s.dragUnit, unit);
+        const int maximum = units < 2 ? 2 : units;
+        QCOMPARE(f.fe.sliders.value(Control::sldSSC), qMakePair(unit, maximum));
+        for (int i = 0; i < 8; ++i)
+            QCOMPARE(f.fe.captions.value(lblMove(i)), QString::number((unit - 1) * 8 + i + 1));
+    } else {
+        QVERIFY(!f.fe.sliders.contains(Control::sldSSC));
+    }
+}
+
+void TstCellEntry::rightOnLastStepAppendsStepOnRelease()
+{
+    Fixture f(1, 3);
+    f.s.grid.setCell(SequenceGrid::HeaderRow, 3, QStringLiteral("3\rwave"));
+    f.fe.label = QStringLiteral("wave");
+    f.fe.dt = QStringLiteral("30");
+    f.s.grid.setCell(7, 3, QStringLiteral("77"));
+    f.at(7, 3);
+    cellentry::keyPressed(f.s, key::Right);
+    QCOMPARE(f.s.grid.columnCount(), 5); // not yet
+    f.s.grid.setCursorCol(4);            // the grid moves its cursor
+    cellentry::keyReleased(f.s, key::Right);
+
+    const SequenceGrid& g = f.s.grid;
+    QCOMPARE(g.stepCount(), 4);
+    QCOMPARE(g.trailingColumn(), 5);
+    QCOMPARE(g.cell(SequenceGrid::InRow, 4), QStringLiteral("2"));
+    QCOMPARE(g.cell(SequenceGrid::DtRow, 4), QStringLiteral("0"));
+    QCOMPARE(g.cell(SequenceGrid::TtRow, 4), g.cell(SequenceGrid::TtRow, 3));
+    QCOMPARE(g.cell(7, 4), QStringLiteral("77"));
+    QCOMPARE(g.label(4), QString());
+    QCOMPARE(g.cell(SequenceGrid::HeaderRow, 4).section(u'\r', 0, 0), QStringLiteral("4"));
+    QCOMPARE(g.cell(SequenceGrid::HeaderRow, 3), QStringLiteral("3\rwave"));
+    QCOMPARE(g.cursorCol(), 4);
+    QCOMPARE(g.cursorRow(), 7);
+    QCOMPARE(f.s.currentColumn, 4);
+    QCOMPARE(f.fe.statusText, QStringLiteral("New col inserted at the end of data grid."));
+    QCOMPARE(f.fe.dt, QStringLiteral("0"));
+    QCOMPARE(f.fe.label, QString());
+    QCOMPARE(f.link.walks, QList<int>{4});
+    for (int r = 1; r <= g.lastServoRow(); ++r)
+        QCOMPARE(g.cell(r, 5), QString());
+}
+
+void TstCellEntry::rightPressedOnTrailingColumnAppendsFirst()
+{
+    Fixture f(1, 2);
+    f.at(5, 3);
+    cellentry::keyPressed(f.s, key::Right);
+    QCOMPARE(f.s.grid.stepCount(), 3);
+    QCOMPARE(f.s.grid.cursorCol(), 3);
+    // validateEntry ran on the new step's copied value
+    QCOMPARE(f.s.grid.cell(5, 3), QStringLiteral("102"));
+}
+
+void TstCellEntry::releaseWalksAndRefreshesOnlyForLeftAndRight_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("refresh");
+    QTest::newRow("left") << key::Left << true;
+    QTest::newRow("right") << key::Right << true;
+    QTest::newRow("up") << key::Up << false;
+    QTest::newRow("page down") << key::PageDown << false;
+    QTest::newRow("enter") << key::Enter << false;
+}
+
+void TstCellEntry::releaseWalksAndRefreshesOnlyForLeftAndRight()
+{
+    QFETCH(int, key);
+    QFETCH(bool, refresh);
+    Fixture f(1, 3);
+    f.s.grid.setCell(SequenceGrid::HeaderRow, 2, QStringLiteral("2\rbow"));
+    f.at(5, 2);
+    cellentry::keyReleased(f.s, key);
+    QCOMPARE(f.link.walks, refresh ? QList<int>{2} : QList<int>{});
+    QCOMPARE(f.fe.dt, refresh ? QStringLiteral("20") : QStringLiteral("0"));
+    QCOMPARE(f.fe.label,
+             refresh ? QStringLiteral("bow") : QStringLiteral("Type here column label"));
+    QCOMPARE(f.s.grid.cursorRow(), 5);
+    QCOMPARE(f.s.grid.stepCount(), 3);
+}
+
+void TstCellEntry::mousePress_data()
+{
+    QTest::addColumn<bool>("onLine");
+    QTest::addColumn<int>("col");
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<QList<int>>("walks");
+    QTest::newRow("off line") << false << 2 << 3 << QList<int>{};
+    QTest::newRow("on line walks") << true << 2 << 3 << QList<int>{2};
+    QTest::newRow("trailing column off line") << false << 4 << 4 << QList<int>{};
+    QTest::newRow("trailing column on line") << true << 4 << 4 << QList<int>{4};
+}
+
+void TstCellEntry::mousePress()
+{
+    QFETCH(bool, onLine);
+    QFETCH(int, col);
+    QFETCH(int, steps);
+    QFETCH(QList<int>, walks);
+    Fixture f(1, 3);
+    f.link.onLine = onLine;
+    f.at(6, col);
+    cellentry::mousePressed(f.s);
+    QCOMPARE(f.s.grid.stepCount(), steps);
+    QCOMPARE(f.link.walks, walks);
+    QCOMPARE(f.fe.dt, f.s.grid.cell(SequenceGrid::DtRow, col));
+    QCOMPARE(f.s.grid.cursorRow(), 6);
+    QCOMPARE(f.s.grid.cursorCol(), col);
+}
+
+QTEST_GUILESS_MAIN(TstCellEntry)
+#include "tst_cellentry.moc"
