@@ -1,0 +1,168 @@
+#include "core/Session.h"
+#include "core/StepBoxes.h"
+#include "edit/KeyCodes.h"
+#include "edit/LabelInfo.h"
+#include "support/FakeFrontend.h"
+
+#include <QTest>
+
+using namespace kavrel;
+using labelinfo::EditMenuMode;
+Q_DECLARE_METATYPE(kavrel::labelinfo::EditMenuMode)
+
+namespace {
+
+// Expected state of one governed item: visible, and the caption when one is set.
+struct Expect
+{
+    Control item;
+    bool table, label, info;
+    const char16_t* tableCaption = nullptr;
+    const char16_t* labelCaption = nullptr;
+    const char16_t* infoCaption = nullptr;
+};
+
+const Expect kMenu[] = {
+    {Control::mnuEditTraco1, true, false, false},
+    {Control::mnuCut, true, true, true, u"Cut Columns", u"Cut Label Text", u"Cut Info Text"},
+    {Control::mnuPasteIns, true, true, true, u"Paste Inserting Cols.", u"Paste Label Text",
+     u"Paste Info Text"},
+    {Control::mnuDelete, true, false, false},
+    {Control::mnuInsert, true, false, false},
+    {Control::mnuBkspace, true, false, false},
+    {Control::mnuEditTraco2, true, false, false},
+    {Control::mnuCopy, true, true, true, u"Copy Cells", u"Copy Label Text", u"Copy Info Text"},
+    {Control::mnuPasteOvr, true, false, false},
+    {Control::mnuSelectAll, true, false, false},
+    {Control::mnuPasteLink, true, false, false},
+};
+
+const Control kUntouched[] = {Control::mnuUndo, Control::mnuEditTraco3, Control::cmdEndDDE,
+                              Control::mnuNothing};
+
+} // namespace
+
+class TstLabelInfo : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void focusSetsMenuMode_data();
+    void focusSetsMenuMode();
+    void tabbingToAnotherControlLeavesOnlyUndoAndDde();
+    void enterInLabelBoxReturnsToInRow();
+    void labelTravelsWithItsColumn();
+};
+
+void TstLabelInfo::focusSetsMenuMode_data()
+{
+    QTest::addColumn<QList<int>>("events"); // 0 table in, 1 table out, 2 label in,
+                                            // 3 label out, 4 info in, 5 info out
+    QTest::addColumn<EditMenuMode>("mode");
+    QTest::newRow("table") << QList<int>{0} << EditMenuMode::Table;
+    QTest::newRow("label") << QList<int>{2} << EditMenuMode::Label;
+    QTest::newRow("info") << QList<int>{4} << EditMenuMode::Info;
+    QTest::newRow("table to label") << QList<int>{0, 1, 2} << EditMenuMode::Label;
+    QTest::newRow("label to info") << QList<int>{2, 3, 4} << EditMenuMode::Info;
+    QTest::newRow("info back to table") << QList<int>{4, 5, 0} << EditMenuMode::Table;
+    QTest::newRow("label lost") << QList<int>{2, 3} << EditMenuMode::Hidden;
+    QTest::newRow("info lost") << QList<int>{4, 5} << EditMenuMode::Hidden;
+}
+
+void TstLabelInfo::focusSetsMenuMode()
+{
+    QFETCH(QList<int>, events);
+    QFETCH(EditMenuMode, mode);
+    test::FakeFrontend fe;
+    Session s(fe.frontend());
+    using Handler = void (*)(Session&);
+    const Handler handlers[] = {labelinfo::tableGotFocus, labelinfo::tableLostFocus,
+                                labelinfo::labelGotFocus, labelinfo::labelLostFocus,
+                                labelinfo::infoGotFocus,  labelinfo::infoLostFocus};
+    for (int e : events)
+        handlers[e](s);
+    for (const Expect& x : kMenu) {
+        const bool shown = mode == EditMenuMode::Table   ? x.table
+                           : mode == EditMenuMode::Label ? x.label
+                           : mode == EditMenuMode::Info  ? x.info
+                                                         : false;
+        QVERIFY2(fe.visible.contains(x.item), "every governed item is set");
+        QCOMPARE(fe.visible.value(x.item), shown);
+        QCOMPARE(labelinfo::isItemShown(mode, x.item), shown);
+        const char16_t* caption = mode == EditMenuMode::Table   ? x.tableCaption
+                                  : mode == EditMenuMode::Label ? x.labelCaption
+                                  : mode == EditMenuMode::Info  ? x.infoCaption
+                                                                : nullptr;
+        if (caption)
+            QCOMPARE(fe.captions.value(x.item), QString::fromUtf16(caption));
+        else if (!x.tableCaption)
+            QVERIFY(!fe.captions.contains(x.item));
+    }
+    for (Control c : kUntouched) {
+        QVERIFY(!fe.visible.contains(c));
+        QVERIFY(!fe.enabled.contains(c));
+        QVERIFY(labelinfo::isItemShown(mode, c) || c == Control::mnuNothing);
+    }
+}
+
+void TstLabelInfo::tabbingToAnotherControlLeavesOnlyUndoAndDde()
+{
+    test::FakeFrontend fe;
+    Session s(fe.frontend());
+    labelinfo::tableGotFocus(s);
+    labelinfo::tableLostFocus(s); // the dT box takes the focus
+    for (const Expect& x : kMenu)
+        QCOMPARE(fe.visible.value(x.item, true), false);
+    // Captions stay as the table mode left them.
+    QCOMPARE(fe.captions.value(Control::mnuCopy), QStringLiteral("Copy Cells"));
+    QVERIFY(!labelinfo::isItemShown(EditMenuMode::Hidden, Control::mnuCut));
+    QVERIFY(labelinfo::isItemShown(EditMenuMode::Hidden, Control::mnuUndo));
+    QVERIFY(labelinfo::isItemShown(EditMenuMode::Hidden, Control::cmdEndDDE));
+}
+
+void TstLabelInfo::enterInLabelBoxReturnsToInRow()
+{
+    test::FakeFrontend fe;
+    Session s(fe.frontend());
+    s.grid.setColumnCount(5);
+    s.grid.setCursor(3, 2);
+    QVERIFY(!labelinfo::labelKeyDown(s, 65));
+    QVERIFY(!fe.focus.has_value());
+    QVERIFY(labelinfo::labelKeyDown(s, key::Enter));
+    QCOMPARE(fe.focus, std::optional<Control>(Control::Grid1));
+    QCOMPARE(s.grid.cursorRow(), SequenceGrid::InRow);
+    QCOMPARE(s.grid.cursorCol(), 2);
+}
+
+void TstLabelInfo::labelTravelsWithItsColumn()
+{
+    test::FakeFrontend fe;
+    Session s(fe.frontend());
+    SequenceGrid& g = s.grid;
+    g.setColumnCount(6);
+    for (int c = 1; c <= 4; ++c)
+        g.setCell(SequenceGrid::HeaderRow, c, QString::number(c));
+    g.setCursor(5, 3);
+    auto type = [&](const QString& t) {
+        fe.label = t;
+        stepboxes::labelChanged(s, t);
+    };
+    type(QStringLiteral("w"));
+    type(QStringLiteral("wave"));
+    QCOMPARE(g.cell(SequenceGrid::HeaderRow, 3), QStringLiteral("3\rwave"));
+    QCOMPARE(g.cursorRow(), 5);
+    g.setCursorCol(4);
+    stepboxes::colChanged(s);
+    QCOMPARE(fe.label, QString());
+    g.setCursorCol(3);
+    stepboxes::colChanged(s);
+    QCOMPARE(fe.label, QStringLiteral("wave"));
+    type(QStringLiteral("two\r\nlines"));
+    QCOMPARE(fe.label, QStringLiteral("two  lines"));
+    QCOMPARE(g.cell(SequenceGrid::HeaderRow, 3), QStringLiteral("3\rtwo  lines"));
+    type(QString());
+    QCOMPARE(g.cell(SequenceGrid::HeaderRow, 3), QStringLiteral("3\r"));
+}
+
+QTEST_GUILESS_MAIN(TstLabelInfo)
+#include "tst_labelinfo.moc"
