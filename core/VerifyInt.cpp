@@ -1,0 +1,38 @@
+#include "core/VerifyInt.h"
+
+#include "core/Session.h"
+
+namespace kavrel {
+
+void verifyInt(Session& s)
+{
+    SequenceGrid& g = s.grid;
+    TableUpdate batch(g);
+    const int row = g.cursorRow();
+    const int col = g.cursorCol();
+    const int n = g.stepCount();
+    const QString two = QStringLiteral("2");
+    if (s.config.operationMode == OperationMode::Easy) {
+        for (int i = 1; i <= n; ++i)
+            g.setCell(SequenceGrid::InRow, i, two);
+    } else {
+        const QString three = QStringLiteral("3");
+        bool secondHalf = false;
+        for (int i = 1; i <= n; ++i) {
+            const QString& code = g.cell(SequenceGrid::InRow, i);
+            if (secondHalf) {
+                g.setCell(SequenceGrid::InRow, i, QStringLiteral("0"));
+                secondHalf = false;
+            } else if (code == three) {
+                secondHalf = true;
+            } else if (code != u"1" && code != two) {
+                g.setCell(SequenceGrid::InRow, i, two);
+            }
+        }
+        if (n >= 1 && g.cell(SequenceGrid::InRow, n) == three)
+            g.setCell(SequenceGrid::InRow, n, two);
+    }
+    g.setCursor(row, col);
+}
+
+} // namespace kavrel
