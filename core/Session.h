@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 namespace kavrel {
 
@@ -52,6 +53,10 @@ public:
     // Folder where "Default.CFG" is looked up.
     QString programFolder;
 
+    // Called whenever undo is reset (New Sequence, Save Data, Save Data As),
+    // so that the undo store forgets its snapshot. May be empty.
+    std::function<void()> undoReset;
+
     // The controller link. Never null: without one the program stays Off Line.
     LinkControl* link;
     void setLink(LinkControl* l) { link = l ? l : &noLink_; }
@@ -70,7 +75,10 @@ private:
         void selectOnLine() override {}
         void selectOffLine() override {}
         void setBaudRate(int baud) override { s_.config.baudRate = baud == 2400 ? 2400 : 9600; }
-        void setCommPort(int port) override { s_.config.commPort = static_cast<std::int16_t>(port); }
+        void setCommPort(int port) override
+        {
+            s_.config.commPort = static_cast<std::int16_t>(port);
+        }
         void refreshRobot() override {}
         void sendServo(int, int) override {}
         void currentColAtualize(int) override {}

@@ -1,0 +1,52 @@
+#include "cli/Commands.h"
+#include "core/Frontend.h"
+#include "core/Session.h"
+
+namespace kavrel::cli {
+
+namespace {
+
+int run(Invocation& inv)
+{
+    HeadlessFrontend headless;
+    Session s(headless.frontend());
+    if (const int code = loadConfiguration(inv, s); code != Done)
+        return code;
+    const QString& path = inv.files.first();
+    if (const int code = loadSequence(inv, s, path); code != Done)
+        return code;
+
+    const SequenceGrid& g = s.grid;
+    const int n = g.stepCount();
+    QTextStream& out = inv.out;
+    out << "file: " << path << '\n';
+    out << "units: " << g.units() << '\n';
+    out << "steps: " << n << '\n';
+    out << "total time: " << g.cell(SequenceGrid::TtRow, n) << " s\n";
+    int labelled = 0;
+    for (int c = 1; c <= n; ++c)
+        if (!g.label(c).isEmpty())
+            ++labelled;
+    out << "labels: " << labelled << '\n';
+    for (int c = 1; c <= n; ++c)
+        if (const QString label = g.label(c); !label.isEmpty())
+            out << "  step " << c << ": " << label << '\n';
+    for (const InfoSection& section : infoSections())
+        section.print(s, out);
+    return Done;
+}
+
+const CommandRegistration reg{
+    Command{"info",
+            "SEQUENCE.KVR",
+            "units, steps, labels and total time of a sequence",
+            "Reads a sequence data file and prints the number of SSC units, the number of\n"
+            "steps, the total time of the sequence (the sum of its dT values) and every\n"
+            "step's label.",
+            {configOption()},
+            1,
+            1,
+            run}};
+
+} // namespace
+} // namespace kavrel::cli

@@ -1,0 +1,241 @@
+#include "core/ConfigFile.h"
+
+#include "core/AtomicFile.h"
+#include "core/ItemFile.h"
+#include "core/Numbers.h"
+#include "core/OperationModes.h"
+#include "core/Session.h"
+#include "core/TextRules.h"
+#include "core/UnitRows.h"
+
+#include <QDir>
+
+namespace kavrel::configfile {
+
+namespace {
+
+constexpr int Rows = RobotConfig::Rows;
+constexpr int Cols = 11;
+
+const QString& dialogFilter()
+{
+    static const QString f = QStringLiteral("Kavrel Config files|*.CFG");
+    return f;
+}
+
+std::optional<std::int16_t> cellInteger(const TextTable& t, int row, int col)
+{
+    const QString& text = t.cell(row, col);
+    const auto v = num::parseDecimal(text);
+    return v ? num::toInt16(*v) : std::nullopt;
+}
+
+// One column of 16-bit fields, rows 4..259; false at the first bad cell.
+bool readColumn(const TextTable& t, int col, std::array<std::int16_t, Rows>& field)
+{
+    for (int r = RobotConfig::FirstRow; r <= RobotConfig::LastRow; ++r) {
+        const auto v = cellInteger(t, r, col);
+        if (!v)
+            return false;
+        field[static_cast<std::size_t>(r)] = *v;
+    }
+    return true;
+}
+
+QString number(int v)
+{
+    return QString::number(v);
+}
+
+} // namespace
+
+QString creditLine()
+{
+    return QStringLiteral("Written by Kavrel 3.0, free software under the GPL");
+}
+
+void prepareToSave(Session& s)
+{
+    TextTable& t = s.configTable;
+    if (t.rowCount() < Rows)
+        t.setRowCount(Rows);
+    if (t.columnCount() < Cols)
+        t.setColumnCount(Cols);
+    const RobotConfig& c = s.config;
+    TableUpdate batch(t);
+    static const char* const titles[Cols] = {
+        "Captions",     "Intermediarie Home", "Final Home", "Lower Limits",
+        "Upper Limits", "Extra Low Speed",    "Low Speed",  "Medium Speed",
+        "High Speed",   "Maximum Speed",      "SSC Switch"};
+    for (int col = 0; col < Cols; ++col)
+        t.setCell(3, col, QString::fromLatin1(titles[col]));
+    for (int r = RobotConfig::FirstRow; r <= RobotConfig::LastRow; ++r) {
+        const auto i = static_cast<std::size_t>(r);
+        t.setCell(r, 0, text::filterCaption(c.captions[i]));
+        t.setCell(r, 1, number(c.intermediateHome[i]));
+        t.setCell(r, 2, number(c.finalHome[i]));
+        t.setCell(r, 3, number(c.lowerLimit[i]));
+        t.setCell(r, 4, number(c.upperLimit[i]));
+        for (int level = 1; level <= RobotConfig::Levels; ++level)
+            t.setCell(r, 4 + level, number(c.velocityAt(r, level)));
+    }
+    for (int u = 0; u < RobotConfig::Units; ++u)
+        t.setCell(4 + u, 10, number(c.sscSwitch[static_cast<std::size_t>(u)]));
+    t.setCell(0, 0, number(c.baudRate));
+    t.setCell(1, 0, number(c.commPort));
+    t.setCell(2, 0,
+              c.operationMode == OperationMode::Easy ? QStringLiteral("1") : QStringLiteral("2"));
+    t.setCell(0, 1, QStringLiteral("BR, Comport, Operation"));
+    t.setCell(0, 6, QStringLiteral("Kavrel 2.X Config File"));
+    t.setCell(1, 6, creditLine());
+    t.setSelection(0, Rows - 1, 0, Cols - 1);
+}
+
+QByteArray fileBytes(Session& s)
+{
+    prepareToSave(s);
+    items::RecordWriter w;
+    w.addText(s.configTable.selectionText());
+    return w.finish();
+}
+
+bool getConfig(Session& s, const QString& text)
+{
+    SequenceGrid& g = s.grid;
+    TextTable& t = s.configTable;
+    RobotConfig& c = s.config;
+    const int row = g.cursorRow();
+
+    if (t.rowCount() < Rows)
+        t.setRowCount(Rows);
+    if (t.columnCount() < Cols)
+        t.setColumnCount(Cols);
+    t.setSelection(0, Rows - 1, 0, Cols - 1);
+    t.setSelectionText(text);
+
+    {
+        TableUpdate batch(g);
+        for (int r = RobotConfig::FirstRow; r <= RobotConfig::LastRow; ++r) {
+            // A caption is one line of text: what the file brings is filtered
+            // as typed captions are on their way out.
+            const QString caption = text::filterCaption(t.cell(r, 0));
+            c.captions[static_cast<std::size_t>(r)] = caption;
+            if (r < g.rowCount())
+                g.setCell(r, 0, caption);
+        }
+    }
+    if (!readColumn(t, 1, c.intermediateHome) || !readColumn(t, 2, c.finalHome) ||
+        !readColumn(t, 3, c.lowerLimit) || !readColumn(t, 4, c.upperLimit))
+        return false;
+    for (int level = 1; level <= RobotConfig::Levels; ++level)
+        if (!readColumn(t, 4 + level, c.velocity[static_cast<std::size_t>(level)]))
+            return false;
+    for (int u = 0; u < RobotConfig::Units; ++u) {
+        const auto v = cellInteger(t, 4 + u, 10);
+        if (!v)
+            return false;
+        c.sscSwitch[static_cast<std::size_t>(u)] = *v;
+    }
+    const auto baud = cellInteger(t, 0, 0);
+    if (!baud)
+        return false;
+    c.baudRate = *baud;
+    s.link->setBaudRate(*baud == 2400 ? 2400 : 9600);
+    const auto port = cellInteger(t, 1, 0);
+    if (!port)
+        return false;
+    s.link->setCommPort(*port);
+    if (t.cell(2, 0) == u"1")
+        modes::easyMode(s);
+    else
+        modes::advancedMode(s);
+    units::refreshDragLabels(s);
+    g.setSelectionCols(s.currentColumn, s.currentColumn);
+    g.setCursorCol(s.currentColumn);
+    g.setCursorRow(row);
+    g.setSelectionRows(row, row);
+    return true;
+}
+
+std::optional<QString> readConfigText(const QString& path, QString& error)
+{
+    auto bytes = items::readWholeFile(path, error, MaxConfigBytes);
+    if (!bytes)
+        return std::nullopt;
+    items::ItemReader reader(std::move(*bytes));
+    auto text = reader.nextText();
+    if (!text)
+        error = QStringLiteral("%1: %2").arg(path, reader.error());
+    return text;
+}
+
+QString resolvedPath(const Session& s, const QString& path)
+{
+    if (path.isEmpty() || QDir::isAbsolutePath(path) || s.programFolder.isEmpty())
+        return path;
+    return QDir(s.programFolder).filePath(path);
+}
+
+namespace {
+
+bool writeConfig(Session& s, const QString& path)
+{
+    return writeFileAtomically(resolvedPath(s, path), fileBytes(s)).isEmpty();
+}
+
+} // namespace
+
+bool saveConfiguration(Session& s)
+{
+    if (!writeConfig(s, s.config.configPath)) {
+        s.status(QStringLiteral("Data not saved."));
+        return false;
+    }
+    s.status(QStringLiteral("Config file ") + s.config.configPath + QStringLiteral(" Saved."));
+    return true;
+}
+
+bool saveConfigurationAs(Session& s)
+{
+    FileDialogs::Request r;
+    r.title = QStringLiteral("Save Config As...");
+    r.filter = dialogFilter();
+    r.initialPath = resolvedPath(s, s.config.configPath);
+    r.confirmOverwrite = true;
+    const auto file = s.ui.dialogs.saveFile(r);
+    if (!file || file->isEmpty() || !writeConfig(s, *file)) {
+        s.status(QStringLiteral("Data not saved."));
+        return false;
+    }
+    s.config.configPath = *file;
+    s.ui.controls.setEnabled(Control::mnuSVConfig, true);
+    s.status(QStringLiteral("Config file ") + *file + QStringLiteral(" Saved."));
+    return true;
+}
+
+bool importConfiguration(Session& s)
+{
+    FileDialogs::Request r;
+    r.title = QStringLiteral("Open Configuration file...");
+    r.filter = dialogFilter();
+    r.initialPath = resolvedPath(s, s.config.configPath);
+    const auto file = s.ui.dialogs.openFile(r);
+    QString error;
+    const auto text = file && !file->isEmpty() ? readConfigText(*file, error) : std::nullopt;
+    if (!text || !getConfig(s, *text)) {
+        s.status(QStringLiteral("Error getting configuration."));
+        return false;
+    }
+    s.ui.controls.setEnabled(Control::mnuSVConfig, true);
+    s.config.configPath = *file;
+    s.status(QStringLiteral("Config file ") + *file + QStringLiteral(" Opened."));
+    if (s.isOnLine()) {
+        s.link->selectOffLine();
+        s.link->selectOnLine();
+    } else {
+        s.link->refreshRobot();
+    }
+    return true;
+}
+
+} // namespace kavrel::configfile

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace kavrel {
+
+class Session;
+
+// The configuration file: one text item holding the configuration table
+// (260 rows x 11 columns, cells joined by TAB, rows by CR) and CR LF.
+namespace configfile {
+
+// Configuration files are small (about 25 KB); anything above this is not one.
+constexpr qint64 MaxConfigBytes = 4 * 1024 * 1024;
+
+// The free text the writer puts in cell (1, 6); the reader ignores it.
+QString creditLine();
+
+// Fills the configuration table from the configuration and selects all of
+// it. Captions are filtered so that they survive the file.
+void prepareToSave(Session& s);
+
+// The whole file as PrepareToSave makes it.
+QByteArray fileBytes(Session& s);
+
+// Lays `text` over the configuration table and applies it: captions (also to
+// the caption column), homes, limits, velocities, switches, baud rate and port
+// (through the link), operation mode (its action), drag labels and the main
+// table's selection. Stops at the first numeric cell that is empty, not a
+// number or out of the 16-bit range and returns false: the fields applied
+// before it keep their new values.
+bool getConfig(Session& s, const QString& text);
+
+// Reads the first item of a configuration file. On failure returns nullopt
+// and says why in `error` (one line).
+std::optional<QString> readConfigText(const QString& path, QString& error);
+
+// A configuration path as the program uses it: a relative one ("Default.CFG")
+// lies in the program folder.
+QString resolvedPath(const Session& s, const QString& path);
+
+// File menu: "Save Configuration" (to configPath), "Save configuration as...",
+// "Import configuration...". Each reports in the status line and returns
+// whether it did its work.
+bool saveConfiguration(Session& s);
+bool saveConfigurationAs(Session& s);
+bool importConfiguration(Session& s);
+
+} // namespace configfile
+} // namespace kavrel

@@ -1,0 +1,401 @@
+#include "core/DataFile.h"
+
+#include "core/AtomicFile.h"
+#include "core/ItemFile.h"
+#include "core/Numbers.h"
+#include "core/OperationModes.h"
+#include "core/Session.h"
+#include "core/StepBoxes.h"
+#include "core/TextRules.h"
+#include "core/UnitRows.h"
+
+namespace kavrel::datafile {
+
+namespace {
+
+constexpr int MaxSteps = SequenceGrid::MaxColumns - 2;
+
+const QString& dialogFilter()
+{
+    static const QString f = QStringLiteral("Kavrel files|*.KVR|All files|*.*");
+    return f;
+}
+
+// A cell of the table text: TAB and CR would shift the cells after it and a
+// double quote would end the item, so control codes become blanks and a
+// double quote an apostrophe.
+void appendCell(QString& out, const QString& cell)
+{
+    for (const QChar ch : cell) {
+        const char16_t c = ch.unicode();
+        if (c < 32)
+            out += u' ';
+        else if (c == u'"')
+            out += u'\'';
+        else
+            out += ch;
+    }
+}
+
+// Checks that `table` has exactly `lines` lines of exactly `cells` cells.
+bool tableFits(QStringView table, int lines, int cells, QString& error)
+{
+    int line = 1;
+    int cell = 1;
+    for (const QChar ch : table) {
+        if (ch == u'\t') {
+            ++cell;
+        } else if (ch == u'\r') {
+            if (cell != cells) {
+                error = QStringLiteral("line %1 of the step table has %2 cells instead of %3")
+                            .arg(line)
+                            .arg(cell)
+                            .arg(cells);
+                return false;
+            }
+            if (++line > lines)
+                break;
+            cell = 1;
+        }
+    }
+    if (line != lines) {
+        error = QStringLiteral("the step table has %1%2 lines instead of %3")
+                    .arg(line > lines ? QStringLiteral("more than ") : QString())
+                    .arg(line > lines ? lines : line)
+                    .arg(lines);
+        return false;
+    }
+    if (cell != cells) {
+        error = QStringLiteral("line %1 of the step table has %2 cells instead of %3")
+                    .arg(line)
+                    .arg(cell)
+                    .arg(cells);
+        return false;
+    }
+    return true;
+}
+
+void showTitle(Session& s)
+{
+    s.ui.controls.setWindowTitle(windowTitle(s.dataPath));
+}
+
+FileDialogs::Request saveRequest(const Session& s)
+{
+    FileDialogs::Request r;
+    r.title = QStringLiteral("Save Data As...");
+    r.filter = dialogFilter();
+    r.defaultSuffix = QStringLiteral("KVR");
+    r.initialPath = s.dataPath;
+    r.confirmOverwrite = true;
+    return r;
+}
+
+// Save Data and Save Data As. `forceDialog`: As.
+bool save(Session& s, bool forceDialog)
+{
+    SequenceGrid& g = s.grid;
+    const int row = g.cursorRow();
+    const auto putSelectionBack = [&] {
+        g.setSelection(row, row, s.currentColumn, s.currentColumn);
+        g.setCursorRow(row);
+    };
+
+    QString path = s.dataPath;
+    const bool ask = forceDialog || path.isEmpty();
+    QString error;
+    if (ask) {
+        const auto file = s.ui.dialogs.saveFile(saveRequest(s));
+        if (!file || file->isEmpty())
+            error = QStringLiteral("no file chosen");
+        else
+            path = *file;
+    }
+    if (error.isEmpty())
+        error = writeFileAtomically(path, recordBytes(currentRecord(s)));
+    putSelectionBack();
+    if (!error.isEmpty()) {
+        s.saveOk = false;
+        g.timeCalc();
+        s.status(QStringLiteral("Data not saved."));
+        return false;
+    }
+    if (ask) {
+        s.dataPath = path;
+        showTitle(s);
+        s.ui.controls.setEnabled(Control::mnuSave, true);
+    }
+    s.saveOk = true;
+    resetUndo(s);
+    g.timeCalc();
+    s.status(QStringLiteral("Data file ") + s.dataPath + QStringLiteral(" Saved."));
+    return true;
+}
+
+// The save question before New, Open and Exit. True: go on.
+bool saveQuestion(Session& s, const QString& text)
+{
+    MessageBoxes::Message m;
+    m.title = programTitle();
+    m.text = text + s.dataPath;
+    m.icon = MessageBoxes::Icon::Exclamation;
+    m.buttons = MessageBoxes::Buttons::YesNoCancel;
+    m.defaultButton = MessageBoxes::Answer::Yes;
+    switch (s.ui.boxes.ask(m)) {
+    case MessageBoxes::Answer::Yes:
+        if (s.dataPath.isEmpty())
+            saveDataAs(s);
+        else
+            saveData(s);
+        return s.saveOk;
+    case MessageBoxes::Answer::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+QByteArray recordBytes(const SequenceRecord& record)
+{
+    items::RecordWriter w;
+    w.addNumber(record.units);
+    w.addNumber(record.steps);
+    w.addText(record.table);
+    w.addText(record.info);
+    return w.finish();
+}
+
+std::optional<SequenceRecord> parseRecord(const QByteArray& bytes, QString& error)
+{
+    items::ItemReader reader(bytes);
+    SequenceRecord rec;
+    const auto units = reader.nextNumber();
+    if (!units) {
+        error = reader.error();
+        return std::nullopt;
+    }
+    const auto steps = reader.nextNumber();
+    if (!steps) {
+        error = reader.error();
+        return std::nullopt;
+    }
+    auto table = reader.nextText();
+    if (!table) {
+        error = reader.error();
+        return std::nullopt;
+    }
+    auto info = reader.nextText();
+    if (!info) {
+        error = reader.error();
+        return std::nullopt;
+    }
+    const double u = num::roundHalfEven(*units);
+    const double n = num::roundHalfEven(*steps);
+    if (u < 1 || u > SequenceGrid::MaxUnits) {
+        error = QStringLiteral("the number of SSC units, %1, is not between 1 and 32")
+                    .arg(num::formatDouble(*units));
+        return std::nullopt;
+    }
+    if (n < 1 || n > MaxSteps) {
+        error = QStringLiteral("the number of steps, %1, is not between 1 and %2")
+                    .arg(num::formatDouble(*steps))
+                    .arg(MaxSteps);
+        return std::nullopt;
+    }
+    rec.units = static_cast<int>(u);
+    rec.steps = static_cast<int>(n);
+    if (!tableFits(*table, 3 + 8 * rec.units, rec.steps, error))
+        return std::nullopt;
+    rec.table = std::move(*table);
+    rec.info = std::move(*info);
+    return rec;
+}
+
+std::optional<SequenceRecord> readRecord(const QString& path, QString& error)
+{
+    const auto bytes = items::readWholeFile(path, error);
+    if (!bytes)
+        return std::nullopt;
+    auto rec = parseRecord(*bytes, error);
+    if (!rec)
+        error = path + QStringLiteral(": ") + error;
+    return rec;
+}
+
+SequenceRecord currentRecord(const Session& s)
+{
+    const SequenceGrid& g = s.grid;
+    SequenceRecord rec;
+    rec.units = g.units();
+    rec.steps = g.stepCount();
+    const int last = g.lastServoRow();
+    const int n = rec.steps;
+    qsizetype size = 0;
+    for (int c = 1; c <= n; ++c)
+        for (int r = 0; r <= last; ++r)
+            size += g.cell(r, c).size() + 1;
+    QString& t = rec.table;
+    t.reserve(size);
+    for (int r = SequenceGrid::InRow; r <= last; ++r) {
+        if (r > SequenceGrid::InRow)
+            t += u'\r';
+        for (int c = 1; c <= n; ++c) {
+            if (c > 1)
+                t += u'\t';
+            if (r == SequenceGrid::TtRow)
+                t += text::filterLabel(g.label(c));
+            else
+                appendCell(t, g.cell(r, c));
+        }
+    }
+    rec.info = text::filterInfo(s.ui.texts.infoText());
+    return rec;
+}
+
+void applyRecord(Session& s, const SequenceRecord& rec, const QString& path)
+{
+    SequenceGrid& g = s.grid;
+    TableUpdate batch(g);
+    s.currentColumn = 1;
+    s.ui.texts.setInfoText(rec.info);
+    s.config.sscCount = static_cast<std::int16_t>(rec.units);
+    units::sscsNumChange(s);
+
+    const int n = rec.steps;
+    const int last = g.lastServoRow();
+    // Dropping every step first leaves the trailing column blank whatever the
+    // table held before.
+    g.setColumnCount(1);
+    g.setColumnCount(n + 2);
+    g.setSelection(SequenceGrid::InRow, last, 1, n);
+    g.setSelectionText(rec.table);
+    for (int c = 1; c <= n; ++c) {
+        const QString& label = g.cell(SequenceGrid::TtRow, c);
+        const QString clean = text::filterLabel(label);
+        if (clean != label)
+            g.setCell(SequenceGrid::TtRow, c, clean);
+    }
+
+    s.dataPath = path;
+    showTitle(s);
+    g.setSelectionCols(1, 1);
+    g.setCursorCol(1);
+    s.ui.controls.setEnabled(Control::mnuSave, true);
+    g.col3ToHead(1, n);
+    stepboxes::colChanged(s);
+    g.timeCalc();
+}
+
+bool loadSequence(Session& s, const QString& path, QString& error)
+{
+    const auto rec = readRecord(path, error);
+    if (!rec)
+        return false;
+    applyRecord(s, *rec, path);
+    return true;
+}
+
+QString windowTitle(const QString& dataPath)
+{
+    return dataPath.isEmpty() ? programTitle() : programTitle() + QStringLiteral(" - ") + dataPath;
+}
+
+void resetUndo(Session& s)
+{
+    s.ui.controls.setCaption(Control::mnuUndo, QStringLiteral("Can't &Undo"));
+    s.ui.controls.setEnabled(Control::mnuUndo, false);
+    if (s.undoReset)
+        s.undoReset();
+}
+
+bool saveData(Session& s)
+{
+    return save(s, false);
+}
+
+bool saveDataAs(Session& s)
+{
+    return save(s, true);
+}
+
+bool openData(Session& s)
+{
+    if (s.grid.stepCount() >= 2 && !saveQuestion(s, QStringLiteral("Save data before? ")))
+        return false;
+    const bool wasOnLine = s.isOnLine();
+    if (wasOnLine)
+        s.link->selectOffLine();
+
+    FileDialogs::Request r;
+    r.title = QStringLiteral("Open data ...");
+    r.filter = dialogFilter();
+    r.initialPath = s.dataPath;
+    const auto file = s.ui.dialogs.openFile(r);
+    QString error;
+    const auto rec =
+        file && !file->isEmpty() ? readRecord(*file, error) : std::optional<SequenceRecord>();
+    if (!rec) {
+        s.status(QStringLiteral("Data not opened."));
+        s.grid.timeCalc();
+        if (wasOnLine)
+            s.link->selectOnLine();
+        return false;
+    }
+    applyRecord(s, *rec, *file);
+    if (s.config.operationMode == OperationMode::Easy)
+        modes::easyMode(s);
+    if (wasOnLine)
+        s.link->selectOnLine();
+    s.status(QStringLiteral("Data file ") + *file + QStringLiteral(" Opened."));
+    return true;
+}
+
+bool newSequence(Session& s)
+{
+    SequenceGrid& g = s.grid;
+    if (g.stepCount() >= 2 && !saveQuestion(s, QStringLiteral("Save data before? ")))
+        return false;
+    resetUndo(s);
+    s.link->selectOffLine();
+    {
+        TableUpdate batch(g);
+        g.setColumnCount(2);
+        g.setColumnCount(3);
+        g.setCell(SequenceGrid::HeaderRow, 1, QStringLiteral("1"));
+        g.setCell(SequenceGrid::InRow, 1, QStringLiteral("0"));
+        g.setCell(SequenceGrid::DtRow, 1, QString());
+        g.setCell(SequenceGrid::TtRow, 1, QString());
+        for (int r = SequenceGrid::FirstServoRow; r <= g.lastServoRow(); ++r)
+            g.setCell(r, 1, QString::number(s.config.finalHome[static_cast<std::size_t>(r)]));
+    }
+    s.dataPath.clear();
+    s.ui.controls.setEnabled(Control::mnuSave, false);
+    showTitle(s);
+    s.ui.texts.setInfoText(QString());
+    s.status(QStringLiteral("All data ereased."));
+    s.currentColumn = 1;
+    s.link->selectOnLine();
+    return true;
+}
+
+bool exitProgram(Session& s)
+{
+    if (s.grid.stepCount() < 2) {
+        MessageBoxes::Message m;
+        m.title = programTitle();
+        m.text = QStringLiteral("Do you want to Quit?");
+        m.icon = MessageBoxes::Icon::Exclamation;
+        m.buttons = MessageBoxes::Buttons::OkCancel;
+        m.defaultButton = MessageBoxes::Answer::Cancel;
+        if (s.ui.boxes.ask(m) != MessageBoxes::Answer::Ok)
+            return false;
+    } else if (!saveQuestion(s, QStringLiteral("Save data before exit? "))) {
+        return false;
+    }
+    s.link->selectOffLine();
+    return true;
+}
+
+} // namespace kavrel::datafile

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+// The item convention both document files use. A record is its items in
+// order, separated by commas, ended by CR LF. A text item is a double quote,
+// the text, a double quote; a number item is its decimal digits with a minus
+// sign when negative. Files are Latin-1: one byte per character.
+//
+// Reading: blanks before an item are skipped; a quoted item runs to the next
+// double quote (CR and LF inside belong to the text); an unquoted item runs to
+// the next comma or line end; the comma or line end after an item is consumed.
+// Reading past the end, or a quoted item whose closing quote never comes, is a
+// failure. Every read is a single forward scan, so damaged or hostile input
+// costs time in proportion to its size and no more.
+namespace kavrel::items {
+
+// The largest document file read: far above any file the program writes (a
+// full 32-unit table of 32,765 steps is about 34 MB) and small enough to hold
+// in memory without harm.
+constexpr qint64 MaxFileBytes = 64 * 1024 * 1024;
+
+// Builds one record.
+class RecordWriter
+{
+public:
+    void addNumber(qint64 value);
+    // The text goes out unchanged apart from two safety rules: a double quote
+    // would end the item early and becomes an apostrophe, and a character
+    // outside Latin-1 becomes a question mark. Callers filter their texts
+    // first (see TextRules); these rules only keep the file readable.
+    void addText(QStringView text);
+    // The record with its CR LF.
+    QByteArray finish() const;
+
+private:
+    QByteArray bytes_;
+    bool first_ = true;
+    void separate();
+};
+
+// Reads items one after the other.
+class ItemReader
+{
+public:
+    explicit ItemReader(QByteArray bytes) : bytes_(std::move(bytes)) {}
+
+    // The next item's text (Latin-1 decoded), or nullopt at the end of the data
+    // or on a text item without its closing quote. `error()` says which.
+    std::optional<QString> nextText();
+    // The next item read as a number, rounded half to even to 16 bits; nullopt
+    // when it is missing, not a plain decimal number or out of range.
+    std::optional<std::int16_t> nextInt16();
+    // The next item read as a plain decimal number (optional sign, digits,
+    // optional fraction); nullopt when missing or not a number.
+    std::optional<double> nextNumber();
+
+    // Why the last read failed, as a short sentence.
+    const QString& error() const { return error_; }
+    bool atEnd() const { return pos_ >= bytes_.size(); }
+
+private:
+    QByteArray bytes_;
+    qsizetype pos_ = 0;
+    QString error_;
+    // Start and length of the raw item, quotes removed.
+    bool nextRaw(qsizetype& start, qsizetype& length, bool& quoted);
+};
+
+// Reads a whole file of at most `maxBytes` bytes. On failure returns nullopt
+// and puts one line into `error` saying why (missing, unreadable, too large).
+std::optional<QByteArray> readWholeFile(const QString& path, QString& error,
+                                        qint64 maxBytes = MaxFileBytes);
+
+} // namespace kavrel::items

@@ -1,0 +1,56 @@
+#include "core/OperationModes.h"
+
+#include "core/Session.h"
+
+namespace kavrel::modes {
+
+bool easyMode(Session& s)
+{
+    SequenceGrid& g = s.grid;
+    const int row = g.cursorRow();
+    const int col = g.cursorCol();
+    const int n = g.stepCount();
+    bool allTwo = true;
+    for (int i = 1; i <= n && allTwo; ++i)
+        allTwo = g.cell(SequenceGrid::InRow, i) == u"2";
+    if (!allTwo) {
+        MessageBoxes::Message m;
+        m.title = QStringLiteral("Changing to Easy Operation Mode");
+        m.text = QStringLiteral("Int and dT data will be discharted. Proceed it?");
+        m.icon = MessageBoxes::Icon::Question;
+        m.buttons = MessageBoxes::Buttons::OkCancel;
+        m.defaultButton = MessageBoxes::Answer::Ok;
+        if (s.ui.boxes.ask(m) != MessageBoxes::Answer::Ok) {
+            advancedMode(s);
+            return false;
+        }
+    }
+    s.config.operationMode = OperationMode::Easy;
+    ControlStates& c = s.ui.controls;
+    c.setChecked(Control::mnuEasyMode, true);
+    c.setChecked(Control::mnuAdvanced, false);
+    c.setEnabled(Control::mnuInterpolation, false);
+    c.setEnabled(Control::txtdT, false);
+    {
+        TableUpdate batch(g);
+        const QString two = QStringLiteral("2");
+        for (int i = 1; i <= n; ++i)
+            g.setCell(SequenceGrid::InRow, i, two);
+    }
+    g.setCursor(row, col);
+    return true;
+}
+
+void advancedMode(Session& s)
+{
+    s.config.operationMode = OperationMode::Advanced;
+    ControlStates& c = s.ui.controls;
+    c.setChecked(Control::mnuEasyMode, false);
+    c.setChecked(Control::mnuAdvanced, true);
+    c.setEnabled(Control::mnuInterpolation, true);
+    c.setEnabled(Control::txtdT, true);
+    c.setEnabled(Control::cmdAutotime, true);
+    c.setEnabled(Control::cmdAutotimeAll, true);
+}
+
+} // namespace kavrel::modes

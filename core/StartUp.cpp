@@ -1,0 +1,92 @@
+#include "core/StartUp.h"
+
+#include "core/ConfigFile.h"
+#include "core/OperationModes.h"
+#include "core/ProgramFolder.h"
+#include "core/Session.h"
+
+namespace kavrel {
+
+namespace {
+
+void resetGrid(Session& s)
+{
+    SequenceGrid& g = s.grid;
+    TableUpdate batch(g);
+    g.setColumnCount(1);
+    g.setColumnCount(3);
+    g.setRowCount(12);
+    g.setCell(SequenceGrid::HeaderRow, 0, QString());
+    g.setCell(SequenceGrid::InRow, 0, QStringLiteral("In"));
+    g.setCell(SequenceGrid::DtRow, 0, QStringLiteral("dT"));
+    g.setCell(SequenceGrid::TtRow, 0, QStringLiteral("tT"));
+    for (int r = SequenceGrid::FirstServoRow; r <= g.lastServoRow(); ++r) {
+        g.setCell(r, 0, s.config.captions[static_cast<std::size_t>(r)]);
+        g.setCell(r, 1, QStringLiteral("127"));
+    }
+    g.setCell(SequenceGrid::HeaderRow, 1, QStringLiteral("1"));
+    g.setCell(SequenceGrid::InRow, 1, QStringLiteral("2"));
+    g.setSelection(1, g.lastServoRow(), 1, 1);
+    g.setCursorCol(1);
+}
+
+} // namespace
+
+bool startUp(Session& s, const std::function<void()>& showWindow)
+{
+    ControlStates& controls = s.ui.controls;
+    controls.setWindowTitle(programTitle());
+    s.config = RobotConfig();
+    s.currentColumn = 1;
+    s.offLineHoming = false;
+    resetGrid(s);
+
+    s.link->setBaudRate(9600);
+    s.link->setCommPort(2);
+
+    s.config.sscCount = 1;
+    s.dragUnit = 1;
+    controls.setSlider(Control::sldSSC, 1, 2);
+    controls.setEnabled(Control::sldSSC, false);
+
+    s.speedLevel = 3;
+    controls.setSlider(Control::sldSpeed, 3, 5);
+    controls.setCaption(Control::lblSpeed, QStringLiteral("Speed: Medium"));
+
+    modes::easyMode(s);
+
+    bool shown = false;
+    const auto show = [&] {
+        if (!shown && showWindow)
+            showWindow();
+        shown = true;
+    };
+
+    if (s.programFolder.isEmpty())
+        s.programFolder = programFolder();
+    s.config.configPath = QString::fromLatin1(RobotConfig::DefaultFileName);
+    QString error;
+    const auto text =
+        configfile::readConfigText(configfile::resolvedPath(s, s.config.configPath), error);
+    bool ok = false;
+    if (text) {
+        show();
+        ok = configfile::getConfig(s, *text);
+    }
+    if (ok) {
+        SequenceGrid& g = s.grid;
+        TableUpdate batch(g);
+        for (int r = SequenceGrid::FirstServoRow; r <= s.config.lastServoRow(); ++r)
+            g.setCell(r, 1, QString::number(s.config.finalHome[static_cast<std::size_t>(r)]));
+    }
+    show();
+    s.link->selectOnLine();
+    if (ok)
+        s.status(QStringLiteral("Welcome to Kavrel. Online operation enabled."));
+    else
+        s.status(QStringLiteral("Error getting ") + s.config.configPath +
+                 QStringLiteral(". Using internal configuration."));
+    return ok;
+}
+
+} // namespace kavrel
