@@ -1,0 +1,227 @@
+#include "core/Autotime.h"
+
+#include "core/CorrectSelection.h"
+#include "core/Numbers.h"
+#include "core/Session.h"
+#include "core/StepBoxes.h"
+#include "core/WorkTable.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace kavrel {
+
+namespace {
+
+// Position steps per 60 degrees: a stored velocity v means v / 100 seconds per
+// 170 steps.
+constexpr double StepsPer60 = 170.0;
+
+QString integerText(double x)
+{
+    return num::formatDouble(num::roundHalfEven(x));
+}
+
+int speedLevel(const Session& s)
+{
+    return std::clamp(s.speedLevel, 1, RobotConfig::Levels);
+}
+
+struct Mover
+{
+    double S, K, L;
+    double v;
+};
+
+// The split of a three-point move: where in time the middle pose is passed
+// (mid, hundredths) and how long the whole move takes at best (seconds), from
+// a search over the fraction l of the move in steps of 0.01, in single
+// precision as the controller timing was tuned with.
+struct Split
+{
+    int mid = 0;
+    float best = 3e38f;
+};
+
+Split searchSplit(const std::vector<Mover>& movers)
+{
+    Split out;
+    for (float l = 0.01f; l <= 1.0f; l = l + 0.01f) {
+        const double dl = l;
+        const double l2 = std::pow(dl, 2), l3 = std::pow(dl, 3), l4 = std::pow(dl, 4);
+        float t = 0.0f;
+        bool skip = false;
+        for (const Mover& m : movers) {
+            const float a = static_cast<float>((m.K - m.S + (2 * l3 - 3 * l2) * (m.L - m.S)) /
+                                               (l4 - 2 * l3 + l2));
+            // A cubic path (A = 0) has no quartic extremes to time; the
+            // candidate is left out rather than divided by zero.
+            if (a == 0.0f) {
+                skip = true;
+                break;
+            }
+            const double A = a;
+            const float c = static_cast<float>(-2.0 * (m.L - m.S + A));
+            const double C = c;
+            const float g = static_cast<float>(-1.5 * C - 2.0 * A);
+            const double G = g;
+            const float q =
+                static_cast<float>(std::sqrt(C * C / (4.0 * A * A) - 2.0 * G / (3.0 * A)));
+            const double half = C / (2.0 * A);
+            float taus[2] = {static_cast<float>(-0.5 * (half + q)),
+                             static_cast<float>(-0.5 * (half - q))};
+            for (float& tau : taus) {
+                if (!(tau >= 0.0f && tau <= 1.0f))
+                    tau = 0.0f;
+                const double x = tau;
+                const float sp = static_cast<float>(
+                    std::fabs(2.0 * G * x + 3.0 * C * x * x + 4.0 * A * x * x * x) * m.v / 17000.0);
+                t = std::max(t, sp);
+            }
+        }
+        if (skip)
+            continue;
+        if (t < out.best) {
+            if (t > 327.0f)
+                t = 327.0f;
+            out.mid =
+                static_cast<int>(num::roundHalfEven(dl * static_cast<double>(t) * 100.0 + 0.5));
+            out.best = t;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+bool autotime(Session& s, QString* error)
+{
+    SequenceGrid& g = s.grid;
+    const int units = s.config.sscCount;
+    const int lastRow = 3 + 8 * units;
+    const int n = g.stepCount();
+    const int a = g.cursorCol();
+    if (a < 1 || a >= n) {
+        g.setCursorCol(a + 1);
+        return true;
+    }
+    g.setSelection(SequenceGrid::InRow, lastRow, a, a + 1);
+    if (a == 1 &&
+        (s.config.operationMode == OperationMode::Easy || g.cell(SequenceGrid::DtRow, 1) != u"0")) {
+        const double startPose = units * 800.0 / (s.config.baudRate / 30.0);
+        g.setCell(SequenceGrid::DtRow, 1, integerText(0.5 + startPose));
+    }
+    g.setCursorCol(a + 1);
+    const auto code = num::readPrefixed(g.cell(SequenceGrid::InRow, a + 1));
+    const double d = code ? num::roundHalfEven(*code) : -1.0;
+    if (d == 0) {
+        g.setCursorCol(a + 2);
+        return true;
+    }
+    if (d != 1 && d != 2 && d != 3)
+        return true;
+
+    // A three-point move needs its end column; one that has none (an In row
+    // not normalised) is timed as the two-point step the generator builds.
+    const bool three = d == 3 && a + 2 <= n;
+    if (three)
+        g.setSelectionCols(a, a + 2);
+    WorkTable t;
+    if (!string2Array(g.selectionText(), three ? 3 : 2, units, t, error))
+        return false;
+    const int level = speedLevel(s);
+
+    if (!three) {
+        double longest = 0;
+        int moving = 0;
+        for (int r = SequenceGrid::FirstServoRow; r <= lastRow; ++r) {
+            const double p0 = t.at(1, r);
+            const double p1 = t.at(2, r);
+            if (p0 == p1)
+                continue;
+            ++moving;
+            const double v = s.config.velocityAt(r, level);
+            const double time = d == 1 ? std::fabs((p1 - p0) / StepsPer60 * v)
+                                       : std::fabs(1.5 * (p1 - p0) * v / StepsPer60);
+            longest = std::max(longest, time);
+        }
+        const double e = d == 1 ? longest + 0.5 + moving : longest + 0.5;
+        const QString text = integerText(e);
+        g.setCell(SequenceGrid::DtRow, a + 1, text);
+        stepboxes::showDt(s, text);
+        return true;
+    }
+
+    std::vector<Mover> movers;
+    for (int r = SequenceGrid::FirstServoRow; r <= lastRow; ++r) {
+        const double S = num::roundHalfEven(static_cast<double>(t.at(1, r)));
+        const double K = num::roundHalfEven(static_cast<double>(t.at(2, r)));
+        const double L = num::roundHalfEven(static_cast<double>(t.at(3, r)));
+        if (S != K || S != L)
+            movers.push_back(Mover{S, K, L, static_cast<double>(s.config.velocityAt(r, level))});
+    }
+    const Split split = searchSplit(movers);
+    const int f = static_cast<int>(movers.size());
+    g.setCell(SequenceGrid::DtRow, a + 1, QString::number(split.mid));
+    g.setCursorCol(a + 2);
+    const double end =
+        num::roundHalfEven(static_cast<double>(split.best) * 100.0 + f + 0.5 - split.mid);
+    g.setCell(SequenceGrid::DtRow, a + 2, end < 1 ? QStringLiteral("1") : num::formatDouble(end));
+    g.setCursorCol(a + 1);
+    stepboxes::showDt(s, g.cell(SequenceGrid::DtRow, a + 1));
+    g.setCursorCol(a + 2);
+    return true;
+}
+
+bool autotimeAll(Session& s)
+{
+    SequenceGrid& g = s.grid;
+    TableUpdate batch(g);
+    const int row = g.cursorRow();
+    const int col = g.cursorCol();
+    g.setCursorCol(1);
+    QString error;
+    bool ok = true;
+    while (ok && g.cursorCol() < g.stepCount())
+        ok = autotime(s, &error);
+    g.timeCalc();
+    g.setCursor(row, col);
+    g.setSelection(row, row, col, col);
+    if (!ok) {
+        s.status(QStringLiteral("Error. Time not set: ") + error);
+        return false;
+    }
+    s.status(QStringLiteral("Time for moving all steps set.  "));
+    return true;
+}
+
+bool autotimeSelection(Session& s)
+{
+    SequenceGrid& g = s.grid;
+    TableUpdate batch(g);
+    const int row = g.cursorRow();
+    if (!correctSelection(s))
+        return false;
+    const int b = g.selection().startCol;
+    const int c = g.selection().endCol;
+    g.setCursorCol(b);
+    QString error;
+    bool ok = true;
+    do
+        ok = autotime(s, &error);
+    while (ok && g.cursorCol() < c);
+    g.timeCalc();
+    g.setCursorRow(row);
+    g.setCursorCol(s.currentColumn);
+    g.setSelection(SequenceGrid::InRow, 3 + 8 * s.config.sscCount, b, c);
+    if (!ok) {
+        s.status(QStringLiteral("Error. Time not set: ") + error);
+        return false;
+    }
+    s.status(QStringLiteral("Time for moving from %1 to %2 set.").arg(b).arg(c));
+    s.ui.controls.setFocus(Control::Grid1);
+    return true;
+}
+
+} // namespace kavrel

@@ -1,0 +1,241 @@
+#include "core/Autotime.h"
+#include "core/Session.h"
+#include "support/FakeFrontend.h"
+#include "support/StepBlock.h"
+
+#include <QTest>
+
+using namespace kavrel;
+
+namespace {
+
+// A session with one step per entry of `codes`; servo 0 takes `servo0`, every
+// other servo stays at 127; dT cells from `dts`.
+struct Fixture
+{
+    test::FakeFrontend fake;
+    Session s{fake.frontend()};
+
+    Fixture(const QStringList& codes, const QStringList& dts, const QList<int>& servo0,
+            OperationMode mode = OperationMode::Advanced)
+    {
+        s.config.operationMode = mode;
+        s.config.baudRate = 2400;
+        test::setSteps(s.grid, codes);
+        for (int i = 1; i <= codes.size(); ++i) {
+            s.grid.setCell(SequenceGrid::DtRow, i, dts.value(i - 1));
+            s.grid.setCell(SequenceGrid::FirstServoRow, i, QString::number(servo0.value(i - 1)));
+        }
+    }
+    void velocity(int row, int level, int v)
+    {
+        s.config.velocity[std::size_t(level)][std::size_t(row)] = std::int16_t(v);
+    }
+    QString dtRow() const
+    {
+        QStringList out;
+        for (int i = 1; i <= s.grid.stepCount(); ++i)
+            out << s.grid.cell(SequenceGrid::DtRow, i);
+        return out.join(u',');
+    }
+};
+
+QStringList list(const char* csv)
+{
+    return QString::fromLatin1(csv).split(u',');
+}
+
+QList<int> ints(std::initializer_list<int> v)
+{
+    return QList<int>(v);
+}
+
+} // namespace
+
+class tst_Autotime : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void allSteps_data();
+    void allSteps();
+    void startPoseTime_data();
+    void startPoseTime();
+    void levelsAndServos();
+    void restoresCursorAndShowsBox();
+    void selection();
+    void selectionRefused();
+    void unreadableCell();
+};
+
+void tst_Autotime::allSteps_data()
+{
+    QTest::addColumn<QStringList>("codes");
+    QTest::addColumn<QList<int>>("servo0");
+    QTest::addColumn<int>("velocity");
+    QTest::addColumn<QString>("expected");
+
+    // Velocity 20 at the chosen level, step 1 kept at "0" (Advanced).
+    QTest::newRow("code 2") << list("2,2") << ints({100, 170}) << 20 << QStringLiteral("0,13");
+    QTest::newRow("code 1") << list("2,1") << ints({100, 170}) << 20 << QStringLiteral("0,10");
+    QTest::newRow("code 3 splits at the middle")
+        << list("2,3,0") << ints({100, 120, 100}) << 20 << QStringLiteral("0,4,5");
+    QTest::newRow("code 3 pause") << list("2,3,0") << ints({100, 100, 100}) << 20
+                                  << QStringLiteral("0,0,1");
+    QTest::newRow("pauses of codes 1 and 2")
+        << list("2,1,2") << ints({100, 100, 100}) << 20 << QStringLiteral("0,0,0");
+    QTest::newRow("code 0 skips two columns")
+        << list("2,0,2") << ints({100, 170, 100}) << 20 << QStringLiteral("0,77,77");
+    QTest::newRow("unknown code skips one column")
+        << list("2,7,2") << ints({100, 170, 100}) << 20 << QStringLiteral("0,77,13");
+    QTest::newRow("code 3 without end column timed as code 2")
+        << list("2,3") << ints({100, 170}) << 20 << QStringLiteral("0,13");
+    QTest::newRow("code 3 capped at 327 s")
+        << list("2,3,0") << ints({0, 255, 0}) << 32767 << QStringLiteral("0,327,32374");
+    QTest::newRow("mixed steps") << list("2,1,2,3,0,2") << ints({100, 170, 100, 120, 100, 100})
+                                 << 20 << QStringLiteral("0,10,13,4,5,0");
+}
+
+void tst_Autotime::allSteps()
+{
+    QFETCH(QStringList, codes);
+    QFETCH(QList<int>, servo0);
+    QFETCH(int, velocity);
+    QFETCH(QString, expected);
+    QStringList dts(codes.size(), QStringLiteral("77"));
+    dts[0] = QStringLiteral("0");
+    Fixture f(codes, dts, servo0);
+    f.velocity(SequenceGrid::FirstServoRow, 3, velocity);
+    QVERIFY(autotimeAll(f.s));
+    QCOMPARE(f.dtRow(), expected);
+    QCOMPARE(f.fake.statusText, QStringLiteral("Time for moving all steps set.  "));
+}
+
+void tst_Autotime::startPoseTime_data()
+{
+    QTest::addColumn<bool>("easy");
+    QTest::addColumn<QString>("dt1");
+    QTest::addColumn<int>("units");
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("advanced keeps 0") << false << "0" << 1 << 2400 << "0";
+    QTest::newRow("advanced replaces empty") << false << "" << 1 << 2400 << "10";
+    QTest::newRow("advanced replaces other") << false << "55" << 1 << 9600 << "3";
+    QTest::newRow("easy replaces 0") << true << "0" << 1 << 2400 << "10";
+    QTest::newRow("two units at 2400") << true << "0" << 2 << 2400 << "20";
+    QTest::newRow("two units at 9600") << true << "0" << 2 << 9600 << "6";
+}
+
+void tst_Autotime::startPoseTime()
+{
+    QFETCH(bool, easy);
+    QFETCH(QString, dt1);
+    QFETCH(int, units);
+    QFETCH(int, baud);
+    QFETCH(QString, expected);
+    Fixture f(list("2,2"), {dt1, QStringLiteral("5")}, ints({100, 100}),
+              easy ? OperationMode::Easy : OperationMode::Advanced);
+    f.s.config.sscCount = std::int16_t(units);
+    f.s.grid.setRowCount(4 + 8 * units);
+    f.s.config.baudRate = baud;
+    QVERIFY(autotimeAll(f.s));
+    QCOMPARE(f.s.grid.cell(SequenceGrid::DtRow, 1), expected);
+}
+
+void tst_Autotime::levelsAndServos()
+{
+    // Default velocities 100, 80, 60, 40, 20: level 1 longest, level 5 shortest.
+    const QList<QPair<int, QString>> levels{
+        {1, QStringLiteral("62")}, {3, QStringLiteral("38")}, {5, QStringLiteral("13")}};
+    for (const auto& [level, dt] : levels) {
+        Fixture f(list("2,2"), list("0,0"), ints({100, 170}));
+        f.s.speedLevel = level;
+        QVERIFY(autotimeAll(f.s));
+        QCOMPARE(f.s.grid.cell(SequenceGrid::DtRow, 2), dt);
+    }
+    // The longest servo sets the step; code 1 adds one per moving servo. A
+    // servo of a 180-degree unit has its velocity stored doubled.
+    Fixture f(list("2,1"), list("0,0"), ints({100, 170}));
+    f.s.grid.setCell(5, 2, QStringLiteral("137"));
+    f.velocity(4, 3, 20);
+    f.velocity(5, 3, 40);
+    QVERIFY(autotimeAll(f.s));
+    // servo 0: 70 / 170 x 20 = 8.24; servo 1: 10 / 170 x 40 = 2.35.
+    QCOMPARE(f.s.grid.cell(SequenceGrid::DtRow, 2), QStringLiteral("11"));
+    f.velocity(5, 3, 400);
+    QVERIFY(autotimeAll(f.s));
+    // servo 1 now 23.53: 23.53 + 0.5 + 2.
+    QCOMPARE(f.s.grid.cell(SequenceGrid::DtRow, 2), QStringLiteral("26"));
+}
+
+void tst_Autotime::restoresCursorAndShowsBox()
+{
+    Fixture f(list("2,2,2,3,0"), list("0,0,0,0,0"), ints({100, 170, 100, 120, 100}));
+    f.velocity(4, 3, 20);
+    f.s.grid.setCursor(6, 2);
+    f.s.grid.setSelection(4, 8, 1, 3);
+    QVERIFY(autotimeAll(f.s));
+    QCOMPARE(f.dtRow(), QStringLiteral("0,13,13,4,5"));
+    QCOMPARE(f.s.grid.cursorRow(), 6);
+    QCOMPARE(f.s.grid.cursorCol(), 2);
+    const auto sel = f.s.grid.selection();
+    QCOMPARE(sel.startRow, 6);
+    QCOMPARE(sel.endRow, 6);
+    QCOMPARE(sel.startCol, 2);
+    QCOMPARE(sel.endCol, 2);
+    // The dT box shows the last result copied into it: the middle of code 3.
+    QCOMPARE(f.fake.dt, QStringLiteral("4"));
+    // tT follows the new dTs.
+    QCOMPARE(f.s.grid.cell(SequenceGrid::TtRow, 5), QStringLiteral("0.35"));
+}
+
+void tst_Autotime::selection()
+{
+    Fixture f(list("2,2,2,2"), list("0,77,77,77"), ints({100, 170, 100, 170}));
+    f.velocity(4, 3, 20);
+    f.s.currentColumn = 2;
+    f.s.grid.setCursor(7, 2);
+    f.s.grid.setSelection(7, 7, 2, 2);
+    QVERIFY(autotimeSelection(f.s));
+    // A single column times the step into the next column only.
+    QCOMPARE(f.dtRow(), QStringLiteral("0,77,13,77"));
+    QCOMPARE(f.fake.statusText, QStringLiteral("Time for moving from 2 to 3 set."));
+    QCOMPARE(f.s.grid.cursorRow(), 7);
+    QCOMPARE(f.s.grid.cursorCol(), 2);
+    QCOMPARE(f.s.grid.selection().startCol, 2);
+    QCOMPARE(f.s.grid.selection().endCol, 3);
+    QCOMPARE(f.s.grid.selection().startRow, 1);
+    QCOMPARE(f.s.grid.selection().endRow, 11);
+    QCOMPARE(f.fake.focus, std::optional<Control>(Control::Grid1));
+
+    // From step 1 the start pose time is set as well.
+    f.s.grid.setSelection(1, 11, 1, 4);
+    f.s.grid.setCell(SequenceGrid::DtRow, 1, QString());
+    f.s.grid.setCursor(7, 1);
+    QVERIFY(autotimeSelection(f.s));
+    QCOMPARE(f.dtRow(), QStringLiteral("10,13,13,13"));
+    QCOMPARE(f.fake.statusText, QStringLiteral("Time for moving from 1 to 4 set."));
+}
+
+void tst_Autotime::selectionRefused()
+{
+    Fixture f(list("2,2,2"), list("0,77,77"), ints({100, 170, 100}));
+    f.s.grid.setCursor(5, 3);
+    f.s.grid.setSelection(5, 5, 3, 3);
+    QVERIFY(!autotimeSelection(f.s));
+    QCOMPARE(f.fake.statusText, QStringLiteral("Wrong selection! You're in the end of sequence."));
+    QCOMPARE(f.dtRow(), QStringLiteral("0,77,77"));
+}
+
+void tst_Autotime::unreadableCell()
+{
+    Fixture f(list("2,2,2"), list("0,77,77"), ints({100, 170, 100}));
+    f.s.grid.setCell(6, 3, QStringLiteral("x"));
+    QVERIFY(!autotimeAll(f.s));
+    QVERIFY(f.fake.statusText.startsWith(QStringLiteral("Error. Time not set: ")));
+    // What was timed before the bad cell stays; nothing else is lost.
+    QCOMPARE(f.dtRow(), QStringLiteral("0,38,77"));
+    QCOMPARE(f.s.grid.cell(6, 3), QStringLiteral("x"));
+}
+
+QTEST_GUILESS_MAIN(tst_Autotime)
+#include "tst_autotime.moc"
