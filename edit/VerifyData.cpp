@@ -1,0 +1,79 @@
+#include "edit/VerifyData.h"
+
+#include "core/Numbers.h"
+#include "core/Session.h"
+
+namespace kavrel {
+
+namespace {
+
+// The value of a cell in single precision, written back in its shortest form.
+QString singleText(double v)
+{
+    return num::formatSingle(static_cast<float>(v));
+}
+
+} // namespace
+
+bool verifyData(Session& s, int strt, int nd)
+{
+    SequenceGrid& g = s.grid;
+    const int keepRow = g.cursorRow();
+    const int keepCol = g.cursorCol();
+    const int n = g.lastServoRow();
+    bool filled = false;
+
+    auto fail = [&](int row, int col) {
+        g.setCursor(row, col);
+        g.setSelection(row, row, col, col);
+        MessageBoxes::Message m;
+        m.title = QStringLiteral("Wrong Entry");
+        m.text = QStringLiteral("Datum error on selected cell!\rPlease correct.");
+        m.icon = MessageBoxes::Icon::None;
+        s.ui.boxes.ask(m);
+        return false;
+    };
+
+    {
+        TableUpdate batch(g);
+        for (int c = strt; c <= nd; ++c) {
+            if (g.cell(SequenceGrid::InRow, c).isEmpty()) {
+                g.setCell(SequenceGrid::InRow, c, QStringLiteral("2"));
+                filled = true;
+            }
+            for (const int r : {SequenceGrid::InRow, SequenceGrid::DtRow}) {
+                const auto v = num::readPrefixed(g.cell(r, c));
+                if (!v)
+                    return fail(r, c);
+                g.setCell(r, c, singleText(*v));
+            }
+            for (int r = SequenceGrid::FirstServoRow; r <= n; ++r) {
+                if (g.cell(r, c).isEmpty()) {
+                    g.setCell(r, c, QStringLiteral("0"));
+                    filled = true;
+                }
+                const auto v = num::parseDecimal(g.cell(r, c));
+                if (!v)
+                    return fail(r, c);
+                const auto row = static_cast<std::size_t>(r);
+                if (*v < s.config.lowerLimit[row])
+                    g.setCell(r, c, QString::number(s.config.lowerLimit[row]));
+                else if (*v > s.config.upperLimit[row])
+                    g.setCell(r, c, QString::number(s.config.upperLimit[row]));
+            }
+        }
+        g.setCursor(keepRow, keepCol);
+    }
+
+    if (filled) {
+        MessageBoxes::Message m;
+        m.title = QStringLiteral("Warning!");
+        m.text = QStringLiteral(
+            "Some cells were left without value.\rValues were inserted, but data may be wrong.");
+        m.icon = MessageBoxes::Icon::Stop;
+        s.ui.boxes.ask(m);
+    }
+    return true;
+}
+
+} // namespace kavrel

@@ -1,0 +1,652 @@
+#include "support/LinkRig.h"
+
+#include <QTest>
+#include <algorithm>
+#include <cmath>
+
+using namespace kavrel;
+using namespace kavrel::test;
+
+namespace {
+
+QByteArray cmd(int servo, int pos)
+{
+    const char c[3] = {char(255), char(servo), char(pos)};
+    return QByteArray(c, 3);
+}
+
+bool playEnabled(const FakeFrontend& ui)
+{
+    return ui.isEnabled(Control::cmdPlay, false) && ui.isEnabled(Control::cmdPlayOne, false) &&
+           ui.isEnabled(Control::mnuPlay, false) && ui.isEnabled(Control::mnuPlayOne, false);
+}
+
+bool playDisabled(const FakeFrontend& ui)
+{
+    return !ui.isEnabled(Control::cmdPlay) && !ui.isEnabled(Control::cmdPlayOne) &&
+           !ui.isEnabled(Control::mnuPlay) && !ui.isEnabled(Control::mnuPlayOne);
+}
+
+} // namespace
+
+class tst_LinkController : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void setBaudRate_data();
+    void setBaudRate();
+    void setCommPortOpensAndReopens();
+    void setCommPortFailure();
+    void sendServoBytes_data();
+    void sendServoBytes();
+
+    void onLineNeedsOpenPort();
+    void onLineRefusesBadTable();
+    void onLineHomesThenMovesToStep1();
+
+    void moveFollowsProfile();
+    void moveBetweenEqualColumns();
+    void moveOffLineSendsNothing();
+    void walkPassesEveryColumn();
+
+    void offLineHomesAndKeepsTable();
+    void offLineWithClosedPort();
+    void goHome_data();
+    void goHome();
+    void goHomeAlreadyAtHome();
+    void homeButtonFocusesTable();
+    void refreshRobot_data();
+    void refreshRobot();
+
+    void portFailureDuringMove_data();
+    void portFailureDuringMove();
+    void portFailureWhileHoming();
+};
+
+void tst_LinkController::setBaudRate_data()
+{
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<QString>("status");
+    const QString warn =
+        QStringLiteral("Baudrate set to 2400. Warning:SSC won't respond if set to 9600 baud.");
+    QTest::newRow("2400, port closed") << 2400 << false << warn;
+    QTest::newRow("2400, port open") << 2400 << true << warn;
+    QTest::newRow("9600 keeps the status line") << 9600 << true << QStringLiteral("before");
+}
+
+void tst_LinkController::setBaudRate()
+{
+    QFETCH(int, baud);
+    QFETCH(bool, open);
+    QFETCH(QString, status);
+    LinkRig rig;
+    if (open)
+        rig.link.setCommPort(1);
+    const int opens = rig.port.opens;
+    rig.s.status(QStringLiteral("before"));
+    rig.link.setBaudRate(baud);
+    QCOMPARE(rig.ui.isChecked(Control::mnuBaudrate_2400), baud == 2400);
+    QCOMPARE(rig.ui.isChecked(Control::mnuBaudrate_9600), baud == 9600);
+    QCOMPARE(rig.ui.statusText, status);
+    QCOMPARE(rig.s.config.baudRate, baud);
+    QCOMPARE(rig.port.settings().text(), QString::number(baud) + QStringLiteral(",N,8,1"));
+    QCOMPARE(rig.port.isOpen(), open);
+    QCOMPARE(rig.port.opens, opens); // an open port changes rate without reopening
+}
+
+void tst_LinkController::setCommPortOpensAndReopens()
+{
+    LinkRig rig;
+    rig.link.setBaudRate(2400);
+    rig.link.setCommPort(3);
+    QVERIFY(rig.port.isOpen());
+    QCOMPARE(rig.port.openPort, 3);
+    QCOMPARE(rig.port.settings().baud, 2400);
+    QCOMPARE(rig.ui.statusText, QStringLiteral("Com Port 3 successfully opened."));
+    for (int i = 1; i <= 4; ++i)
+        QCOMPARE(rig.ui.isChecked(mnuComm(i)), i == 3);
+    QVERIFY(!rig.ui.isChecked(Control::mnuCommSim));
+    QCOMPARE(rig.s.config.commPort, 3);
+
+    rig.s.status(QString());
+    rig.link.setCommPort(3);
+    QCOMPARE(rig.port.closes, 1);
+    QCOMPARE(rig.port.opens, 2);
+    QCOMPARE(rig.ui.statusText, QStringLiteral("Com Port 3 successfully opened."));
+
+    rig.link.setCommPort(0);
+    QVERIFY(rig.ui.isChecked(Control::mnuCommSim));
+    for (int i = 1; i <= 4; ++i)
+        QVERIFY(!rig.ui.isChecked(mnuComm(i)));
+    QCOMPARE(rig.ui.statusText, QStringLiteral("Com Port 0 successfully opened."));
+    QVERIFY(rig.ui.messages.isEmpty());
+}
+
+void tst_LinkController::setCommPortFailure()
+{
+    LinkRig rig;
+    rig.goOnLine(2);
+    rig.port.failingPorts = {4};
+    const QString cells = rig.allCells();
+    rig.link.setCommPort(4);
+
+    QVERIFY(!rig.port.isOpen());
+    for (int i = 1; i <= 4; ++i)
+        QVERIFY(!rig.ui.isChecked(mnuComm(i)));
+    QVERIFY(!rig.link.isOnLine());
+    QVERIFY(rig.ui.isChecked(Control::optOffLine));
+    QVERIFY(!rig.ui.isChecked(Control::optOnLine));
+    QVERIFY(playDisabled(rig.ui));
+    QCOMPARE(rig.s.config.commPort, 4);
+    QCOMPARE(rig.ui.messages.size(), 1);
+    const auto& m = rig.ui.messages.first();
+    QCOMPARE(m.title, QStringLiteral("Com Port Problem"));
+    QCOMPARE(m.text, QStringLiteral("Error opening com port 4 . Please try onother one."));
+    QCOMPARE(m.icon, MessageBoxes::Icon::Stop);
+    QCOMPARE(m.buttons, MessageBoxes::Buttons::Ok);
+    QCOMPARE(m.detail, QStringLiteral("No such device (port 4)"));
+    // The port was closed before the switch ran: nothing homed, table as it was.
+    QVERIFY(rig.port.writes.isEmpty());
+    QCOMPARE(rig.allCells(), cells);
+}
+
+void tst_LinkController::sendServoBytes_data()
+{
+    QTest::addColumn<int>("servo");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("servo 0 of unit 2 is 8") << 8 << 100 << cmd(8, 100);
+    QTest::newRow("servo 7 of unit 32 is 255") << 255 << 1 << cmd(255, 1);
+    QTest::newRow("position 255 is the byte 255") << 3 << 255 << cmd(3, 255);
+    QTest::newRow("above the byte goes out as 255") << 3 << 300 << cmd(3, 255);
+    QTest::newRow("below 0 goes out as 0") << 3 << -4 << cmd(3, 0);
+}
+
+void tst_LinkController::sendServoBytes()
+{
+    QFETCH(int, servo);
+    QFETCH(int, position);
+    QFETCH(QByteArray, bytes);
+    LinkRig rig;
+    rig.link.sendServo(servo, position); // closed: nothing, no failure
+    QVERIFY(rig.port.writes.isEmpty());
+    rig.link.setCommPort(1);
+    rig.link.sendServo(servo, position);
+    QCOMPARE(rig.port.writes.size(), 1);
+    QCOMPARE(rig.port.writes.first().bytes, bytes);
+}
+
+void tst_LinkController::onLineNeedsOpenPort()
+{
+    LinkRig rig;
+    rig.link.selectOnLine();
+    QVERIFY(!rig.link.isOnLine());
+    QVERIFY(rig.ui.isChecked(Control::optOffLine));
+    QCOMPARE(rig.ui.statusText, QStringLiteral("Error! Comm port not opened."));
+    QVERIFY(playDisabled(rig.ui));
+    QVERIFY(rig.port.writes.isEmpty());
+}
+
+void tst_LinkController::onLineRefusesBadTable()
+{
+    LinkRig rig;
+    rig.setSteps({QStringLiteral("127"), QStringLiteral("100 1x0")});
+    rig.link.setCommPort(1);
+    rig.link.selectOnLine();
+    QVERIFY(!rig.link.isOnLine());
+    QCOMPARE(rig.ui.messages.size(), 1);
+    QCOMPARE(rig.ui.messages.first().title, QStringLiteral("Wrong Entry"));
+    // The failing cell stays selected for correction (the homing that follows
+    // restores the selection).
+    QCOMPARE(rig.s.grid.selection().startRow, 5);
+    QCOMPARE(rig.s.grid.selection().endRow, 5);
+    QCOMPARE(rig.s.grid.selection().startCol, 2);
+    QCOMPARE(rig.s.grid.selection().endCol, 2);
+    QVERIFY(playDisabled(rig.ui));
+    // Off Line homing runs with the port open; the table stays as it was.
+    QCOMPARE(rig.s.grid.cell(5, 2), QStringLiteral("1x0"));
+}
+
+void tst_LinkController::onLineHomesThenMovesToStep1()
+{
+    LinkRig rig;
+    RobotConfig& cfg = rig.s.config;
+    cfg.finalHome.fill(127);
+    cfg.finalHome[4] = 300; // above the upper limit: sent as 250
+    cfg.upperLimit[4] = 250;
+    cfg.finalHome[5] = 90;
+    rig.setSteps({QStringLiteral("250 90 127 127 127 127 127 140"), QStringLiteral("1 2 3")});
+    rig.s.grid.setCell(SequenceGrid::DtRow, 2, QStringLiteral("55"));
+    rig.s.currentColumn = 2;
+    rig.link.setCommPort(1);
+    rig.port.clearRecord();
+    rig.link.selectOnLine();
+
+    QVERIFY(rig.link.isOnLine());
+    const auto cmds = rig.port.commands();
+    // Step 3 of the switch: one jump per servo to its limited home.
+    QList<QPair<int, int>> homes;
+    for (int i = 0; i < 8; ++i)
+        homes << qMakePair(i, i == 0 ? 250 : i == 1 ? 90 : 127);
+    QCOMPARE(cmds.mid(0, 8), homes);
+    // Then the timed move: only servo 7 differs between home and step 1.
+    for (const auto& c : cmds.mid(8))
+        QCOMPARE(c.first, 7);
+    QVERIFY(cmds.size() > 9);
+    QCOMPARE(cmds.last(), qMakePair(7, 140));
+
+    const SequenceGrid& g = rig.s.grid;
+    for (int r = 0; r <= g.lastServoRow(); ++r)
+        QVERIFY2(g.cell(r, g.trailingColumn()).isEmpty(), qPrintable(QString::number(r)));
+    QVERIFY(playEnabled(rig.ui));
+    QVERIFY(!rig.ui.isEnabled(Control::mnuPasteOvr));
+    QVERIFY(rig.ui.isChecked(Control::optOnLine));
+    QVERIFY(!rig.ui.isChecked(Control::optOffLine));
+    QCOMPARE(rig.ui.statusText, QStringLiteral("Online operation enabled."));
+    QCOMPARE(g.cell(SequenceGrid::TtRow, 2), QStringLiteral("1.55"));
+    QCOMPARE(g.cursorRow(), 1);
+    QCOMPARE(g.cursorCol(), 1);
+    QCOMPARE(g.selection().startCol, 1);
+    QCOMPARE(g.selection().endRow, 1);
+    QCOMPARE(rig.s.currentColumn, 1);
+    QCOMPARE(rig.ui.dt, QStringLiteral("100"));
+    QVERIFY(rig.ui.pumps > 0);
+}
+
+void tst_LinkController::moveFollowsProfile()
+{
+    LinkRig rig;
+    rig.setSteps({QStringLiteral("127 127 10 127"), QStringLiteral("200 127 0 127")});
+    rig.s.speedLevel = 2;
+    rig.goOnLine();
+    const double v = rig.s.config.velocityAt(4, 2);
+    const double T = 1.5 * 73 * v / 17000;
+    const double start = rig.clock.peek();
+    rig.link.moveNow(1, 2);
+
+    const struct
+    {
+        int servo, p0, p1;
+    } moving[] = {{0, 127, 200}, {2, 10, 0}};
+    double lastTime = start;
+    for (const auto& m : moving) {
+        const double a2 = 3.0 * (m.p1 - m.p0) / (T * T);
+        const double a3 = -2.0 * (m.p1 - m.p0) / (T * T * T);
+        int last = m.p0;
+        int count = 0;
+        for (const auto& w : rig.port.writes) {
+            if (quint8(w.bytes[1]) != m.servo)
+                continue;
+            const int x = quint8(w.bytes[2]);
+            QVERIFY2(x != last || x == m.p1, "a command without a change of position");
+            // The position of the moment read just before the write.
+            const double t = std::min(w.time - LinkRig::Step - start, T);
+            const int expected =
+                static_cast<int>(num::roundHalfEven(m.p0 + a2 * t * t + a3 * t * t * t));
+            if (count < std::abs(m.p1 - m.p0) && x != m.p1)
+                QCOMPARE(x, expected);
+            last = x;
+            ++count;
+            lastTime = std::max(lastTime, w.time);
+        }
+        QCOMPARE(last, m.p1);
+        QVERIFY(count <= std::abs(m.p1 - m.p0) + 1);
+    }
+    QVERIFY(lastTime - start >= T);
+    QVERIFY(lastTime - start < T + 0.05);
+    QCOMPARE(rig.s.currentColumn, 2);
+    QCOMPARE(rig.ui.statusText, QString());
+    QCOMPARE(rig.s.grid.selection().startRow, 1);
+    QCOMPARE(rig.s.grid.selection().endRow, rig.s.grid.lastServoRow());
+    QCOMPARE(rig.s.grid.selection().startCol, 2);
+    QCOMPARE(rig.pokes, 1);
+}
+
+void tst_LinkController::moveBetweenEqualColumns()
+{
+    LinkRig rig;
+    rig.setSteps({QStringLiteral("50"), QStringLiteral("50"), QStringLiteral("50")});
+    rig.goOnLine();
+    rig.s.status(QStringLiteral("something"));
+    rig.link.moveNow(1, 3);
+    QVERIFY(rig.port.writes.isEmpty());
+    QCOMPARE(rig.s.currentColumn, 3);
+    QCOMPARE(rig.ui.statusText, QString());
+    QCOMPARE(rig.pokes, 1);
+}
+
+void tst_LinkController::moveOffLineSendsNothing()
+{
+    LinkRig rig;
+    rig.setSteps({QStringLiteral("50"), QStringLiteral("60")});
+    rig.link.setCommPort(1);
+    rig.port.clearRecord();
+    rig.s.status(QStringLiteral("kept"));
+    rig.link.moveNow(1, 2);
+    QVERIFY(rig.port.writes.isEmpty());
+    QCOMPARE(rig.s.currentColumn, 1);
+    QCOMPARE(rig.ui.statusText, QStringLiteral("kept"));
+    QCOMPARE(rig.pokes, 1);
+    rig.link.currentColAtualize(2); // Off Line: no walk either
+    QVERIFY(rig.port.writes.isEmpty());
+    QVERIFY(rig.ui.progressHistory.isEmpty());
+}
+
+void tst_LinkController::walkPassesEveryColumn()
+{
+    LinkRig rig;
+    QStringList steps;
+    for (int c = 1; c <= 8; ++c)
+        steps << QString::number(10 * c);
+    rig.setSteps(steps);
+    rig.goOnLine();
+    rig.link.currentColAtualize(2);
+    rig.port.clearRecord();
+    rig.ui.progressHistory.clear();
+    rig.pokes = 0;
+    rig.s.grid.setCursor(7, 7);
+    rig.link.currentColAtualize(7);
+
+    QCOMPARE(rig.ui.progressHistory, (QList<int>{20, 40, 60, 80, 100, 0}));
+    // Five moves (one poke each); servo 0 climbs through every pose between.
+    QCOMPARE(rig.pokes, 5);
+    QList<int> path;
+    for (const auto& c : rig.port.commands())
+        if (c.first == 0)
+            path << c.second;
+    QVERIFY(std::is_sorted(path.begin(), path.end()));
+    for (int p = 30; p <= 70; p += 10)
+        QVERIFY2(path.contains(p), qPrintable(QString::number(p)));
+    QVERIFY(path.first() > 20);
+    QCOMPARE(path.last(), 70);
+    QCOMPARE(rig.s.currentColumn, 7);
+    QCOMPARE(rig.s.grid.cursorRow(), 7);
+    QCOMPARE(rig.s.grid.selection().startRow, 7);
+    QCOMPARE(rig.s.grid.selection().endRow, 7);
+    QCOMPARE(rig.s.grid.selection().startCol, 7);
+
+    rig.port.clearRecord();
+    rig.link.currentColAtualize(7); // already there
+    QVERIFY(rig.port.writes.isEmpty());
+}
+
+void tst_LinkController::offLineHomesAndKeepsTable()
+{
+    LinkRig rig;
+    rig.s.config.finalHome.fill(100);
+    rig.s.config.finalHome[6] = 10;
+    rig.s.config.lowerLimit[6] = 20; // homed to the nearer limit
+    rig.setSteps({QStringLiteral("127"), QStringLiteral("200 180 60")});
+    rig.goOnLine();
+    rig.link.currentColAtualize(2);
+    rig.s.grid.setSelection(5, 6, 2, 2);
+    const QString cells = rig.allCells();
+    rig.port.clearRecord();
+
+    rig.link.selectOffLine();
+    QVERIFY(!rig.link.isOnLine());
+    QVERIFY(!rig.s.offLineHoming);
+    QCOMPARE(rig.allCells(), cells);
+    QCOMPARE(rig.s.grid.selection().startRow, 5);
+    QCOMPARE(rig.s.grid.selection().endRow, 6);
+    QCOMPARE(rig.lastPositions(8), (QList<int>{100, 100, 20, 100, 100, 100, 100, 100}));
+    QCOMPARE(rig.ui.statusText,
+             QStringLiteral("Offline operatio is now enabled. You may edit the sequence freely."));
+    QVERIFY(playDisabled(rig.ui));
+    QVERIFY(rig.ui.isEnabled(Control::mnuPasteOvr, false));
+    for (int i = 1; i <= 3; ++i)
+        QVERIFY(rig.ui.isEnabled(mnuInterp(i), false));
+}
+
+void tst_LinkController::offLineWithClosedPort()
+{
+    LinkRig rig;
+    rig.setSteps({QStringLiteral("127"), QStringLiteral("200")});
+    rig.s.currentColumn = 2;
+    rig.s.status(QStringLiteral("kept"));
+    const QString cells = rig.allCells();
+    rig.link.selectOffLine();
+    QCOMPARE(rig.allCells(), cells);
+    QCOMPARE(rig.s.currentColumn, 2);
+    QCOMPARE(rig.ui.statusText, QStringLiteral("kept"));
+    QVERIFY(playDisabled(rig.ui));
+    QVERIFY(rig.ui.isEnabled(Control::mnuPasteOvr, false));
+    QVERIFY(rig.port.writes.isEmpty());
+}
+
+void tst_LinkController::goHome_data()
+{
+    // Servos 0..3 in use of unit 1 (others equal everywhere). Columns:
+    // intermediate homes, final homes, the pose of the current step, and the
+    // servos expected to move in phase 1 with their intermediate targets.
+    QTest::addColumn<QList<int>>("mid");
+    QTest::addColumn<QList<int>>("home");
+    QTest::addColumn<QList<int>>("phase1"); // end of phase 1 per servo
+    QTest::newRow("no intermediate home: phase 1 moves nothing")
+        << QList<int>{0, 0, 0, 0} << QList<int>{100, 100, 100, 100} << QList<int>{200, 150, 60, 30};
+    QTest::newRow("some servos get out of the way first")
+        << QList<int>{0, 240, 0, 5} << QList<int>{100, 100, 100, 100}
+        << QList<int>{200, 230, 60, 5};
+    QTest::newRow("homes outside the limits use the nearer limit")
+        << QList<int>{0, 255, 0, 0} << QList<int>{100, 100, 2, 100} << QList<int>{200, 230, 60, 30};
+}
+
+void tst_LinkController::goHome()
+{
+    QFETCH(QList<int>, mid);
+    QFETCH(QList<int>, home);
+    QFETCH(QList<int>, phase1);
+    LinkRig rig;
+    RobotConfig& cfg = rig.s.config;
+    cfg.finalHome.fill(127);
+    for (int i = 0; i < 4; ++i) {
+        cfg.intermediateHome[std::size_t(4 + i)] = std::int16_t(mid[i]);
+        cfg.finalHome[std::size_t(4 + i)] = std::int16_t(home[i]);
+    }
+    cfg.upperLimit[5] = 230;
+    cfg.lowerLimit[6] = 20;
+    rig.setSteps({QStringLiteral("127"), QStringLiteral("200 150 60 30 127")});
+    rig.goOnLine();
+    rig.link.currentColAtualize(2);
+    rig.port.clearRecord();
+    rig.s.grid.setCursorRow(6);
+
+    rig.link.goHome();
+
+    // Phase 1 ends where the table's trailing column said; track each servo's
+    // path and check that the servos without an intermediate home stood still
+    // until every phase-1 servo had arrived.
+    const auto cmds = rig.port.commands();
+    QList<int> pos{200, 150, 60, 30};
+    qsizetype i = 0;
+    for (; i < cmds.size() && pos.mid(0, 4) != phase1; ++i)
+        if (cmds[i].first < 4)
+            pos[cmds[i].first] = cmds[i].second;
+    QCOMPARE(pos, phase1);
+    QList<int> expectedHome;
+    for (int k = 0; k < 4; ++k)
+        expectedHome << cfg.limited(4 + k, home[k]);
+    QCOMPARE(rig.lastPositions(4), expectedHome);
+
+    const SequenceGrid& g = rig.s.grid;
+    QCOMPARE(rig.s.currentColumn, 2);
+    for (int k = 0; k < 4; ++k)
+        QCOMPARE(g.cell(4 + k, 2).toInt(), expectedHome[k]);
+    for (int r = 4; r <= g.lastServoRow(); ++r)
+        QVERIFY(g.cell(r, g.trailingColumn()).isEmpty());
+    QCOMPARE(g.cursorRow(), 6);
+    QCOMPARE(g.cursorCol(), 2);
+    QCOMPARE(g.selection().startCol, 2);
+}
+
+void tst_LinkController::goHomeAlreadyAtHome()
+{
+    LinkRig rig;
+    rig.s.config.finalHome.fill(127);
+    rig.setSteps({QStringLiteral("127"), QStringLiteral("60")});
+    rig.goOnLine();
+    rig.s.grid.setCursorRow(5);
+    rig.link.goHome();
+    // Refresh: one command per servo, the table's values.
+    QCOMPARE(rig.port.commands().size(), 8);
+    QCOMPARE(rig.ui.statusText,
+             QStringLiteral("Robot is already at home. Servos positions were refreshed."));
+    QCOMPARE(rig.s.grid.cursorRow(), 5);
+
+    // The comparison is by text with the configured (unlimited) home: the
+    // homing runs (nothing to move) and rewrites the cell.
+    rig.s.grid.setCell(4, 1, QStringLiteral("0127"));
+    rig.port.clearRecord();
+    rig.link.goHome();
+    QVERIFY(rig.port.commands().isEmpty());
+    QCOMPARE(rig.ui.statusText, QString());
+    QCOMPARE(rig.s.grid.cell(4, 1), QStringLiteral("127"));
+}
+
+void tst_LinkController::homeButtonFocusesTable()
+{
+    LinkRig rig;
+    rig.link.homeServosClicked();
+    QCOMPARE(rig.ui.focus, std::optional<Control>(Control::Grid1));
+    rig.ui.focus.reset();
+    rig.link.modeOptionKeyDown(65);
+    QVERIFY(!rig.ui.focus);
+    rig.link.modeOptionKeyDown(13);
+    QCOMPARE(rig.ui.focus, std::optional<Control>(Control::Grid1));
+}
+
+void tst_LinkController::refreshRobot_data()
+{
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<bool>("onLine");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("commands");
+    QTest::newRow("port closed") << false << false << QStringLiteral("Error! Comm port not opened.")
+                                 << 0;
+    QTest::newRow("On Line: the table")
+        << true << true << QStringLiteral("Servos positions were refreshed.") << 16;
+    QTest::newRow("Off Line: the homes")
+        << true << false << QStringLiteral("Servos positions refreshed to Home.") << 16;
+}
+
+void tst_LinkController::refreshRobot()
+{
+    QFETCH(bool, open);
+    QFETCH(bool, onLine);
+    QFETCH(QString, status);
+    QFETCH(int, commands);
+    LinkRig rig;
+    rig.s.grid.setRowCount(4 + 16);
+    rig.s.config.sscCount = 2;
+    rig.s.config.finalHome.fill(127);
+    rig.s.config.finalHome[13] = 255; // servo 9, above its upper limit
+    rig.s.config.upperLimit[13] = 200;
+    rig.setSteps({QStringLiteral("10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25")});
+    if (open && onLine)
+        rig.goOnLine();
+    else if (open)
+        rig.link.setCommPort(1);
+    rig.port.clearRecord();
+    rig.pokes = 0;
+    rig.link.refreshRobot();
+    QCOMPARE(rig.ui.statusText, status);
+    const auto cmds = rig.port.commands();
+    QCOMPARE(cmds.size(), commands);
+    for (int i = 0; i < cmds.size(); ++i) {
+        QCOMPARE(cmds[i].first, i);
+        const int expected = onLine ? 10 + i : (i == 9 ? 255 : 127);
+        QCOMPARE(cmds[i].second, expected);
+    }
+    QCOMPARE(rig.pokes, open ? 1 : 1);
+}
+
+void tst_LinkController::portFailureDuringMove_data()
+{
+    QTest::addColumn<int>("how");
+    QTest::newRow("write refused") << 0;
+    QTest::newRow("pending count -1") << 1;
+    QTest::newRow("output stops leaving") << 2;
+}
+
+void tst_LinkController::portFailureDuringMove()
+{
+    QFETCH(int, how);
+    LinkRig rig;
+    rig.setSteps({QStringLiteral("0"), QStringLiteral("250"), QStringLiteral("0")});
+    rig.s.speedLevel = 1; // a long move
+    rig.goOnLine();
+    rig.clock.advance(1.0); // the line has sent everything
+    QCOMPARE(rig.port.pendingOutput(), 0);
+    rig.link.setDrainMargin(0.05);
+    switch (how) {
+    case 0:
+        rig.port.refuseWritesAfter = 10;
+        break;
+    case 1:
+        rig.port.brokenPendingAfter = 10;
+        break;
+    default:
+        rig.port.stalled = true;
+        break;
+    }
+    const QString cells = rig.allCells();
+    rig.s.grid.setCursor(4, 3);
+    const double t0 = rig.clock.peek();
+    rig.link.currentColAtualize(3);
+
+    QVERIFY(!rig.port.isOpen());
+    QVERIFY(!rig.link.isOnLine());
+    QVERIFY(rig.ui.isChecked(Control::optOffLine));
+    QVERIFY(playDisabled(rig.ui));
+    for (int i = 1; i <= 4; ++i)
+        QVERIFY(!rig.ui.isChecked(mnuComm(i)));
+    QVERIFY2(rig.ui.statusText.startsWith(QStringLiteral("Sending stopped: Com Port 2 failed")),
+             qPrintable(rig.ui.statusText));
+    QVERIFY(rig.ui.statusText.endsWith(QStringLiteral("choose a Comm Port to reconnect.")));
+    QCOMPARE(rig.allCells(), cells);
+    QCOMPARE(rig.s.currentColumn, 1); // the first move never finished
+    QCOMPARE(rig.ui.progressHistory.last(), 0);
+    // Nothing more was attempted once the port had failed; the move was cut
+    // short long before its 2.2 s.
+    QVERIFY2(rig.port.writes.size() <= 60, qPrintable(QString::number(rig.port.writes.size())));
+    QVERIFY(rig.clock.peek() - t0 < 1.0);
+    QVERIFY(rig.ui.messages.isEmpty());
+
+    // The program carries on Off Line; choosing the port again reconnects.
+    rig.port.refuseWritesAfter = rig.port.brokenPendingAfter = -1;
+    rig.port.stalled = false;
+    rig.link.setCommPort(2);
+    rig.link.selectOnLine();
+    QVERIFY(rig.link.isOnLine());
+}
+
+void tst_LinkController::portFailureWhileHoming()
+{
+    LinkRig rig;
+    rig.s.config.finalHome.fill(127);
+    rig.s.config.intermediateHome[4] = 20;
+    rig.setSteps({QStringLiteral("127"), QStringLiteral("250")});
+    rig.goOnLine();
+    rig.link.currentColAtualize(2);
+    const QString cells = rig.allCells();
+    rig.port.refuseWritesAfter = rig.port.writes.size() + 5;
+
+    rig.link.homeServosClicked(); // an On Line homing that changes column 2 when it succeeds
+    QCOMPARE(rig.allCells(), cells);
+    QVERIFY(!rig.link.isOnLine());
+    QVERIFY(rig.ui.statusText.startsWith(QStringLiteral("Sending stopped")));
+
+    rig.port.refuseWritesAfter = -1;
+    rig.link.setCommPort(2);
+    rig.link.selectOnLine();
+    rig.link.currentColAtualize(2);
+    rig.port.refuseWritesAfter = rig.port.writes.size() + 5;
+    rig.link.selectOffLine();
+    QCOMPARE(rig.allCells(), cells);
+    QVERIFY(!rig.s.offLineHoming);
+    QVERIFY(rig.ui.statusText.startsWith(QStringLiteral("Sending stopped")));
+}
+
+QTEST_GUILESS_MAIN(tst_LinkController)
+#include "tst_linkcontroller.moc"

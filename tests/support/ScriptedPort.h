@@ -1,0 +1,145 @@
+#pragma once
+
+#include "link/SerialPort.h"
+#include "support/FakeClock.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSet>
+#include <algorithm>
+#include <cstdint>
+
+namespace kavrel::test {
+
+// A serial port for tests of the senders. Records every write (as one call)
+// with the clock time it happened at; drains its queue at the line rate on the
+// given clock (or at once without one); opens every port number except those
+// marked as failing; and fails on request: refusing writes, reporting -1 as its
+// pending count, or holding its queue still.
+class ScriptedPort : public SerialPort
+{
+public:
+    explicit ScriptedPort(const FakeClock* clock = nullptr) : clock_(clock) {}
+
+    struct Write
+    {
+        QByteArray bytes;
+        double time;
+    };
+
+    // SerialPort
+    bool open(int portNumber, const LineSettings& settings) override
+    {
+        ++opens;
+        if (failingPorts.contains(portNumber)) {
+            error = QStringLiteral("No such device (port %1)").arg(portNumber);
+            return false;
+        }
+        openPort = portNumber;
+        settings_ = settings;
+        queued_ = 0;
+        isOpen_ = true;
+        return true;
+    }
+    void close() override
+    {
+        if (isOpen_)
+            ++closes;
+        isOpen_ = false;
+        queued_ = 0;
+    }
+    bool isOpen() const override { return isOpen_; }
+    void setLineSettings(const LineSettings& s) override
+    {
+        settings_ = s;
+        settingsHistory << s.text();
+    }
+    bool write(QByteArrayView bytes) override
+    {
+        if (!isOpen_)
+            return false;
+        if (refuseWritesAfter >= 0 && writes.size() >= refuseWritesAfter) {
+            error = QStringLiteral("Input/output error");
+            return false;
+        }
+        drain();
+        writes << Write{bytes.toByteArray(), clock_ ? clock_->peek() : 0.0};
+        queued_ += bytes.size();
+        return true;
+    }
+    std::int64_t pendingOutput() override
+    {
+        if (!isOpen_)
+            return 0;
+        if (brokenPendingAfter >= 0 && writes.size() >= brokenPendingAfter) {
+            error = QStringLiteral("Resource temporarily unavailable");
+            return -1;
+        }
+        drain();
+        return queued_;
+    }
+    QString errorString() const override { return error; }
+
+    // What arrived, all writes joined.
+    QByteArray sent() const
+    {
+        QByteArray all;
+        for (const Write& w : writes)
+            all += w.bytes;
+        return all;
+    }
+    // The servo commands that arrived, as (servo, position) pairs.
+    QList<QPair<int, int>> commands() const
+    {
+        QList<QPair<int, int>> out;
+        const QByteArray all = sent();
+        for (qsizetype i = 0; i + 2 < all.size(); i += 3)
+            out << qMakePair(int(quint8(all[i + 1])), int(quint8(all[i + 2])));
+        return out;
+    }
+    void clearRecord() { writes.clear(); }
+    const LineSettings& settings() const { return settings_; }
+
+    QSet<int> failingPorts;
+    int openPort = -1;
+    int opens = 0;
+    int closes = 0;
+    QStringList settingsHistory;
+    QList<Write> writes;
+    QString error;
+    // Writes (counted from the start of the record) after which the port fails.
+    qsizetype refuseWritesAfter = -1;
+    qsizetype brokenPendingAfter = -1;
+    // While set, the queue does not shrink.
+    bool stalled = false;
+
+private:
+    // Bytes leave at baud / 10 per second of the clock.
+    void drain()
+    {
+        if (!clock_) {
+            if (!stalled)
+                queued_ = 0;
+            return;
+        }
+        const double now = clock_->peek();
+        if (!stalled && queued_ > 0) {
+            const double perByte = 10.0 / settings_.baud;
+            const auto gone = static_cast<std::int64_t>((now - lastDrain_) / perByte);
+            queued_ = std::max<std::int64_t>(0, queued_ - gone);
+            lastDrain_ += static_cast<double>(gone) * perByte;
+            if (queued_ == 0)
+                lastDrain_ = now;
+        } else {
+            lastDrain_ = now;
+        }
+    }
+
+    const FakeClock* clock_;
+    bool isOpen_ = false;
+    LineSettings settings_;
+    std::int64_t queued_ = 0;
+    double lastDrain_ = 0;
+};
+
+} // namespace kavrel::test
