@@ -3,6 +3,7 @@
 #include "core/Numbers.h"
 #include "core/Session.h"
 #include "core/StepBoxes.h"
+#include "core/VerifyInt.h"
 #include "edit/VerifyData.h"
 #include "link/Clock.h"
 #include "link/SerialPort.h"
@@ -258,7 +259,7 @@ void LinkController::onLineSwitch()
         return;
     setPlayEnabled(true);
     s_.status(QStringLiteral("Online operation enabled."));
-    // TODO(link): In-row normalisation (verifyInt) once the engine provides it.
+    verifyInt(s_);
     g.timeCalc();
     g.setCursor(SequenceGrid::InRow, 1);
     g.setSelection(SequenceGrid::InRow, SequenceGrid::InRow, 1, 1);

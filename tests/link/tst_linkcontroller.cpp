@@ -218,6 +218,7 @@ void tst_LinkController::onLineHomesThenMovesToStep1()
     cfg.finalHome[5] = 90;
     rig.setSteps({QStringLiteral("250 90 127 127 127 127 127 140"), QStringLiteral("1 2 3")});
     rig.s.grid.setCell(SequenceGrid::DtRow, 2, QStringLiteral("55"));
+    rig.s.grid.setCell(SequenceGrid::InRow, 2, QStringLiteral("1")); // Easy operation: 2
     rig.s.currentColumn = 2;
     rig.link.setCommPort(1);
     rig.port.clearRecord();
@@ -245,6 +246,7 @@ void tst_LinkController::onLineHomesThenMovesToStep1()
     QVERIFY(!rig.ui.isChecked(Control::optOffLine));
     QCOMPARE(rig.ui.statusText, QStringLiteral("Online operation enabled."));
     QCOMPARE(g.cell(SequenceGrid::TtRow, 2), QStringLiteral("1.55"));
+    QCOMPARE(g.cell(SequenceGrid::InRow, 2), QStringLiteral("2"));
     QCOMPARE(g.cursorRow(), 1);
     QCOMPARE(g.cursorCol(), 1);
     QCOMPARE(g.selection().startCol, 1);
