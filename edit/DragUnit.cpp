@@ -1,6 +1,7 @@
 #include "edit/DragUnit.h"
 
 #include "core/Session.h"
+#include "core/UnitRows.h"
 
 #include <algorithm>
 
@@ -19,13 +20,7 @@ int barRow(const Session& s, int bar)
 
 void relabel(Session& s)
 {
-    for (int i = 0; i < 8; ++i) {
-        const int row = barRow(s, i);
-        const QString caption = row >= RobotConfig::FirstRow && row <= RobotConfig::LastRow
-                                    ? s.config.captions[static_cast<std::size_t>(row)]
-                                    : QString();
-        s.ui.controls.setCaption(lblMove(i), caption);
-    }
+    units::refreshDragLabels(s);
 }
 
 void show(Session& s, int unit)

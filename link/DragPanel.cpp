@@ -45,7 +45,8 @@ bool DragPanel::validBar(int bar) const
 {
     // A unit beyond the table's rows (the unit count just went down) has no
     // servos to move.
-    return bar >= 0 && bar < 8 && row(bar) <= s_.grid.lastServoRow();
+    return bar >= 0 && bar < 8 && row(bar) >= SequenceGrid::FirstServoRow &&
+           row(bar) <= s_.grid.lastServoRow();
 }
 
 void DragPanel::unitChanged(int unit)
