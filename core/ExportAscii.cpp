@@ -1,0 +1,86 @@
+#include "core/ExportAscii.h"
+
+#include "core/AtomicFile.h"
+#include "core/SeqGen.h"
+#include "core/Session.h"
+
+namespace kavrel {
+
+QString exportBaseName(const QString& chosen)
+{
+    if (chosen.size() >= 4 && chosen[chosen.size() - 4] == u'.')
+        return chosen.left(chosen.size() - 4);
+    return chosen;
+}
+
+namespace {
+
+// Puts the table back as the export leaves it, whatever happened.
+void restore(Session& s, int row, int baud)
+{
+    SequenceGrid& g = s.grid;
+    g.setSelectionCols(s.currentColumn, s.currentColumn);
+    g.setCursor(row, s.currentColumn);
+    s.config.baudRate = baud;
+}
+
+QString fail(Session& s, int row, int baud, const QString& reason)
+{
+    restore(s, row, baud);
+    s.status(QStringLiteral("Data not saved."));
+    s.motionStream.clear();
+    return reason;
+}
+
+} // namespace
+
+QString exportAsciiTo(Session& s, const QString& chosen)
+{
+    SequenceGrid& g = s.grid;
+    const int row = g.cursorRow();
+    const int baud = s.config.baudRate;
+    const int n = g.stepCount();
+    g.setSelection(SequenceGrid::InRow, 3 + 8 * s.config.sscCount, 1, n);
+    const QString text = g.selectionText();
+    const QString name = exportBaseName(chosen);
+
+    const struct
+    {
+        int baud;
+        const char* suffix;
+    } builds[] = {{2400, ".A24"}, {9600, ".A96"}};
+    for (const auto& b : builds) {
+        s.config.baudRate = b.baud;
+        QString error;
+        if (!seqGen(s, text, n, &error))
+            return fail(s, row, baud, error);
+        const QString path = name + QLatin1String(b.suffix);
+        if (const QString e = writeFileAtomically(path, s.motionStream + QByteArray("\r\n"));
+            !e.isEmpty())
+            return fail(s, row, baud, e);
+    }
+    s.status(QStringLiteral("ASC files for 2400 and for 9600 baud: ") + name +
+             QStringLiteral(" Saved."));
+    s.motionStream.clear();
+    restore(s, row, baud);
+    return QString();
+}
+
+bool exportAscii(Session& s)
+{
+    const int row = s.grid.cursorRow();
+    const int baud = s.config.baudRate;
+    FileDialogs::Request r;
+    r.title = QStringLiteral("Export ASCII code");
+    r.filter = QStringLiteral("2400/9600 baud Code|*.A*|All files|*.*");
+    r.initialPath = s.dataPath;
+    r.confirmOverwrite = false;
+    const auto chosen = s.ui.dialogs.saveFile(r);
+    if (!chosen || chosen->isEmpty()) {
+        fail(s, row, baud, QString());
+        return false;
+    }
+    return exportAsciiTo(s, *chosen).isEmpty();
+}
+
+} // namespace kavrel
