@@ -1,0 +1,399 @@
+#include "core/Session.h"
+#include "support/FakeFrontend.h"
+#include "ui/AboutBox.h"
+#include "ui/DragPanelWidget.h"
+#include "ui/GridView.h"
+#include "ui/MainWindow.h"
+#include "ui/Twips.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QStatusBar>
+#include <QTest>
+
+using namespace kavrel;
+
+namespace {
+
+// A menu's items as "caption|shortcut|flags" lines, separators as "-";
+// flags: d disabled, h hidden, c checked, m submenu.
+QStringList describe(const QMenu* menu)
+{
+    QStringList out;
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator()) {
+            out << (a->isVisible() ? u"-"_qs : u"(-)"_qs);
+            continue;
+        }
+        QString flags;
+        if (!a->isEnabled())
+            flags += u'd';
+        if (!a->isVisible())
+            flags += u'h';
+        if (a->isChecked())
+            flags += u'c';
+        if (a->menu())
+            flags += u'm';
+        out << a->text() + u'|' + a->shortcut().toString() + u'|' + flags;
+    }
+    return out;
+}
+
+QMenu* topMenu(MainWindow& w, const QString& title)
+{
+    for (QAction* a : w.menuBar()->actions())
+        if (a->text() == title)
+            return a->menu();
+    return nullptr;
+}
+
+QMenu* subMenu(QMenu* menu, const QString& title)
+{
+    for (QAction* a : menu->actions())
+        if (a->text() == title)
+            return a->menu();
+    return nullptr;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void menus_data();
+    void menus();
+    void controlsAtTheirPlaces_data();
+    void controlsAtTheirPlaces();
+    void resizeFollowsTheLayout();
+    void statusBarAndMinuteCounter();
+    void helpContents();
+    void aboutBox();
+    void controlStates();
+    void textBoxes();
+    void typedBoxesRunTheirChangeHandling();
+
+private:
+    test::FakeFrontend fake;
+    MainWindow* w = nullptr;
+};
+
+void TestMainWindow::init()
+{
+    fake = {};
+    MainWindow::Options o;
+    o.boxes = &fake;
+    o.dialogs = &fake;
+    o.runDialog = [](QDialog& d) {
+        d.show();
+        return int(QDialog::Accepted);
+    };
+    w = new MainWindow(o);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+}
+
+void TestMainWindow::cleanup()
+{
+    delete w;
+    w = nullptr;
+}
+
+void TestMainWindow::menus_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QStringList>("items");
+    QTest::newRow("File") << u"&File"_qs
+                          << QStringList{u"New Sequence||"_qs,
+                                         u"Open Data...|Ctrl+O|"_qs,
+                                         u"-"_qs,
+                                         u"Save Data|Ctrl+S|d"_qs,
+                                         u"Save Data &As...||"_qs,
+                                         u"Export ASCII code...||"_qs,
+                                         u"-"_qs,
+                                         u"Import configuration...||"_qs,
+                                         u"Save Configuration||d"_qs,
+                                         u"Save configuration as...||"_qs,
+                                         u"-"_qs,
+                                         u"E&xit||"_qs};
+    QTest::newRow("Edit") << u"&Edit"_qs
+                          << QStringList{u"Can't Undo|Ctrl+Z|d"_qs,
+                                         u"-"_qs,
+                                         u"(nothing)||dh"_qs,
+                                         u"Cut Columns|Ctrl+X|"_qs,
+                                         u"Paste Inserting Cols.|Ctrl+V|"_qs,
+                                         u"Delete Selected Cols.|Shift+Del|"_qs,
+                                         u"Insert Column|Shift+Ins|"_qs,
+                                         u"Bkspace Column|Alt+Backspace|"_qs,
+                                         u"-"_qs,
+                                         u"Copy Cells|Ctrl+C|"_qs,
+                                         u"Paste Overwriting Cells||"_qs,
+                                         u"Select &all|Ctrl+A|"_qs,
+                                         u"-"_qs,
+                                         u"Paste Link||d"_qs,
+                                         u"End DDE Conversation||d"_qs};
+    QTest::newRow("Tools") << u"&Tools"_qs
+                           << QStringList{u"&Play all|F5|"_qs, u"Play Selection||"_qs,
+                                          u"Multiple SSCs...||"_qs, u"Interpolation||dm"_qs};
+    QTest::newRow("Interpolation")
+        << u"&Tools/Interpolation"_qs
+        << QStringList{u"Speed constant|Ctrl+F1|"_qs, u"2 - Point Accel|Ctrl+F2|"_qs,
+                       u"3 - Point Accel|Ctrl+F3|"_qs};
+    QTest::newRow("Configuration")
+        << u"&Configuration"_qs
+        << QStringList{u"Baudrate||m"_qs, u"Comm Port||m"_qs, u"-"_qs,           u"Home...||"_qs,
+                       u"Speed...||"_qs,  u"Caption...||"_qs, u"Limits...||"_qs, u"-"_qs,
+                       u"Operation||m"_qs};
+    QTest::newRow("Baudrate") << u"&Configuration/Baudrate"_qs
+                              << QStringList{u"2400 BPS (80 steps/sec.)||"_qs,
+                                             u"9600 BPS (320 steps/sec.)||"_qs};
+    QTest::newRow("Operation") << u"&Configuration/Operation"_qs
+                               << QStringList{u"Easy mode||c"_qs, u"Advanced||"_qs};
+    QTest::newRow("Help") << u"&Help"_qs << QStringList{u"Contents|F1|"_qs, u"About...||"_qs};
+}
+
+void TestMainWindow::menus()
+{
+    QFETCH(QString, path);
+    const QStringList parts = path.split(u'/');
+    QMenu* m = topMenu(*w, parts[0]);
+    QVERIFY(m);
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        m = subMenu(m, parts[i]);
+        QVERIFY(m);
+    }
+    QTEST(describe(m), "items");
+}
+
+void TestMainWindow::controlsAtTheirPlaces_data()
+{
+    QTest::addColumn<int>("control");
+    QTest::addColumn<QRect>("twipsRect");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("txtLabel") << int(Control::txtLabel) << QRect(2640, 120, 1935, 285)
+                              << u"Type here column label"_qs;
+    QTest::newRow("txtInfo") << int(Control::txtInfo) << QRect(2640, 480, 1935, 975) << QString();
+    QTest::newRow("cmdGoFirst") << int(Control::cmdGoFirst) << QRect(4800, 1080, 1695, 375)
+                                << u"&Go to First Col"_qs;
+    QTest::newRow("cmdPlayOne") << int(Control::cmdPlayOne) << QRect(4800, 1560, 1695, 375)
+                                << u"Play Selection"_qs;
+    QTest::newRow("cmdPlay") << int(Control::cmdPlay) << QRect(4800, 2040, 1695, 375)
+                             << u"&Play all Sequence"_qs;
+    QTest::newRow("cmdRefresh") << int(Control::cmdRefresh) << QRect(2640, 1560, 1695, 375)
+                                << u"&Refresh Robot"_qs;
+    QTest::newRow("cmdHome") << int(Control::cmdHome) << QRect(2640, 2040, 1695, 375)
+                             << u"&Home Servos"_qs;
+    QTest::newRow("Grid1") << int(Control::Grid1) << QRect(2640, 2520, 5895, 4095) << QString();
+    QTest::newRow("ProgressBar1") << int(Control::ProgressBar1) << QRect(75, 6360, 2415, 255)
+                                  << QString();
+    QTest::newRow("txtdT (in Time set)")
+        << int(Control::txtdT) << QRect(6720 + 480, 2040, 735, 285) << u"0"_qs;
+    QTest::newRow("sldSpeed (in Time set)")
+        << int(Control::sldSpeed) << QRect(6720 + 120, 240, 1575, 405) << QString();
+    QTest::newRow("optOnLine (in Mode)")
+        << int(Control::optOnLine) << QRect(4800 + 120, 240, 1455, 300) << u"On Line"_qs;
+    QTest::newRow("bar 0 (in Move)")
+        << int(picDrag(0)) << QRect(75 + 480, 2445 + 840, 1815, 375) << QString();
+    QTest::newRow("bar 7 (in Move)")
+        << int(picDrag(7)) << QRect(75 + 480, 2445 + 3360, 1815, 375) << QString();
+    QTest::newRow("sldSSC (in Move)")
+        << int(Control::sldSSC) << QRect(75 + 120, 2445 + 240, 2175, 495) << QString();
+}
+
+void TestMainWindow::controlsAtTheirPlaces()
+{
+    QFETCH(int, control);
+    QFETCH(QRect, twipsRect);
+    QFETCH(QString, caption);
+    // The window opens at the design size, so every control is where it was drawn.
+    QWidget* c = w->widget(static_cast<Control>(control));
+    QVERIFY(c);
+    const QRect px(c->mapTo(w->centralWidget(), QPoint(0, 0)), c->size());
+    auto t = [this](int v) { return twips::toPixels(v, w->dpi()); };
+    const QRect expected(t(twipsRect.x()), t(twipsRect.y()), t(twipsRect.width()),
+                         t(twipsRect.height()));
+    // Nested frames round twice: one pixel of slack.
+    QVERIFY2(qAbs(px.x() - expected.x()) <= 1 && qAbs(px.y() - expected.y()) <= 1 &&
+                 qAbs(px.width() - expected.width()) <= 1 &&
+                 qAbs(px.height() - expected.height()) <= 1,
+             qPrintable(QStringLiteral("at %1,%2 %3x%4")
+                            .arg(px.x())
+                            .arg(px.y())
+                            .arg(px.width())
+                            .arg(px.height())));
+    if (auto* b = qobject_cast<QAbstractButton*>(c))
+        QCOMPARE(b->text(), caption);
+    if (auto* l = qobject_cast<QLineEdit*>(c))
+        QCOMPARE(l->text(), caption);
+}
+
+void TestMainWindow::resizeFollowsTheLayout()
+{
+    auto t = [this](int v) { return twips::toPixels(v, w->dpi()); };
+    QWidget* grid = w->widget(Control::Grid1);
+    QWidget* move = w->dragPanel();
+    w->resize(w->width() + 200, w->height() + 150);
+    QTRY_COMPARE(grid->geometry().right() + 1, w->centralWidget()->width() - t(75));
+    QCOMPARE(grid->geometry().bottom() + 1, w->centralWidget()->height() - t(75));
+    QCOMPARE(move->height(), t(3810));
+
+    // Shorter than the design: the Move frame shrinks with the grid.
+    w->resize(w->width(), w->height() - 300);
+    QTRY_COMPARE(grid->geometry().bottom() + 1, w->centralWidget()->height() - t(75));
+    QVERIFY(qAbs(move->height() - (grid->height() + t(75))) <= 1);
+
+    // Too small: the grid keeps its size.
+    const QSize before = grid->size();
+    w->resize(t(1500), t(2000));
+    QTRY_VERIFY(w->centralWidget()->width() < t(2716));
+    QCOMPARE(grid->size(), before);
+}
+
+void TestMainWindow::statusBarAndMinuteCounter()
+{
+    QCOMPARE(w->minutesText(), u"0 min."_qs);
+    w->minuteTick();
+    QCOMPARE(w->minutesText(), u"1min."_qs);
+    w->minuteTick();
+    w->minuteTick();
+    QCOMPARE(w->minutesText(), u"3min."_qs);
+    w->session().status(u"Data saved."_qs);
+    QCOMPARE(w->statusText(), u"Data saved."_qs);
+    QCOMPARE(w->session().ui.status.status(), u"Data saved."_qs);
+    QCOMPARE(w->statusBar()->height(), twips::toPixels(390, w->dpi()));
+    QCOMPARE(w->windowTitle(), u"Kavrel 3.0 - SSC Data Sending Environment"_qs);
+    QVERIFY(!w->windowIcon().isNull());
+}
+
+void TestMainWindow::helpContents()
+{
+    QTest::keyClick(w, Qt::Key_F1);
+    QCOMPARE(fake.messages.size(), 1);
+    const auto& m = fake.messages.first();
+    QCOMPARE(m.title, u"Help?"_qs);
+    QCOMPARE(m.text, u"Help is not yed available. Please read README.DOC document. Help messages "
+                     "for the configutations are available."_qs);
+    QCOMPARE(m.icon, MessageBoxes::Icon::Information);
+    QCOMPARE(m.buttons, MessageBoxes::Buttons::Ok);
+}
+
+void TestMainWindow::aboutBox()
+{
+    QString title, text;
+    QSize size;
+    bool fixed = false;
+    MainWindow::Options o;
+    o.boxes = &fake;
+    o.dialogs = &fake;
+    o.runDialog = [&](QDialog& d) {
+        title = d.windowTitle();
+        size = d.size();
+        fixed = d.minimumSize() == d.maximumSize();
+        text = static_cast<AboutBox&>(d).label()->text();
+        static_cast<AboutBox&>(d).okButton()->click();
+        return d.result();
+    };
+    MainWindow win(o);
+    win.action(Control::mnuAbout)->trigger();
+    QCOMPARE(title, u"About Kavrel 2.0"_qs);
+    QVERIFY(text.startsWith(u"Kavrel 3.0 - SSC Data Sending Environment - Windows 95 version"_qs));
+    QVERIFY(fixed);
+    QCOMPARE(size, QSize(twips::toPixels(6690, win.dpi()), twips::toPixels(4665, win.dpi())));
+}
+
+void TestMainWindow::controlStates()
+{
+    ControlStates& cs = w->session().ui.controls;
+    cs.setEnabled(Control::mnuSave, true);
+    QVERIFY(w->action(Control::mnuSave)->isEnabled());
+    cs.setChecked(Control::mnuAdvanced, true);
+    cs.setChecked(Control::mnuEasyMode, false);
+    QVERIFY(w->action(Control::mnuAdvanced)->isChecked());
+    QVERIFY(!w->action(Control::mnuEasyMode)->isChecked());
+    cs.setVisible(Control::mnuEditTraco1, false);
+    QVERIFY(!w->action(Control::mnuEditTraco1)->isVisible());
+    cs.setCaption(Control::mnuUndo, u"&Undo Cut Columns"_qs);
+    QCOMPARE(w->action(Control::mnuUndo)->text(), u"&Undo Cut Columns"_qs);
+    cs.setCaption(Control::lblSpeed, u"Speed: Fast"_qs);
+    QCOMPARE(qobject_cast<QLabel*>(w->widget(Control::lblSpeed))->text(), u"Speed: Fast"_qs);
+    cs.setCaption(lblMove(3), u"knee"_qs);
+    QCOMPARE(w->dragPanel()->label(3)->text(), u"knee"_qs);
+    cs.setEnabled(Control::mnuInterpolation, true);
+    QVERIFY(w->action(Control::mnuInterpolation)->isEnabled());
+    cs.setSlider(Control::sldSSC, 3, 4);
+    QCOMPARE(w->dragPanel()->unitSlider()->value(), 3);
+    QCOMPARE(w->dragPanel()->unitSlider()->maximum(), 4);
+    cs.setSlider(Control::sldSpeed, 5, 5);
+    QCOMPARE(qobject_cast<QSlider*>(w->widget(Control::sldSpeed))->value(), 5);
+    cs.setColour(picDrag(2), 0xffc0c0);
+    QCOMPARE(w->dragPanel()->bar(2)->colour(), 0xffc0c0u);
+    cs.setChecked(Control::optOnLine, true);
+    QVERIFY(qobject_cast<QAbstractButton*>(w->widget(Control::optOnLine))->isChecked());
+    QVERIFY(!qobject_cast<QAbstractButton*>(w->widget(Control::optOffLine))->isChecked());
+    cs.setWindowTitle(u"Kavrel 3.0 - SSC Data Sending Environment - /tmp/a.KVR"_qs);
+    QCOMPARE(w->windowTitle(), u"Kavrel 3.0 - SSC Data Sending Environment - /tmp/a.KVR"_qs);
+    w->session().ui.progress.setProgress(40);
+    QCOMPARE(qobject_cast<QProgressBar*>(w->widget(Control::ProgressBar1))->value(), 40);
+    w->activateWindow();
+    cs.setFocus(Control::txtInfo);
+    QTRY_VERIFY(w->widget(Control::txtInfo)->hasFocus());
+
+    // A checkable item's mark stays the logic's: a click alone does not move it.
+    QAction* comm1 = w->action(mnuComm(1));
+    QVERIFY(!comm1->isChecked());
+    comm1->trigger();
+    QVERIFY(!comm1->isChecked());
+}
+
+void TestMainWindow::textBoxes()
+{
+    TextBoxes& tb = w->session().ui.texts;
+    tb.setDtText(u"25"_qs);
+    QCOMPARE(qobject_cast<QLineEdit*>(w->widget(Control::txtdT))->text(), u"25"_qs);
+    QCOMPARE(tb.dtText(), u"25"_qs);
+    tb.setLabelText(u"wave"_qs);
+    QCOMPARE(tb.labelText(), u"wave"_qs);
+    // Texts set by the program do not run the change handling again.
+    QCOMPARE(w->session().grid.cell(SequenceGrid::DtRow, 1), QString());
+    QCOMPARE(w->session().grid.cell(SequenceGrid::HeaderRow, 1), u"1"_qs);
+
+    tb.setInfoText(u"first\r\nsecond"_qs);
+    QCOMPARE(qobject_cast<QPlainTextEdit*>(w->widget(Control::txtInfo))->toPlainText(),
+             u"first\nsecond"_qs);
+    QCOMPARE(tb.infoText(), u"first\r\nsecond"_qs);
+}
+
+void TestMainWindow::typedBoxesRunTheirChangeHandling()
+{
+    Session& s = w->session();
+    auto* dt = qobject_cast<QLineEdit*>(w->widget(Control::txtdT));
+    dt->setEnabled(true);
+    dt->setText(QString());
+    s.grid.setCursor(5, 1);
+    QTest::keyClicks(dt, u"12"_qs);
+    QCOMPARE(s.grid.cell(SequenceGrid::DtRow, 1), u"12"_qs);
+    QCOMPARE(s.grid.cursorRow(), SequenceGrid::DtRow);
+    QTest::keyClicks(dt, u"x"_qs);
+    QCOMPARE(s.grid.cell(SequenceGrid::DtRow, 1), u"0"_qs);
+    QCOMPARE(dt->text(), u"0"_qs);
+    QCOMPARE(w->statusText(), u"Error. dT must be a number."_qs);
+
+    auto* label = qobject_cast<QLineEdit*>(w->widget(Control::txtLabel));
+    label->clear();
+    QTest::keyClicks(label, u"hop"_qs);
+    QCOMPARE(s.grid.cell(SequenceGrid::HeaderRow, 1), u"1\rhop"_qs);
+    QCOMPARE(w->gridView()->model()->headerData(0, Qt::Horizontal).toString(), u"1\nhop"_qs);
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

@@ -1,0 +1,163 @@
+#include "ui/DragPanelWidget.h"
+
+#include "ui/DragPanelEvents.h"
+#include "ui/KeyCodes.h"
+#include "ui/Twips.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QSlider>
+#include <QStyleOptionFrame>
+
+namespace kavrel {
+
+namespace {
+bool forwardsFocus(Qt::FocusReason r)
+{
+    return r != Qt::PopupFocusReason && r != Qt::ActiveWindowFocusReason &&
+           r != Qt::MenuBarFocusReason;
+}
+} // namespace
+
+DragBar::DragBar(int index, QWidget* parent) : QWidget(parent), index_(index)
+{
+    setObjectName(QStringLiteral("picDrag%1").arg(index));
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void DragBar::setColour(std::uint32_t rgb)
+{
+    if (rgb_ == rgb)
+        return;
+    rgb_ = rgb;
+    update();
+}
+
+void DragBar::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor::fromRgb(static_cast<QRgb>(rgb_)));
+    // A sunken border as the picture boxes of the design had.
+    p.setPen(palette().color(QPalette::Dark));
+    p.drawLine(0, 0, width() - 1, 0);
+    p.drawLine(0, 0, 0, height() - 1);
+    p.setPen(palette().color(QPalette::Light));
+    p.drawLine(1, height() - 1, width() - 1, height() - 1);
+    p.drawLine(width() - 1, 1, width() - 1, height() - 1);
+    if (hasFocus()) {
+        QPen pen(palette().color(QPalette::Highlight));
+        pen.setStyle(Qt::DotLine);
+        p.setPen(pen);
+        p.drawRect(rect().adjusted(2, 2, -3, -3));
+    }
+}
+
+double DragBar::xTwips(const QMouseEvent* e) const
+{
+    return twips::fromPixels(e->position().x(), dpi_);
+}
+
+void DragBar::mousePressEvent(QMouseEvent* e)
+{
+    if (!hasFocus())
+        setFocus(Qt::MouseFocusReason);
+    if (events_)
+        events_->barMouseDown(index_, keys::buttonMask(e->button()),
+                              keys::shiftMask(e->modifiers()), xTwips(e));
+    e->accept();
+}
+
+void DragBar::mouseMoveEvent(QMouseEvent* e)
+{
+    if (events_)
+        events_->barMouseMove(index_, keys::buttonMask(e->buttons()),
+                              keys::shiftMask(e->modifiers()), xTwips(e));
+    e->accept();
+}
+
+void DragBar::keyPressEvent(QKeyEvent* e)
+{
+    if (events_)
+        events_->barKeyDown(index_, keys::virtualKey(*e), keys::shiftMask(e->modifiers()));
+    e->accept();
+}
+
+void DragBar::focusInEvent(QFocusEvent* e)
+{
+    QWidget::focusInEvent(e);
+    update();
+    if (events_ && forwardsFocus(e->reason()))
+        events_->barGotFocus(index_);
+}
+
+void DragBar::focusOutEvent(QFocusEvent* e)
+{
+    QWidget::focusOutEvent(e);
+    update();
+    if (events_ && forwardsFocus(e->reason()))
+        events_->barLostFocus(index_);
+}
+
+bool DragBar::focusNextPrevChild(bool next)
+{
+    return QWidget::focusNextPrevChild(next);
+}
+
+DragPanelWidget::DragPanelWidget(QWidget* parent) : QGroupBox(QStringLiteral("Move"), parent)
+{
+    setObjectName(QStringLiteral("grdMove"));
+    slider_ = new QSlider(Qt::Horizontal, this);
+    slider_->setObjectName(QStringLiteral("sldSSC"));
+    slider_->setRange(1, 2);
+    slider_->setValue(1);
+    slider_->setPageStep(1);
+    slider_->setTickPosition(QSlider::TicksBelow);
+    slider_->setTickInterval(1);
+    slider_->setEnabled(false);
+    slider_->setToolTip(QStringLiteral("SSC unit shown by the bars"));
+    connect(slider_, &QSlider::valueChanged, this, [this](int v) {
+        if (!settingSlider_ && events_)
+            events_->unitChanged(v);
+    });
+    for (int i = 0; i < 8; ++i) {
+        auto* l = new QLabel(QString::number(i + 1), this);
+        l->setObjectName(QStringLiteral("lblMove%1").arg(i));
+        l->setAlignment(Qt::AlignCenter);
+        labels_[static_cast<std::size_t>(i)] = l;
+        auto* b = new DragBar(i, this);
+        bars_[static_cast<std::size_t>(i)] = b;
+        l->setBuddy(b);
+    }
+}
+
+void DragPanelWidget::setEvents(DragPanelEvents* events)
+{
+    events_ = events;
+    for (DragBar* b : bars_)
+        b->setEvents(events);
+}
+
+void DragPanelWidget::setUnitSlider(int value, int maximum)
+{
+    settingSlider_ = true;
+    slider_->setMaximum(std::max(maximum, 1));
+    slider_->setValue(value);
+    settingSlider_ = false;
+}
+
+void DragPanelWidget::applyMetrics(double dpi)
+{
+    auto px = [dpi](int t) { return twips::toPixels(t, dpi); };
+    slider_->setGeometry(px(120), px(240), px(2175), px(495));
+    for (int i = 0; i < 8; ++i) {
+        labels_[static_cast<std::size_t>(i)]->setGeometry(px(30), px(960 + 360 * i), px(420),
+                                                          px(255));
+        DragBar* b = bars_[static_cast<std::size_t>(i)];
+        b->setDpi(dpi);
+        b->setGeometry(px(480), px(840 + 360 * i), px(1815), px(375));
+    }
+}
+
+} // namespace kavrel

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QGroupBox>
+#include <array>
+#include <cstdint>
+
+class QLabel;
+class QSlider;
+
+namespace kavrel {
+
+class DragPanelEvents;
+
+// One bar of the drag panel (picDrag): a plain coloured box that takes the
+// focus and reports mouse, key and focus events.
+class DragBar : public QWidget
+{
+    Q_OBJECT
+public:
+    DragBar(int index, QWidget* parent);
+    int index() const { return index_; }
+    void setEvents(DragPanelEvents* events) { events_ = events; }
+    void setDpi(double dpi) { dpi_ = dpi; }
+    void setColour(std::uint32_t rgb);
+    std::uint32_t colour() const { return rgb_; }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    double xTwips(const QMouseEvent* e) const;
+
+    int index_;
+    DragPanelEvents* events_ = nullptr;
+    double dpi_ = 96.0;
+    std::uint32_t rgb_ = 0xffffff;
+};
+
+// The "Move" frame (grdMove): the unit slider sldSSC, the labels lblMove(0..7)
+// and the bars picDrag(0..7), placed in twips.
+class DragPanelWidget : public QGroupBox
+{
+    Q_OBJECT
+public:
+    explicit DragPanelWidget(QWidget* parent = nullptr);
+    void setEvents(DragPanelEvents* events);
+    void applyMetrics(double dpi);
+
+    QSlider* unitSlider() const { return slider_; }
+    QLabel* label(int i) const { return labels_[static_cast<std::size_t>(i)]; }
+    DragBar* bar(int i) const { return bars_[static_cast<std::size_t>(i)]; }
+    // Sets the slider without reporting a user change.
+    void setUnitSlider(int value, int maximum);
+
+private:
+    QSlider* slider_;
+    std::array<QLabel*, 8> labels_{};
+    std::array<DragBar*, 8> bars_{};
+    DragPanelEvents* events_ = nullptr;
+    bool settingSlider_ = false;
+};
+
+} // namespace kavrel

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/TableObserver.h"
+
+#include <QAbstractTableModel>
+
+namespace kavrel {
+
+class SequenceGrid;
+
+// Shows a SequenceGrid in a table view without a copy of its cells: row 0 of
+// the grid (step numbers and labels) becomes the horizontal header, column 0
+// (the row captions) the vertical header, and the other cells the body, so
+// that model cell (r, c) is grid cell (r + 1, c + 1). The model follows the
+// grid as its observer; the grid's cursor and selection are reported through
+// cursorChanged() for the view to mirror.
+class GridModel : public QAbstractTableModel, public TableObserver
+{
+    Q_OBJECT
+public:
+    explicit GridModel(SequenceGrid& grid, QObject* parent = nullptr);
+    ~GridModel() override;
+
+    SequenceGrid& grid() { return grid_; }
+    const SequenceGrid& grid() const { return grid_; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // A header cell as shown: the CR between number and label becomes a line
+    // break.
+    static QString shownHeader(const QString& cellText);
+
+    // TableObserver
+    void cellsChanged(int r1, int c1, int r2, int c2) override;
+    void columnCountChanged(int oldCount, int newCount) override;
+    void rowCountChanged(int oldCount, int newCount) override;
+    void cursorChanged() override;
+
+Q_SIGNALS:
+    void gridCursorChanged();
+
+private:
+    SequenceGrid& grid_;
+    // What the views were last told, so that rows and columns are announced
+    // correctly even though the grid has changed already.
+    int shownRows_;
+    int shownCols_;
+};
+
+} // namespace kavrel

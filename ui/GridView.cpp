@@ -1,0 +1,464 @@
+#include "ui/GridView.h"
+
+#include "core/SequenceGrid.h"
+#include "ui/GridEvents.h"
+#include "ui/GridModel.h"
+#include "ui/KeyCodes.h"
+#include "ui/Twips.h"
+
+#include <QAbstractButton>
+#include <QFontDatabase>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+
+namespace kavrel {
+
+GridView::GridView(GridModel* model, QWidget* parent) : QTableView(parent), model_(model)
+{
+    setObjectName(QStringLiteral("Grid1"));
+    setModel(model_);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::ContiguousSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setTabKeyNavigation(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setFont(tableFont());
+
+    for (QHeaderView* h : {horizontalHeader(), verticalHeader()}) {
+        h->setSectionsClickable(false);
+        h->setSectionsMovable(false);
+        h->setHighlightSections(false);
+        h->setSectionResizeMode(QHeaderView::Interactive);
+        h->setDefaultAlignment(Qt::AlignCenter);
+        h->viewport()->installEventFilter(this);
+    }
+    horizontalHeader()->setTextElideMode(Qt::ElideRight);
+
+    corner_ = findChild<QAbstractButton*>();
+    if (corner_)
+        corner_->installEventFilter(this);
+
+    connect(model_, &GridModel::gridCursorChanged, this, &GridView::mirrorGrid);
+    for (auto sig : {&QAbstractItemModel::columnsInserted, &QAbstractItemModel::columnsRemoved,
+                     &QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(model_, sig, this, &GridView::mirrorGrid);
+
+    autoScroll_.setInterval(40);
+    connect(&autoScroll_, &QTimer::timeout, this, &GridView::autoScroll);
+    mirrorGrid();
+}
+
+QFont GridView::tableFont()
+{
+    const QString courier = QStringLiteral("Courier New");
+    QFont f;
+    if (QFontDatabase::families().contains(courier)) {
+        f = QFont(courier);
+    } else {
+        f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    }
+    f.setStyleHint(QFont::TypeWriter);
+    f.setFixedPitch(true);
+    f.setPointSizeF(8.25);
+    return f;
+}
+
+SequenceGrid& GridView::grid()
+{
+    return model_->grid();
+}
+
+void GridView::applyMetrics(double dpi)
+{
+    const QFontMetrics fm(font());
+    verticalHeader()->setFixedWidth(twips::toPixels(CaptionColumnTwips, dpi));
+    horizontalHeader()->setFixedHeight(twips::toPixels(HeaderRowTwips, dpi));
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(fm.height() + 4);
+    horizontalHeader()->setMinimumSectionSize(8);
+    horizontalHeader()->setDefaultSectionSize(std::max(
+        twips::toPixels(StepColumnTwips, dpi), fm.horizontalAdvance(QStringLiteral("000000")) + 8));
+}
+
+void GridView::setLogo(const QPixmap& logo)
+{
+    logo_ = logo;
+    if (corner_)
+        corner_->update();
+}
+
+void GridView::mirrorGrid()
+{
+    QItemSelectionModel* sm = selectionModel();
+    if (!sm)
+        return;
+    const SequenceGrid& g = model_->grid();
+    const int rows = model_->rowCount();
+    const int cols = model_->columnCount();
+    const QModelIndex cur = model_->index(g.cursorRow() - 1, g.cursorCol() - 1);
+    if (sm->currentIndex() != cur)
+        sm->setCurrentIndex(cur, QItemSelectionModel::NoUpdate);
+
+    const TextTable::Selection& s = g.selection();
+    const int r1 = std::clamp(std::min(s.startRow, s.endRow) - 1, 0, std::max(rows - 1, 0));
+    const int r2 = std::clamp(std::max(s.startRow, s.endRow) - 1, 0, std::max(rows - 1, 0));
+    const int c1 = std::clamp(std::min(s.startCol, s.endCol) - 1, 0, std::max(cols - 1, 0));
+    const int c2 = std::clamp(std::max(s.startCol, s.endCol) - 1, 0, std::max(cols - 1, 0));
+    const bool empty = rows == 0 || cols == 0 || std::max(s.endRow, s.startRow) < 1 ||
+                       std::max(s.startCol, s.endCol) < 1;
+    QItemSelection want;
+    if (!empty)
+        want.select(model_->index(r1, c1), model_->index(r2, c2));
+    if (sm->selection() != want)
+        sm->select(want, QItemSelectionModel::ClearAndSelect);
+    scheduleScroll();
+}
+
+void GridView::scheduleScroll()
+{
+    // The logic often moves the cursor away and back within one operation; only
+    // where it comes to rest is scrolled into view.
+    if (scrollPending_)
+        return;
+    scrollPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        scrollPending_ = false;
+        const QModelIndex cur = currentIndex();
+        if (cur.isValid() && drag_ == DragKind::None)
+            scrollTo(cur);
+    });
+}
+
+int GridView::pageRows() const
+{
+    const int h = std::max(verticalHeader()->defaultSectionSize(), 1);
+    return std::max(viewport()->height() / h - 1, 1);
+}
+
+void GridView::putCursor(int row, int col, bool extend)
+{
+    SequenceGrid& g = model_->grid();
+    row = std::clamp(row, 1, std::max(g.rowCount() - 1, 1));
+    col = std::clamp(col, 1, std::max(g.columnCount() - 1, 1));
+    if (extend) {
+        extendTo(row, col);
+        return;
+    }
+    TableUpdate batch(g);
+    g.setCursor(row, col);
+    g.setSelection(row, row, col, col);
+}
+
+void GridView::extendTo(int row, int col)
+{
+    SequenceGrid& g = model_->grid();
+    g.setSelection(std::min(g.cursorRow(), row), std::max(g.cursorRow(), row),
+                   std::min(g.cursorCol(), col), std::max(g.cursorCol(), col));
+    const QModelIndex far = model_->index(row - 1, col - 1);
+    if (far.isValid())
+        scrollTo(far);
+}
+
+void GridView::navigate(int key, Qt::KeyboardModifiers mods)
+{
+    SequenceGrid& g = model_->grid();
+    const bool extend = mods.testFlag(Qt::ShiftModifier);
+    const bool ctrl = mods.testFlag(Qt::ControlModifier);
+    // When extending, the far corner of the selection moves; otherwise the cursor.
+    const TextTable::Selection& s = g.selection();
+    int row = g.cursorRow();
+    int col = g.cursorCol();
+    if (extend) {
+        row = s.startRow == g.cursorRow() ? s.endRow : s.startRow;
+        col = s.startCol == g.cursorCol() ? s.endCol : s.startCol;
+    }
+    const int lastRow = g.rowCount() - 1;
+    const int lastCol = g.columnCount() - 1;
+    switch (key) {
+    case Qt::Key_Left:
+        --col;
+        break;
+    case Qt::Key_Right:
+        ++col;
+        break;
+    case Qt::Key_Up:
+        --row;
+        break;
+    case Qt::Key_Down:
+        ++row;
+        break;
+    case Qt::Key_PageUp:
+        row -= pageRows();
+        break;
+    case Qt::Key_PageDown:
+        row += pageRows();
+        break;
+    case Qt::Key_Home:
+        col = 1;
+        if (ctrl)
+            row = 1;
+        break;
+    case Qt::Key_End:
+        col = lastCol;
+        if (ctrl)
+            row = lastRow;
+        break;
+    default:
+        return;
+    }
+    putCursor(row, col, extend);
+    if (!extend) {
+        const QModelIndex cur = model_->index(g.cursorRow() - 1, g.cursorCol() - 1);
+        if (cur.isValid())
+            scrollTo(cur);
+    }
+}
+
+void GridView::keyPressEvent(QKeyEvent* e)
+{
+    const int key = e->key();
+    if (events_)
+        events_->gridKeyDown(keys::virtualKey(*e), keys::shiftMask(e->modifiers()));
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        navigate(key, e->modifiers());
+        break;
+    default:
+        break;
+    }
+    e->accept();
+}
+
+void GridView::keyReleaseEvent(QKeyEvent* e)
+{
+    e->accept();
+    // A held key repeats its press; the release counts once, when it is let go.
+    if (e->isAutoRepeat())
+        return;
+    if (events_)
+        events_->gridKeyUp(keys::virtualKey(*e), keys::shiftMask(e->modifiers()));
+}
+
+void GridView::pressAt(const QPoint& pos, Qt::MouseButton button, Qt::KeyboardModifiers mods)
+{
+    const QModelIndex idx = indexAt(pos);
+    if (idx.isValid() && button == Qt::LeftButton) {
+        putCursor(idx.row() + 1, idx.column() + 1, mods.testFlag(Qt::ShiftModifier));
+        drag_ = DragKind::Cells;
+    }
+    if (events_)
+        events_->gridMouseDown(keys::buttonMask(button), keys::shiftMask(mods));
+}
+
+void GridView::pressHeader(Qt::Orientation o, int section, Qt::MouseButton button,
+                           Qt::KeyboardModifiers mods)
+{
+    SequenceGrid& g = model_->grid();
+    if (section >= 0 && button == Qt::LeftButton) {
+        const int lastRow = std::max(g.rowCount() - 1, 1);
+        const int lastCol = std::max(g.columnCount() - 1, 1);
+        const bool extend = mods.testFlag(Qt::ShiftModifier);
+        TableUpdate batch(g);
+        if (o == Qt::Horizontal) {
+            const int col = section + 1;
+            if (extend) {
+                g.setSelection(1, lastRow, std::min(g.cursorCol(), col),
+                               std::max(g.cursorCol(), col));
+            } else {
+                g.setCursor(1, col);
+                g.setSelection(1, lastRow, col, col);
+            }
+            drag_ = DragKind::Columns;
+        } else {
+            const int row = section + 1;
+            if (extend) {
+                g.setSelection(std::min(g.cursorRow(), row), std::max(g.cursorRow(), row), 1,
+                               lastCol);
+            } else {
+                g.setCursor(row, 1);
+                g.setSelection(row, row, 1, lastCol);
+            }
+            drag_ = DragKind::Rows;
+        }
+    }
+    if (events_)
+        events_->gridMouseDown(keys::buttonMask(button), keys::shiftMask(mods));
+}
+
+void GridView::dragTo(const QPoint& pos)
+{
+    SequenceGrid& g = model_->grid();
+    const QPoint clamped(std::clamp(pos.x(), 0, std::max(viewport()->width() - 1, 0)),
+                         std::clamp(pos.y(), 0, std::max(viewport()->height() - 1, 0)));
+    const int row = rowAt(clamped.y());
+    const int col = columnAt(clamped.x());
+    switch (drag_) {
+    case DragKind::Cells:
+        if (row >= 0 && col >= 0)
+            extendTo(row + 1, col + 1);
+        break;
+    case DragKind::Columns:
+        if (col >= 0)
+            g.setSelection(1, g.rowCount() - 1, std::min(g.cursorCol(), col + 1),
+                           std::max(g.cursorCol(), col + 1));
+        break;
+    case DragKind::Rows:
+        if (row >= 0)
+            g.setSelection(std::min(g.cursorRow(), row + 1), std::max(g.cursorRow(), row + 1), 1,
+                           g.columnCount() - 1);
+        break;
+    case DragKind::None:
+        break;
+    }
+    const bool outside = !viewport()->rect().contains(pos);
+    if (outside && !autoScroll_.isActive())
+        autoScroll_.start();
+    else if (!outside)
+        autoScroll_.stop();
+}
+
+void GridView::autoScroll()
+{
+    if (drag_ == DragKind::None) {
+        autoScroll_.stop();
+        return;
+    }
+    const QPoint p = lastDragPos_;
+    const QRect r = viewport()->rect();
+    if (p.x() < r.left())
+        horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    else if (p.x() > r.right())
+        horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    if (p.y() < r.top())
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    else if (p.y() > r.bottom())
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    dragTo(p);
+}
+
+void GridView::mousePressEvent(QMouseEvent* e)
+{
+    setFocus(Qt::MouseFocusReason);
+    lastDragPos_ = e->position().toPoint();
+    pressAt(lastDragPos_, e->button(), e->modifiers());
+    e->accept();
+}
+
+void GridView::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    mousePressEvent(e);
+}
+
+void GridView::mouseMoveEvent(QMouseEvent* e)
+{
+    if (drag_ != DragKind::None && e->buttons().testFlag(Qt::LeftButton)) {
+        lastDragPos_ = e->position().toPoint();
+        dragTo(lastDragPos_);
+    }
+    e->accept();
+}
+
+void GridView::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton) {
+        drag_ = DragKind::None;
+        autoScroll_.stop();
+    }
+    e->accept();
+}
+
+bool GridView::forwardsFocus(Qt::FocusReason reason)
+{
+    return reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason &&
+           reason != Qt::MenuBarFocusReason;
+}
+
+void GridView::focusInEvent(QFocusEvent* e)
+{
+    // Not QAbstractItemView's: it would invent a current cell of its own.
+    QAbstractScrollArea::focusInEvent(e);
+    viewport()->update();
+    if (events_ && forwardsFocus(e->reason()))
+        events_->gridGotFocus();
+}
+
+void GridView::focusOutEvent(QFocusEvent* e)
+{
+    QAbstractScrollArea::focusOutEvent(e);
+    viewport()->update();
+    if (events_ && forwardsFocus(e->reason()))
+        events_->gridLostFocus();
+}
+
+bool GridView::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == corner_ && e->type() == QEvent::Paint) {
+        QPainter p(corner_);
+        p.fillRect(corner_->rect(), palette().button());
+        if (!logo_.isNull()) {
+            const QSize s =
+                logo_.deviceIndependentSize().toSize().scaled(corner_->size(), Qt::KeepAspectRatio);
+            const QRect target(
+                QPoint((corner_->width() - s.width()) / 2, (corner_->height() - s.height()) / 2),
+                s);
+            p.drawPixmap(target, logo_);
+        }
+        return true;
+    }
+    const bool hHeader = watched == horizontalHeader()->viewport();
+    const bool vHeader = watched == verticalHeader()->viewport();
+    if (!hHeader && !vHeader)
+        return QTableView::eventFilter(watched, e);
+    QHeaderView* header = hHeader ? horizontalHeader() : verticalHeader();
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        auto* me = static_cast<QMouseEvent*>(e);
+        const QPoint p = me->position().toPoint();
+        // Presses on a section edge resize the column as usual.
+        const int at = header->logicalIndexAt(p);
+        const int edge = header->orientation() == Qt::Horizontal ? p.x() : p.y();
+        const int start = header->sectionViewportPosition(at);
+        const int end = start + header->sectionSize(at);
+        if (at >= 0 && (edge - start <= 3 || end - edge <= 3))
+            return false;
+        setFocus(Qt::MouseFocusReason);
+        pressHeader(header->orientation(), at, me->button(), me->modifiers());
+        return true;
+    }
+    case QEvent::MouseMove: {
+        auto* me = static_cast<QMouseEvent*>(e);
+        if (drag_ == DragKind::None || !me->buttons().testFlag(Qt::LeftButton))
+            return false;
+        lastDragPos_ = viewport()->mapFromGlobal(me->globalPosition().toPoint());
+        dragTo(lastDragPos_);
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        if (drag_ != DragKind::None) {
+            drag_ = DragKind::None;
+            autoScroll_.stop();
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+} // namespace kavrel
