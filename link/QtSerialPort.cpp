@@ -2,6 +2,7 @@
 
 #include "link/PortMap.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSerialPort>
 #include <QSocketNotifier>
@@ -88,10 +89,14 @@ bool QtSerialPort::open(int portNumber, const LineSettings& settings)
     error_.clear();
     buffer_.clear();
     sent_ = 0;
-    notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Write);
-    notifier_->setEnabled(false);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
-                     [this] { pump(); });
+    // Without an event loop (a tool with no application object) the buffer
+    // still moves at every write() and pendingOutput().
+    if (QCoreApplication::instance()) {
+        notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Write);
+        notifier_->setEnabled(false);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
+                         [this] { pump(); });
+    }
     return true;
 }
 
