@@ -1,0 +1,578 @@
+#include "core/DataFile.h"
+#include "core/Session.h"
+#include "support/FakeFrontend.h"
+#include "support/FakeLinkControl.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kavrel;
+using Answer = MessageBoxes::Answer;
+
+namespace {
+
+QString S(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+// A link that logs the switches in the order they happen.
+struct LoggingLink : test::FakeLinkControl
+{
+    QStringList log;
+    void selectOnLine() override
+    {
+        log << S("on");
+        FakeLinkControl::selectOnLine();
+    }
+    void selectOffLine() override
+    {
+        log << S("off");
+        FakeLinkControl::selectOffLine();
+    }
+};
+
+// A frontend that notes the link's mode when a file dialog opens.
+struct Frontend : test::FakeFrontend
+{
+    LoggingLink* link = nullptr;
+    QList<bool> onLineAtDialog;
+    std::optional<QString> openFile(const Request& r) override
+    {
+        onLineAtDialog << (link && link->onLine);
+        return FakeFrontend::openFile(r);
+    }
+};
+
+struct Fixture
+{
+    Frontend ui;
+    LoggingLink link;
+    Session s{ui.frontend()};
+    QTemporaryDir dir;
+    int undoResets = 0;
+    Fixture()
+    {
+        ui.link = &link;
+        s.setLink(&link);
+        s.undoReset = [this] { ++undoResets; };
+    }
+    QString path(const char* name) const { return dir.filePath(S(name)); }
+    QString write(const char* name, const QByteArray& bytes) const
+    {
+        QFile f(path(name));
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            return {};
+        return path(name);
+    }
+    // A copy of a test data file, so that no test can change the originals.
+    QString copyOf(const char* relative) const
+    {
+        const QString name = QFileInfo(S(relative)).fileName();
+        const QString to = dir.filePath(S("copy-") + name);
+        QFile::remove(to);
+        return QFile::copy(S(KAVREL_TEST_DATA "/") + S(relative), to) ? to : QString();
+    }
+    // Everything Open may change, as one comparable text.
+    QString document() const
+    {
+        const SequenceGrid& g = s.grid;
+        return g.rangeText(0, 0, g.rowCount() - 1, g.columnCount() - 1) + u'|' + s.dataPath + u'|' +
+               ui.info + u'|' + QString::number(s.config.sscCount) + u'|' +
+               QString::number(s.currentColumn) + u'|' + ui.windowTitle;
+    }
+    // Two steps, labelled, with times.
+    void twoSteps()
+    {
+        SequenceGrid& g = s.grid;
+        g.setColumnCount(4);
+        g.setRangeText(1, 1, 11, 2,
+                       S("2\t2\r0\t50\r\t\r127\t127\r127\t127\r127\t127\r127\t127\r"
+                         "127\t90\r127\t127\r127\t127\r127\t127"));
+        g.setCell(0, 1, S("1"));
+        g.setCell(0, 2, S("2\rwave"));
+        g.timeCalc();
+        ui.info = S("first test");
+    }
+};
+
+QByteArray contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QByteArray example()
+{
+    return contents(S(KAVREL_TEST_DATA "/datafile/example/input.KVR"));
+}
+
+} // namespace
+
+class tst_DataFile : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void golden_data();
+    void golden();
+    void refused_data();
+    void refused();
+    void truncatedAtEveryByte();
+    void hostileLargeFiles();
+    void everySavedSequenceReadsBack();
+    void saveData();
+    void saveFailures_data();
+    void saveFailures();
+    void openData();
+    void openOnLineAndEasyMode();
+    void questions_data();
+    void questions();
+    void newSequence();
+};
+
+void tst_DataFile::golden_data()
+{
+    QTest::addColumn<QString>("folder");
+    const QDir root(S(KAVREL_TEST_DATA "/datafile"));
+    for (const QString& c : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        QTest::newRow(qPrintable(c)) << root.filePath(c);
+}
+
+void tst_DataFile::golden()
+{
+    QFETCH(QString, folder);
+    const QByteArray expected = contents(folder + S("/expected.KVR"));
+    for (const QString& name : {S("/input.KVR"), S("/expected.KVR")}) {
+        Fixture f;
+        QString error;
+        QVERIFY2(datafile::loadSequence(f.s, folder + name, error), qPrintable(error));
+        QCOMPARE(datafile::recordBytes(datafile::currentRecord(f.s)), expected);
+    }
+    // And through the menu: Open, then Save Data writes the same bytes.
+    Fixture f;
+    const QString copy = f.write("copy.KVR", contents(folder + S("/input.KVR")));
+    f.ui.chooseFile(copy);
+    f.ui.answerNext(Answer::Ok); // Easy mode may ask about In codes
+    QVERIFY(datafile::openData(f.s));
+    f.s.config.operationMode = OperationMode::Advanced;
+    QVERIFY(datafile::saveData(f.s));
+    if (!expected.contains("\"2\t2\r")) // Easy mode rewrote the In codes
+        return;
+    QCOMPARE(contents(copy), expected);
+}
+
+void tst_DataFile::refused_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+    const QByteArray oneUnitTable = "\"2\r0\r\r1\r1\r1\r1\r1\r1\r1\r1\"";
+    QTest::newRow("empty file") << QByteArray() << "ends before";
+    QTest::newRow("three items") << "1,1," + oneUnitTable + "\r\n"
+                                 << "ends before";
+    QTest::newRow("units 0") << "0,1," + oneUnitTable + ",\"\"\r\n"
+                             << "between 1 and 32";
+    QTest::newRow("units 33") << "33,1," + oneUnitTable + ",\"\"\r\n"
+                              << "between 1 and 32";
+    QTest::newRow("units not a number") << "one,1," + oneUnitTable + ",\"\"\r\n"
+                                        << "not a number";
+    QTest::newRow("steps 0") << "1,0," + oneUnitTable + ",\"\"\r\n"
+                             << "between 1 and";
+    QTest::newRow("steps negative") << "1,-1," + oneUnitTable + ",\"\"\r\n"
+                                    << "between 1 and";
+    QTest::newRow("steps 40000") << "1,40000," + oneUnitTable + ",\"\"\r\n"
+                                 << "between 1 and";
+    QTest::newRow("two units, one unit of rows") << "2,1," + oneUnitTable + ",\"\"\r\n"
+                                                 << "lines instead of 19";
+    QTest::newRow("a line too many")
+        << QByteArray("1,1,\"2\r0\r\r1\r1\r1\r1\r1\r1\r1\r1\r1\",\"\"\r\n") << "more than 11";
+    QTest::newRow("a line short of cells")
+        << QByteArray("1,2,\"2\t2\r0\t0\r\t\r1\t1\r1\r1\t1\r1\t1\r1\t1\r1\t1\r1\t1\r1\t1\",\"\"")
+        << "line 5 of the step table has 1 cells instead of 2";
+    QTest::newRow("last line with a cell more")
+        << QByteArray("1,1,\"2\r0\r\r1\r1\r1\r1\r1\r1\r1\r1\t1\",\"\"") << "line 11";
+    QTest::newRow("info without closing quote") << "1,1," + oneUnitTable + ",\"abc\r\n"
+                                                << "closing double quote";
+    QTest::newRow("quote inside the info") << "1,1," + oneUnitTable + ",\"say \"hi\"\"\r\n"
+                                           << QString(); // reads "say ": accepted
+    QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << "not a number";
+}
+
+void tst_DataFile::refused()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    QString error;
+    const auto rec = datafile::parseRecord(bytes, error);
+    if (reason.isEmpty()) {
+        QVERIFY2(rec, qPrintable(error));
+        return;
+    }
+    QVERIFY(!rec);
+    QVERIFY2(error.contains(reason), qPrintable(error));
+
+    Fixture f;
+    f.twoSteps();
+    f.s.dataPath = S("/some/where.KVR");
+    f.link.onLine = true;
+    const QString before = f.document();
+    f.ui.chooseFile(f.write("bad.KVR", bytes));
+    f.ui.answerNext(Answer::No); // do not save first
+    QVERIFY(!datafile::openData(f.s));
+    QCOMPARE(f.ui.statusText, S("Data not opened."));
+    QCOMPARE(f.document(), before);
+    QCOMPARE(f.link.log, (QStringList{S("off"), S("on")})); // On Line restored
+}
+
+void tst_DataFile::truncatedAtEveryByte()
+{
+    const QByteArray full = example();
+    QString error;
+    const auto whole = datafile::parseRecord(full, error);
+    QVERIFY(whole);
+    for (qsizetype n = 0; n < full.size(); ++n) {
+        const auto rec = datafile::parseRecord(full.left(n), error);
+        // Only the line end may be missing; anything shorter is refused.
+        if (n >= full.size() - 2) {
+            QVERIFY(rec);
+            QCOMPARE(rec->table, whole->table);
+            QCOMPARE(rec->info, whole->info);
+        } else {
+            QVERIFY2(!rec, qPrintable(QString::number(n)));
+        }
+    }
+}
+
+void tst_DataFile::hostileLargeFiles()
+{
+    Fixture f;
+    f.twoSteps();
+    const QString before = f.document();
+    QByteArray noise(50 * 1024 * 1024, '\0');
+    QRandomGenerator rng(7);
+    rng.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+    const QByteArray inputs[] = {
+        noise,
+        // A plausible start, then a table item that never closes.
+        "1,1,\"" + QByteArray(50 * 1024 * 1024, '\t'),
+        // A table of the right shape whose cells are huge.
+        "1,1,\"2\r\r\r\r\r\r\r\r\r\r" + QByteArray(20 * 1024 * 1024, '7') + "\",\"\"\r\n",
+    };
+    int i = 0;
+    for (const QByteArray& bytes : inputs) {
+        f.ui.chooseFile(f.write(qPrintable(QStringLiteral("big%1.KVR").arg(i++)), bytes));
+        f.ui.answerNext(Answer::No);
+        const bool opened = datafile::openData(f.s);
+        if (i < 3) {
+            QVERIFY(!opened);
+            QCOMPARE(f.ui.statusText, S("Data not opened."));
+            QCOMPARE(f.document(), before);
+        } else {
+            // The last is a valid file; it opens without harm.
+            QVERIFY(opened);
+            QCOMPARE(f.s.grid.cell(11, 1).size(), 20 * 1024 * 1024);
+        }
+    }
+    // Larger than any file the program writes: refused before it is parsed.
+    QString error;
+    const QString huge = f.path("huge.KVR");
+    {
+        QFile h(huge);
+        QVERIFY(h.open(QIODevice::WriteOnly));
+        QVERIFY(h.resize(65 * 1024 * 1024));
+    }
+    QVERIFY(!datafile::readRecord(huge, error));
+    QVERIFY2(error.contains(S("too large")), qPrintable(error));
+}
+
+void tst_DataFile::everySavedSequenceReadsBack()
+{
+    Fixture f;
+    f.twoSteps();
+    SequenceGrid& g = f.s.grid;
+    // Texts that reached the table without the box filters: quotes, TAB, CR,
+    // characters beyond Latin-1.
+    g.setCell(0, 1, S("1\rsay \"hi\"\tthere"));
+    g.setCell(0, 2, S("2\rline\rbreak \u20ac"));
+    g.setCell(2, 2, S("5\t0"));
+    f.ui.info = S("He said \"go\".\r\nSecond line \u00e9");
+    f.ui.chooseFile(f.path("saved.KVR"));
+    QVERIFY(datafile::saveDataAs(f.s));
+    QCOMPARE(f.ui.statusText, S("Data file %1 Saved.").arg(f.path("saved.KVR")));
+
+    Fixture r;
+    QString error;
+    QVERIFY2(datafile::loadSequence(r.s, f.path("saved.KVR"), error), qPrintable(error));
+    QCOMPARE(r.s.grid.stepCount(), 2);
+    QCOMPARE(r.s.grid.label(1), S("say 'hi' there"));
+    QCOMPARE(r.s.grid.label(2), S("line break  "));
+    QCOMPARE(r.s.grid.cell(2, 2), S("5 0"));
+    QCOMPARE(r.ui.info, S("He said 'go'.\r\nSecond line \u00e9"));
+    QCOMPARE(r.s.grid.rangeText(4, 1, 11, 2), g.rangeText(4, 1, 11, 2));
+    QCOMPARE(r.s.grid.rangeText(3, 1, 3, 2), S("0\t0")); // "5 0" is no number
+}
+
+void tst_DataFile::saveData()
+{
+    Fixture f;
+    f.twoSteps();
+    SequenceGrid& g = f.s.grid;
+    f.s.currentColumn = 2;
+    g.setCursor(7, 1);
+    // No file yet: Save Data asks for one.
+    f.ui.chooseFile(f.path("seq.KVR"));
+    QVERIFY(datafile::saveData(f.s));
+    QCOMPARE(f.ui.saveRequests.size(), 1);
+    const auto& req = f.ui.saveRequests.first();
+    QCOMPARE(req.title, S("Save Data As..."));
+    QCOMPARE(req.filter, S("Kavrel files|*.KVR|All files|*.*"));
+    QCOMPARE(req.defaultSuffix, S("KVR"));
+    QVERIFY(req.confirmOverwrite);
+    QCOMPARE(contents(f.path("seq.KVR")), example());
+    QCOMPARE(f.s.dataPath, f.path("seq.KVR"));
+    QCOMPARE(f.ui.windowTitle,
+             S("Kavrel 3.0 - SSC Data Sending Environment - ") + f.path("seq.KVR"));
+    QVERIFY(f.s.saveOk);
+    QCOMPARE(f.ui.captions.value(Control::mnuUndo), S("Can't &Undo"));
+    QVERIFY(!f.ui.isEnabled(Control::mnuUndo));
+    QCOMPARE(f.undoResets, 1);
+    // The grid as before: times in tT, labels in the headers, selection on
+    // the current column, cursor row kept.
+    QCOMPARE(g.rangeText(0, 1, 3, 2), S("1\t2\rwave\r2\t2\r0\t50\r0\t0.5"));
+    QCOMPARE(g.selection().startCol, 2);
+    QCOMPARE(g.selection().endCol, 2);
+    QCOMPARE(g.selection().startRow, 7);
+    QCOMPARE(g.cursorRow(), 7);
+    // With a file: no dialog, written in place.
+    g.setCell(9, 2, S("100"));
+    QVERIFY(datafile::saveData(f.s));
+    QCOMPARE(f.ui.saveRequests.size(), 1);
+    QVERIFY(contents(f.path("seq.KVR")).contains("\r127\t100\r"));
+    QCOMPARE(f.ui.statusText, S("Data file %1 Saved.").arg(f.path("seq.KVR")));
+}
+
+void tst_DataFile::saveFailures_data()
+{
+    QTest::addColumn<bool>("as");
+    QTest::addColumn<QString>("target"); // "cancel", "folder" or "missing-dir"
+    QTest::newRow("Save Data, dialog cancelled") << false << "cancel";
+    QTest::newRow("Save Data, target is a folder") << false << "folder";
+    QTest::newRow("Save As, dialog cancelled") << true << "cancel";
+    QTest::newRow("Save As, folder missing") << true << "missing-dir";
+}
+
+void tst_DataFile::saveFailures()
+{
+    QFETCH(bool, as);
+    QFETCH(QString, target);
+    Fixture f;
+    f.twoSteps();
+    const QByteArray original("original\r\n");
+    const QString existing = f.write("existing.KVR", original);
+    // Save As starts from a file in use; Save Data without one asks.
+    f.s.dataPath = as ? existing : QString();
+    f.ui.windowTitle = S("before");
+    f.s.saveOk = true;
+    if (target == u"cancel")
+        f.ui.cancelNextDialog();
+    else if (target == u"folder")
+        f.ui.chooseFile(f.dir.path());
+    else
+        f.ui.chooseFile(f.path("nowhere/x.KVR"));
+    const QString grid = f.s.grid.rangeText(0, 0, 11, 3);
+    QVERIFY(!(as ? datafile::saveDataAs(f.s) : datafile::saveData(f.s)));
+    QCOMPARE(f.ui.statusText, S("Data not saved."));
+    QVERIFY(!f.s.saveOk);
+    QCOMPARE(f.s.dataPath, as ? existing : QString());
+    QCOMPARE(f.ui.windowTitle, S("before"));
+    QCOMPARE(f.s.grid.rangeText(0, 0, 11, 3), grid);
+    QCOMPARE(contents(existing), original);
+    QCOMPARE(f.undoResets, 0);
+}
+
+void tst_DataFile::openData()
+{
+    Fixture f;
+    // Two units with labels into a program set to one unit.
+    f.s.config.captions[12] = S("hip");
+    f.s.config.operationMode = OperationMode::Advanced;
+    f.s.grid.setColumnCount(8); // one step and stale columns to the right
+    f.s.grid.setCell(5, 7, S("stale"));
+    const QString file = f.copyOf("datafile/two-units-no-labels/input.KVR");
+    f.ui.chooseFile(file);
+    f.ui.answerNext(Answer::No); // six steps before: do not save them
+    QVERIFY(datafile::openData(f.s));
+    QCOMPARE(f.ui.openRequests.size(), 1);
+    QCOMPARE(f.ui.openRequests.first().title, S("Open data ..."));
+    QCOMPARE(f.ui.openRequests.first().filter, S("Kavrel files|*.KVR|All files|*.*"));
+    QCOMPARE(f.ui.messages.size(), 1);
+    const SequenceGrid& g = f.s.grid;
+    QCOMPARE(g.rowCount(), 20);
+    QCOMPARE(g.columnCount(), 5);
+    QCOMPARE(f.s.config.sscCount, 2);
+    QCOMPARE(f.ui.sliders.value(Control::sldSSC), qMakePair(1, 2));
+    QVERIFY(f.ui.isEnabled(Control::sldSSC));
+    QCOMPARE(g.cell(12, 0), S("hip"));
+    QCOMPARE(g.cell(19, 0), S("16"));
+    // ColChanged wrote the label box back: column 1's header has a bare CR.
+    QCOMPARE(g.rangeText(0, 2, 0, 4), S("2\t3\t"));
+    QCOMPARE(g.cell(0, 1), S("1\r"));
+    QCOMPARE(g.rangeText(1, 1, 3, 4), S("2\t1\t3\t\r0\t100\t35\t\r0\t1\t1.35\t"));
+    QCOMPARE(g.rangeText(4, 4, 19, 4), QString(15, u'\r')); // trailing column blank
+    QCOMPARE(f.ui.info, S("line one\r\nline two\r\n"));
+    QCOMPARE(f.s.dataPath, file);
+    QCOMPARE(f.ui.windowTitle, S("Kavrel 3.0 - SSC Data Sending Environment - ") + file);
+    QVERIFY(f.ui.isEnabled(Control::mnuSave, false));
+    QCOMPARE(f.s.currentColumn, 1);
+    QCOMPARE(f.ui.statusText, S("Data file %1 Opened.").arg(file));
+    QCOMPARE(f.ui.dt, S("0")); // ColChanged showed column 1
+    QCOMPARE(f.undoResets, 0); // Open keeps the undo store
+}
+
+void tst_DataFile::openOnLineAndEasyMode()
+{
+    for (const Answer answer : {Answer::Ok, Answer::Cancel}) {
+        Fixture f;
+        f.link.onLine = true;
+        f.ui.chooseFile(f.copyOf("datafile/two-units-no-labels/input.KVR"));
+        f.ui.answerNext(answer);
+        QVERIFY(datafile::openData(f.s));
+        QCOMPARE(f.ui.onLineAtDialog, QList<bool>{false}); // home before the file is read
+        QCOMPARE(f.link.log, (QStringList{S("off"), S("on")}));
+        QCOMPARE(f.ui.messages.size(), 1);
+        QCOMPARE(f.ui.messages.first().title, S("Changing to Easy Operation Mode"));
+        const QString in = f.s.grid.rangeText(1, 1, 1, 3);
+        if (answer == Answer::Ok) {
+            QCOMPARE(in, S("2\t2\t2"));
+            QCOMPARE(f.s.config.operationMode, OperationMode::Easy);
+        } else {
+            QCOMPARE(in, S("2\t1\t3"));
+            QCOMPARE(f.s.config.operationMode, OperationMode::Advanced);
+            QVERIFY(f.ui.isChecked(Control::mnuAdvanced));
+        }
+    }
+}
+
+void tst_DataFile::questions_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<bool>("hasPath");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("question"); // empty: none asked
+    QTest::addColumn<bool>("goesOn");
+    QTest::addColumn<bool>("saved");
+    const int yes = int(Answer::Yes), no = int(Answer::No), cancel = int(Answer::Cancel),
+              ok = int(Answer::Ok);
+    QTest::newRow("New, one step") << "new" << 1 << true << yes << "" << true << false;
+    QTest::newRow("Open, one step") << "open" << 1 << true << yes << "" << true << false;
+    QTest::newRow("New, Yes saves to the file")
+        << "new" << 2 << true << yes << "Save data before? " << true << true;
+    QTest::newRow("New, Yes without a file asks for one")
+        << "new" << 2 << false << yes << "Save data before? " << true << true;
+    QTest::newRow("New, No") << "new" << 2 << true << no << "Save data before? " << true << false;
+    QTest::newRow("New, Cancel") << "new" << 2 << true << cancel << "Save data before? " << false
+                                 << false;
+    QTest::newRow("Open, Cancel") << "open" << 2 << true << cancel << "Save data before? " << false
+                                  << false;
+    QTest::newRow("Exit, one step, OK")
+        << "exit" << 1 << true << ok << "Do you want to Quit?" << true << false;
+    QTest::newRow("Exit, one step, Cancel")
+        << "exit" << 1 << true << cancel << "Do you want to Quit?" << false << false;
+    QTest::newRow("Exit, Yes") << "exit" << 2 << true << yes << "Save data before exit? " << true
+                               << true;
+    QTest::newRow("Exit, No") << "exit" << 2 << false << no << "Save data before exit? " << true
+                              << false;
+    QTest::newRow("Exit, Cancel") << "exit" << 2 << true << cancel << "Save data before exit? "
+                                  << false << false;
+}
+
+void tst_DataFile::questions()
+{
+    QFETCH(QString, operation);
+    QFETCH(int, steps);
+    QFETCH(bool, hasPath);
+    QFETCH(int, answer);
+    QFETCH(QString, question);
+    QFETCH(bool, goesOn);
+    QFETCH(bool, saved);
+    Fixture f;
+    if (steps == 2)
+        f.twoSteps();
+    const QString file = f.path("seq.KVR");
+    f.s.dataPath = hasPath ? file : QString();
+    f.ui.answerNext(static_cast<Answer>(answer));
+    if (!hasPath)
+        f.ui.chooseFile(file); // the save dialog
+    if (operation == u"open")
+        f.ui.chooseFile(f.copyOf("datafile/example/input.KVR"));
+    const QString before = f.document();
+    bool result = false;
+    if (operation == u"new")
+        result = datafile::newSequence(f.s);
+    else if (operation == u"open")
+        result = datafile::openData(f.s);
+    else
+        result = datafile::exitProgram(f.s);
+    QCOMPARE(result, goesOn);
+    if (question.isEmpty()) {
+        QVERIFY(f.ui.messages.isEmpty());
+    } else {
+        QCOMPARE(f.ui.messages.size(), 1);
+        const auto& m = f.ui.messages.first();
+        QCOMPARE(m.title, S("Kavrel 3.0 - SSC Data Sending Environment"));
+        QCOMPARE(m.icon, MessageBoxes::Icon::Exclamation);
+        if (steps == 1) {
+            QCOMPARE(m.text, question);
+            QCOMPARE(m.buttons, MessageBoxes::Buttons::OkCancel);
+            QCOMPARE(m.defaultButton, Answer::Cancel);
+        } else {
+            QCOMPARE(m.text, question + (hasPath ? file : QString()));
+            QCOMPARE(m.buttons, MessageBoxes::Buttons::YesNoCancel);
+        }
+    }
+    QCOMPARE(contents(file) == example(), saved);
+    if (!goesOn) {
+        QCOMPARE(f.document(), before);
+        QVERIFY(f.link.log.isEmpty());
+    }
+    if (operation == u"exit" && goesOn)
+        QCOMPARE(f.link.log, QStringList{S("off")});
+}
+
+void tst_DataFile::newSequence()
+{
+    Fixture f;
+    f.twoSteps();
+    f.s.config.sscCount = 2;
+    f.s.grid.setRowCount(20);
+    for (int r = 4; r < 20; ++r)
+        f.s.config.finalHome[static_cast<std::size_t>(r)] = static_cast<std::int16_t>(r * 10);
+    f.s.dataPath = f.path("seq.KVR");
+    f.s.currentColumn = 2;
+    f.ui.answerNext(Answer::No);
+    QVERIFY(datafile::newSequence(f.s));
+    const SequenceGrid& g = f.s.grid;
+    QCOMPARE(g.columnCount(), 3);
+    QCOMPARE(g.rowCount(), 20); // units stay
+    QCOMPARE(g.rangeText(0, 1, 3, 2), S("1\t\r0\t\r\t\r\t"));
+    for (int r = 4; r < 20; ++r) {
+        QCOMPARE(g.cell(r, 1), QString::number(r * 10));
+        QCOMPARE(g.cell(r, 2), QString());
+    }
+    QCOMPARE(f.s.dataPath, QString());
+    QVERIFY(!f.ui.isEnabled(Control::mnuSave));
+    QCOMPARE(f.ui.windowTitle, S("Kavrel 3.0 - SSC Data Sending Environment"));
+    QCOMPARE(f.ui.info, QString());
+    QCOMPARE(f.ui.statusText, S("All data ereased."));
+    QCOMPARE(f.s.currentColumn, 1);
+    QCOMPARE(f.undoResets, 1);
+    QVERIFY(!f.ui.isEnabled(Control::mnuUndo));
+    QCOMPARE(f.link.log, (QStringList{S("off"), S("on")}));
+}
+
+QTEST_GUILESS_MAIN(tst_DataFile)
+#include "tst_datafile.moc"
