@@ -1,4 +1,5 @@
 #include "cli/Commands.h"
+#include "cli/EngineOptions.h"
 #include "core/Frontend.h"
 #include "core/Session.h"
 
@@ -10,8 +11,12 @@ int run(Invocation& inv)
 {
     HeadlessFrontend headless;
     Session s(headless.frontend());
+    if (applyBaud(inv, s) != Done)
+        return BadUsage;
     if (const int code = loadConfiguration(inv, s); code != Done)
         return code;
+    if (applyBaud(inv, s) != Done)
+        return BadUsage;
     const QString& path = inv.files.first();
     if (const int code = loadSequence(inv, s, path); code != Done)
         return code;
@@ -42,8 +47,9 @@ const CommandRegistration reg{
             "units, steps, labels and total time of a sequence",
             "Reads a sequence data file and prints the number of SSC units, the number of\n"
             "steps, the total time of the sequence (the sum of its dT values) and every\n"
-            "step's label.",
-            {configOption()},
+            "step's label, then the time and length of the stream Play all would send\n"
+            "(after the autotime in Easy operation) at the configured or given baud rate.",
+            {configOption(), baudOption()},
             1,
             1,
             run}};

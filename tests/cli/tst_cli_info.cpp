@@ -115,8 +115,7 @@ void tst_CliInfo::usage()
     QFETCH(QString, contains);
     const Result r = run(args);
     QCOMPARE(r.code, code);
-    QVERIFY2((stream == u"out" ? r.out : r.err).contains(contains),
-             qPrintable(r.out + r.err));
+    QVERIFY2((stream == u"out" ? r.out : r.err).contains(contains), qPrintable(r.out + r.err));
 }
 
 void tst_CliInfo::infoOfExample()
@@ -127,7 +126,10 @@ void tst_CliInfo::infoOfExample()
         const Result r = run(args);
         QCOMPARE(r.code, 0);
         QCOMPARE(r.out, QStringLiteral("file: %1\nunits: 1\nsteps: 2\ntotal time: 0.5 s\n"
-                                       "labels: 1\n  step 2: wave\n")
+                                       "labels: 1\n  step 2: wave\n"
+                                       // Easy operation: the autotime sets the dTs
+                                       // before the 72 commands are built.
+                                       "Sequence time: 0.22 seconds. Lenght :216 characters.\n")
                             .arg(example()));
     }
 }
