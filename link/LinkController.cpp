@@ -74,6 +74,7 @@ void LinkController::setCommPort(int n)
         s_.config.commPort = static_cast<std::int16_t>(n);
         watch_.reset();
         if (port_.open(n, LineSettings{s_.config.baudRate})) {
+            stoppedByUser_ = false;
             s_.status(QStringLiteral("Com Port ") + QString::number(n) +
                       QStringLiteral(" successfully opened."));
             return;
@@ -128,10 +129,29 @@ void LinkController::portFailed(const QString& reason)
     port_.close();
 }
 
+void LinkController::stopSending(const QString& text)
+{
+    if (failed_)
+        return;
+    failed_ = true;
+    stoppedByUser_ = true;
+    stopText_ = text;
+    port_.discardOutput();
+    port_.close();
+    if (depth_ == 0)
+        finishFailure();
+}
+
 bool LinkController::writeChecked(const QByteArray& bytes)
 {
     if (failed_ || !port_.isOpen())
         return false;
+    // An empty write (the last piece of a stream that fills whole pieces)
+    // carries nothing that could fail.
+    if (bytes.isEmpty()) {
+        port_.write(bytes);
+        return true;
+    }
     if (!port_.write(bytes)) {
         portFailed(port_.errorString());
         return false;
@@ -174,7 +194,9 @@ void LinkController::finishFailure()
 {
     failed_ = false;
     const QString reason = failure_;
+    const QString stopText = stopText_;
     failure_.clear();
+    stopText_.clear();
     watch_.reset();
     for (int i = 1; i <= 4; ++i)
         s_.ui.controls.setChecked(mnuComm(i), false);
@@ -182,6 +204,10 @@ void LinkController::finishFailure()
     s_.ui.progress.setProgress(0);
     // With the port closed the Off Line switch only resets the controls.
     selectOffLine();
+    if (!stopText.isEmpty()) {
+        s_.status(stopText);
+        return;
+    }
     QString text = QStringLiteral("Sending stopped: Com Port ") +
                    QString::number(s_.config.commPort) + QStringLiteral(" failed");
     if (!reason.isEmpty())

@@ -75,6 +75,14 @@ public:
     // Records a failure of the port (reason for the status line); closes it.
     void portFailed(const QString& reason);
 
+    // Stops all sending at once at the user's request (Ctrl+C in the
+    // command-line player): the port drops what it still holds and closes,
+    // and once the operation has unwound the status line reads `text` and the
+    // program is Off Line.
+    void stopSending(const QString& text);
+    // True once stopSending ran (until the next successful port opening).
+    bool stoppedByUser() const { return stoppedByUser_; }
+
     // Writes bytes for a sender that watches the line itself (playback): false
     // and a recorded failure when the port refuses them.
     bool writeChecked(const QByteArray& bytes);
@@ -107,6 +115,8 @@ private:
     int depth_ = 0;
     bool failed_ = false;
     QString failure_;
+    QString stopText_;
+    bool stoppedByUser_ = false;
     double margin_ = DrainWatch::DefaultMargin;
     DrainWatch watch_;
 };

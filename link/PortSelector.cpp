@@ -56,6 +56,12 @@ std::int64_t PortSelector::pendingOutput()
     return active_ ? active_->pendingOutput() : 0;
 }
 
+void PortSelector::discardOutput()
+{
+    if (active_)
+        active_->discardOutput();
+}
+
 QString PortSelector::errorString() const
 {
     return active_ ? active_->errorString() : error_;

@@ -20,6 +20,7 @@ public:
     void setLineSettings(const LineSettings& settings) override;
     bool write(QByteArrayView bytes) override;
     std::int64_t pendingOutput() override;
+    void discardOutput() override;
     QString errorString() const override;
 
     // The number last opened successfully while it is open; -1 when closed.

@@ -100,6 +100,14 @@ bool QtSerialPort::open(int portNumber, const LineSettings& settings)
     return true;
 }
 
+void QtSerialPort::discardOutput()
+{
+    buffer_.clear();
+    sent_ = 0;
+    if (fd_ >= 0)
+        ::tcflush(fd_, TCOFLUSH);
+}
+
 void QtSerialPort::close()
 {
     if (!port_)

@@ -54,6 +54,8 @@ public:
     void setLineSettings(const LineSettings& settings) override;
     bool write(QByteArrayView bytes) override;
     std::int64_t pendingOutput() override;
+    // Drops this buffer and the kernel's output queue.
+    void discardOutput() override;
     QString errorString() const override { return error_; }
 
     // The device path of the open port; empty when closed.

@@ -2,7 +2,6 @@
 
 #include <QByteArrayView>
 #include <QString>
-
 #include <cstdint>
 
 namespace kavrel {
@@ -36,6 +35,10 @@ public:
     // Bytes written and not yet sent, including what the operating system
     // still holds. -1 when the port has failed.
     virtual std::int64_t pendingOutput() = 0;
+    // Throws away the bytes written and not yet sent, as far as the port can
+    // still reach them, so that a stop takes effect at once. The default
+    // leaves them to leave.
+    virtual void discardOutput() {}
     // Why the last open or write failed; may carry a hint for the user.
     virtual QString errorString() const = 0;
 };

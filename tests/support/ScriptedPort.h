@@ -25,6 +25,7 @@ public:
     {
         QByteArray bytes;
         double time;
+        std::int64_t pendingBefore; // what the queue still held at the write
     };
 
     // SerialPort
@@ -63,7 +64,7 @@ public:
             return false;
         }
         drain();
-        writes << Write{bytes.toByteArray(), clock_ ? clock_->peek() : 0.0};
+        writes << Write{bytes.toByteArray(), clock_ ? clock_->peek() : 0.0, queued_};
         queued_ += bytes.size();
         return true;
     }

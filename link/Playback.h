@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace kavrel {
+
+class LinkController;
+class Session;
+
+// Playing sequences on the robot at full line speed: Play all Sequence, Play
+// Selection and Go to First Col, on the session and the link of one main
+// window. The play commands run only On Line (their buttons are enabled only
+// then); from the build of the stream to its last byte no user input is
+// handled, and the window only paints.
+class Playback
+{
+public:
+    // The stream goes to the port in pieces of this many bytes, each written
+    // only once the port has sent everything before it.
+    static constexpr qsizetype PieceSize = 1023;
+
+    Playback(Session& session, LinkController& link);
+
+    // Play all Sequence: in Easy operation the autotime first; the robot is
+    // brought to step 1 (home first when it stands elsewhere), then every step
+    // plays and the robot holds the last one, which becomes the CurrentColumn.
+    // False when nothing or not all of it was played (Off Line, a refusal, a
+    // port that failed).
+    bool playAll();
+    // Play Selection: the selection as correctSelection adjusts it, from its
+    // first column; the robot ends on its last column.
+    bool playSelection();
+    // Go to First Col: the cursor, and On Line the robot, back to step 1.
+    void goToFirstCol();
+
+    // True when the servo rows of columns a and b hold the same text; leaves
+    // the selection on the servo rows of column b.
+    bool sameData(int a, int b);
+    // Writes the stream with its statistics in the status line and the share
+    // sent in the progress bar; returns once its last byte has left the port,
+    // or false as soon as the port fails.
+    bool outputData(const QByteArray& stream);
+
+    // "Sequence time: 0.37 seconds. Lenght :360 characters."
+    static QString statistics(qsizetype length, int baud);
+
+private:
+    void sendCursorColumnPose();
+
+    Session& s_;
+    LinkController& link_;
+};
+
+} // namespace kavrel
