@@ -3,6 +3,7 @@
 #include "core/TableObserver.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace kavrel {
@@ -23,7 +24,8 @@ void TextTable::setColumnCount(int count)
     const int old = columnCount();
     if (count == old)
         return;
-    cols_.resize(static_cast<std::size_t>(count), std::vector<QString>(static_cast<std::size_t>(rows_)));
+    cols_.resize(static_cast<std::size_t>(count),
+                 std::vector<QString>(static_cast<std::size_t>(rows_)));
     if (count < old) {
         // A shrink always empties whatever a later grow brings back.
         const int last = std::max(count - 1, 0);
@@ -122,19 +124,39 @@ QString TextTable::rangeText(int r1, int c1, int r2, int c2) const
         std::swap(r1, r2);
     if (c1 > c2)
         std::swap(c1, c2);
-    qsizetype size = 0;
-    for (int r = r1; r <= r2; ++r)
-        for (int c = c1; c <= c2; ++c)
-            size += cell(r, c).size() + 1;
-    QString out;
-    out.reserve(size);
+    // The text is built in one exactly sized buffer: the table is stored by
+    // column and read by row, so each cell is one lookup and one copy.
+    const int rows = r2 - r1 + 1;
+    const int cols = c2 - c1 + 1;
+    std::vector<const QString*> column(static_cast<std::size_t>(cols), nullptr);
+    qsizetype size = static_cast<qsizetype>(rows) * cols - 1;
+    for (int c = c1; c <= c2; ++c) {
+        if (c < 0 || c >= columnCount())
+            continue;
+        const QString* base = cols_[static_cast<std::size_t>(c)].data();
+        column[static_cast<std::size_t>(c - c1)] = base;
+        for (int r = std::max(r1, 0); r <= std::min(r2, rows_ - 1); ++r)
+            size += base[r].size();
+    }
+    QString out(size, Qt::Uninitialized);
+    QChar* dst = out.data();
     for (int r = r1; r <= r2; ++r) {
+        const bool rowInside = r >= 0 && r < rows_;
         if (r > r1)
-            out += u'\r';
+            *dst++ = u'\r';
         for (int c = c1; c <= c2; ++c) {
             if (c > c1)
-                out += u'\t';
-            out += cell(r, c);
+                *dst++ = u'\t';
+            const QString* base = column[static_cast<std::size_t>(c - c1)];
+            if (!base || !rowInside)
+                continue;
+            const QString& cell = base[r];
+            const qsizetype n = cell.size();
+            if (n) {
+                std::memcpy(static_cast<void*>(dst), cell.constData(),
+                            static_cast<std::size_t>(n) * sizeof(QChar));
+                dst += n;
+            }
         }
     }
     return out;
@@ -150,22 +172,31 @@ void TextTable::setRangeText(int r1, int c1, int r2, int c2, QStringView text)
     c2 = std::min(c2, columnCount() - 1);
     if (r1 < 0 || c1 < 0 || r1 > r2 || c1 > c2)
         return;
+    // First find every piece that lands in the range (one pass over the
+    // text), then write the cells column by column, the order they are stored
+    // in.
+    const int rows = r2 - r1 + 1;
+    const int cols = c2 - c1 + 1;
+    struct Piece
+    {
+        qsizetype start = -1;
+        qsizetype length = 0;
+    };
+    std::vector<Piece> pieces(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));
     int row = r1;
     int col = c1;
     int maxRow = r1;
     int maxCol = c1;
     qsizetype pieceStart = 0;
     const qsizetype n = text.size();
+    const char16_t* data = reinterpret_cast<const char16_t*>(text.data());
     for (qsizetype i = 0; i <= n; ++i) {
-        const bool atEnd = (i == n);
-        const char16_t ch = atEnd ? u'\r' : text[i].unicode();
+        const char16_t ch = i == n ? u'\r' : data[i];
         if (ch != u'\t' && ch != u'\r')
             continue;
-        if (row <= r2 && col <= c2) {
-            QString& c = cols_[static_cast<std::size_t>(col)][static_cast<std::size_t>(row)];
-            const QStringView piece = text.mid(pieceStart, i - pieceStart);
-            if (c != piece)
-                c = piece.toString();
+        if (col <= c2) {
+            pieces[static_cast<std::size_t>(col - c1) * static_cast<std::size_t>(rows) +
+                   static_cast<std::size_t>(row - r1)] = Piece{pieceStart, i - pieceStart};
             maxRow = std::max(maxRow, row);
             maxCol = std::max(maxCol, col);
         }
@@ -177,6 +208,27 @@ void TextTable::setRangeText(int r1, int c1, int r2, int c2, QStringView text)
             col = c1;
             if (row > r2)
                 break;
+        }
+    }
+    for (int c = c1; c <= maxCol; ++c) {
+        QString* base = cols_[static_cast<std::size_t>(c)].data();
+        const Piece* p = &pieces[static_cast<std::size_t>(c - c1) * static_cast<std::size_t>(rows)];
+        for (int r = r1; r <= maxRow; ++r, ++p) {
+            if (p->start < 0)
+                continue;
+            QString& cell = base[r];
+            const QStringView piece = text.mid(p->start, p->length);
+            if (cell == piece)
+                continue;
+            // Reuse the cell's own buffer when it is not shared: most writes
+            // replace a short number by another.
+            if (!piece.isEmpty() && cell.isDetached() && cell.capacity() >= piece.size()) {
+                cell.resize(piece.size());
+                std::memcpy(static_cast<void*>(cell.data()), piece.data(),
+                            static_cast<std::size_t>(piece.size()) * sizeof(QChar));
+            } else {
+                cell = piece.toString();
+            }
         }
     }
     notifyCells(r1, c1, maxRow, maxCol);

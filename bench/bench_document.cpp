@@ -1,0 +1,108 @@
+// The document's table operations and files on the largest table in use:
+// 32 units (260 rows) by 2,000 steps.
+#include "core/DataFile.h"
+#include "core/Frontend.h"
+#include "core/Session.h"
+
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+using namespace kavrel;
+
+namespace {
+
+constexpr int Steps = 2000;
+
+struct Big
+{
+    HeadlessFrontend ui;
+    Session s{ui.frontend()};
+    Big()
+    {
+        SequenceGrid& g = s.grid;
+        g.setRowCount(SequenceGrid::MaxRows);
+        g.setColumnCount(Steps + 2);
+        for (int c = 1; c <= Steps; ++c) {
+            g.setCell(0, c,
+                      SequenceGrid::headerText(c, c % 10 ? QString() : QStringLiteral("pose")));
+            g.setCell(1, c, QStringLiteral("2"));
+            g.setCell(2, c, QString::number(10 + c % 90));
+            for (int r = 4; r < SequenceGrid::MaxRows; ++r)
+                g.setCell(r, c, QString::number((r * 7 + c) % 256));
+        }
+        g.timeCalc();
+        s.config.sscCount = 32;
+        g.setSelection(1, g.lastServoRow(), 1, Steps);
+    }
+};
+
+void BM_SelectionTextRead(benchmark::State& state)
+{
+    Big b;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(b.s.grid.selectionText());
+}
+BENCHMARK(BM_SelectionTextRead)->Unit(benchmark::kMillisecond);
+
+void BM_SelectionTextWrite(benchmark::State& state)
+{
+    Big b;
+    // Alternating two texts, so that every cell really changes.
+    const QString a = b.s.grid.selectionText();
+    QString other = a;
+    other.replace(u'1', u'3');
+    bool flip = false;
+    for (auto _ : state) {
+        b.s.grid.setSelectionText(flip ? a : other);
+        flip = !flip;
+    }
+}
+BENCHMARK(BM_SelectionTextWrite)->Unit(benchmark::kMillisecond);
+
+void BM_TimeCalc(benchmark::State& state)
+{
+    Big b;
+    for (auto _ : state)
+        b.s.grid.timeCalc();
+}
+BENCHMARK(BM_TimeCalc)->Unit(benchmark::kMillisecond);
+
+void BM_ParkAndRestore(benchmark::State& state)
+{
+    Big b;
+    for (auto _ : state) {
+        b.s.grid.headToCol3(1, Steps);
+        b.s.grid.col3ToHead(1, Steps);
+    }
+}
+BENCHMARK(BM_ParkAndRestore)->Unit(benchmark::kMillisecond);
+
+void BM_DataFileSave(benchmark::State& state)
+{
+    Big b;
+    QTemporaryDir dir;
+    b.s.dataPath = dir.filePath(QStringLiteral("big.KVR"));
+    for (auto _ : state)
+        if (!datafile::saveData(b.s))
+            state.SkipWithError("save failed");
+}
+BENCHMARK(BM_DataFileSave)->Unit(benchmark::kMillisecond);
+
+void BM_DataFileOpen(benchmark::State& state)
+{
+    Big b;
+    QTemporaryDir dir;
+    b.s.dataPath = dir.filePath(QStringLiteral("big.KVR"));
+    datafile::saveData(b.s);
+    Big target;
+    for (auto _ : state) {
+        QString error;
+        if (!datafile::loadSequence(target.s, b.s.dataPath, error))
+            state.SkipWithError("open failed");
+    }
+}
+BENCHMARK(BM_DataFileOpen)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
