@@ -1,7 +1,23 @@
 #include "ui/MainWindow.h"
 
+#include "core/Autotime.h"
+#include "core/ConfigFile.h"
+#include "core/DataFile.h"
+#include "core/ExportAscii.h"
+#include "core/OperationModes.h"
 #include "core/Session.h"
+#include "core/StartUp.h"
 #include "core/StepBoxes.h"
+#include "edit/CellEntry.h"
+#include "edit/LabelInfo.h"
+#include "edit/TimingControls.h"
+#include "link/DragPanel.h"
+#include "link/LinkController.h"
+#include "link/PortMap.h"
+#include "link/PortSelector.h"
+#include "link/QtSerialPort.h"
+#include "link/SimulatedSscLine.h"
+#include "link/SteadyClock.h"
 #include "ui/AboutBox.h"
 #include "ui/Artwork.h"
 #include "ui/DragPanelEvents.h"
@@ -9,6 +25,7 @@
 #include "ui/GridEvents.h"
 #include "ui/GridModel.h"
 #include "ui/GridView.h"
+#include "ui/KeyCodes.h"
 #include "ui/Twips.h"
 #include "ui/WidgetDialogs.h"
 
@@ -16,6 +33,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -36,6 +54,13 @@ namespace {
 std::size_t slot(Control c)
 {
     return static_cast<std::size_t>(c);
+}
+
+bool forwardsFocus(Qt::FocusReason r)
+{
+    // Opening a menu or another window is no change of focus for the logic.
+    return r != Qt::PopupFocusReason && r != Qt::ActiveWindowFocusReason &&
+           r != Qt::MenuBarFocusReason;
 }
 
 MessageBoxes::Message message(const QString& title, const QString& text, MessageBoxes::Icon icon)
@@ -104,8 +129,11 @@ public:
     {
         if (auto* a = qobject_cast<QAction*>(w_.object(c)))
             a->setChecked(checked);
-        else if (auto* b = qobject_cast<QAbstractButton*>(w_.object(c)))
+        else if (auto* b = qobject_cast<QAbstractButton*>(w_.object(c))) {
+            w_.settingState_ = true;
             b->setChecked(checked);
+            w_.settingState_ = false;
+        }
     }
     void setVisible(Control c, bool visible) override
     {
@@ -179,21 +207,54 @@ class MainWindow::Handlers : public GridEvents, public DragPanelEvents
 public:
     explicit Handlers(MainWindow& w) : w_(w) {}
 
-    void gridKeyDown(int, int) override {}
-    void gridKeyUp(int, int) override {}
-    void gridMouseDown(int, int) override {}
-    void gridGotFocus() override {}
-    void gridLostFocus() override {}
+    void gridKeyDown(int key, int shift) override
+    {
+        w_.act([&] { cellentry::keyPressed(w_.session(), key, shift); });
+    }
+    void gridKeyUp(int key, int shift) override
+    {
+        w_.act([&] { cellentry::keyReleased(w_.session(), key, shift); });
+    }
+    void gridMouseDown(int, int) override
+    {
+        w_.act([&] { cellentry::mousePressed(w_.session()); });
+    }
+    void gridGotFocus() override
+    {
+        w_.act([&] { labelinfo::tableGotFocus(w_.session()); });
+    }
+    void gridLostFocus() override
+    {
+        w_.act([&] { labelinfo::tableLostFocus(w_.session()); });
+    }
 
-    void unitChanged(int) override {}
-    void barGotFocus(int) override {}
-    void barLostFocus(int) override {}
-    void barMouseDown(int, int, int, double) override {}
-    void barMouseMove(int, int, int, double) override {}
-    void barKeyDown(int, int, int) override {}
+    void unitChanged(int unit) override
+    {
+        w_.act([&] { w_.dragLogic_->unitChanged(unit); });
+    }
+    void barGotFocus(int bar) override
+    {
+        w_.act([&] { w_.dragLogic_->barGotFocus(bar); });
+    }
+    void barLostFocus(int bar) override
+    {
+        w_.act([&] { w_.dragLogic_->barLostFocus(bar); });
+    }
+    void barMouseDown(int bar, int button, int shift, double x) override
+    {
+        w_.act([&] { w_.dragLogic_->mouseDown(bar, button, shift, x); });
+    }
+    void barMouseMove(int bar, int buttons, int shift, double x) override
+    {
+        w_.act([&] { w_.dragLogic_->mouseMove(bar, buttons, shift, x); });
+    }
+    void barKeyDown(int bar, int key, int shift) override
+    {
+        w_.act([&] { w_.dragLogic_->keyDown(bar, key, shift); });
+    }
 
 private:
-    [[maybe_unused]] MainWindow& w_;
+    MainWindow& w_;
 };
 
 MainWindow::MainWindow(Options options, QWidget* parent)
@@ -221,6 +282,17 @@ MainWindow::MainWindow(Options options, QWidget* parent)
         Frontend{*front_, *boxes, *dialogs, *front_, *front_, *front_, *front_});
     session_->programFolder = options_.programFolder;
 
+    // One port for the whole run: port 0 is the simulated line, the others are
+    // devices, unless the program runs on the simulated line alone.
+    clock_ = std::make_unique<SteadyClock>();
+    simulated_ = std::make_unique<SimulatedSscLine>(*clock_);
+    device_ = std::make_unique<QtSerialPort>();
+    selector_ = std::make_unique<PortSelector>(
+        *simulated_, options_.simulatedLine ? static_cast<SerialPort&>(*simulated_) : *device_);
+    link_ = std::make_unique<LinkController>(*session_, *selector_, *clock_);
+    session_->setLink(link_.get());
+    dragLogic_ = std::make_unique<DragPanel>(*session_);
+
     QMainWindow::setWindowTitle(programTitle());
     setWindowIcon(artwork::programIcon());
     setFont(controlFont());
@@ -242,11 +314,17 @@ MainWindow::MainWindow(Options options, QWidget* parent)
 
 MainWindow::~MainWindow()
 {
-    // The model detaches from the grid before the session goes.
-    delete grid_;
+    // The controls go while the session and the link still exist, and report
+    // nothing on their way out.
+    grid_->setEvents(nullptr);
+    drag_->setEvents(nullptr);
+    closing_ = true;
+    delete central_;
+    central_ = nullptr;
     grid_ = nullptr;
     delete model_;
     model_ = nullptr;
+    session_->setLink(nullptr);
 }
 
 Session& MainWindow::session()
@@ -310,7 +388,13 @@ QAction* MainWindow::addItem(QMenu* menu, Control c, const QString& caption,
     if (!shortcut.isEmpty())
         a->setShortcut(shortcut);
     bind(c, a);
-    connect(a, &QAction::triggered, this, [this, c] { trigger(c); });
+    // A checkable item's mark belongs to the logic: the click only asks for
+    // the action, which sets the marks itself.
+    connect(a, &QAction::triggered, this, [this, a, c](bool checked) {
+        if (a->isCheckable())
+            a->setChecked(!checked);
+        trigger(c);
+    });
     return a;
 }
 
@@ -378,7 +462,9 @@ void MainWindow::buildMenus()
     mnuTools_->setObjectName(QStringLiteral("mnuTools"));
     addItem(mnuTools_, Control::mnuPlay, QStringLiteral("&Play all"), QKeySequence(Qt::Key_F5));
     addItem(mnuTools_, Control::mnuPlayOne, QStringLiteral("Play Selection"));
-    addItem(mnuTools_, Control::mnuSSCs, QStringLiteral("Multiple SSCs..."));
+    addItem(mnuTools_, Control::mnuSSCs, QStringLiteral("Multiple SSCs..."))->setEnabled(false);
+    connect(mnuTools_, &QMenu::aboutToShow, this,
+            [this] { act([this] { timing::toolsClicked(*session_); }); });
     QMenu* interp = mnuTools_->addMenu(QStringLiteral("Interpolation"));
     interp->setObjectName(QStringLiteral("mnuInterpolation"));
     bind(Control::mnuInterpolation, interp->menuAction());
@@ -406,11 +492,15 @@ void MainWindow::buildMenus()
         addItem(comm, mnuComm(n), QStringLiteral("Comm%1").arg(n))->setCheckable(true);
     comm->addSeparator();
     addItem(comm, Control::mnuCommSim, QStringLiteral("Simulated line"))->setCheckable(true);
+    connect(comm, &QMenu::aboutToShow, this, &MainWindow::describePorts);
     conf->addSeparator();
     addItem(conf, Control::mnuHome, QStringLiteral("Home..."));
     addItem(conf, Control::mnuSpeed, QStringLiteral("Speed..."));
     addItem(conf, Control::mnuCaption, QStringLiteral("Caption..."));
     addItem(conf, Control::mnuLimits, QStringLiteral("Limits..."));
+    // The configuration dialogs are not part of this window yet.
+    for (Control c : {Control::mnuHome, Control::mnuSpeed, Control::mnuCaption, Control::mnuLimits})
+        action(c)->setEnabled(false);
     conf->addSeparator();
     QMenu* op = conf->addMenu(QStringLiteral("Operation"));
     op->setObjectName(QStringLiteral("mnuOperation"));
@@ -421,18 +511,9 @@ void MainWindow::buildMenus()
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("mnuHelp"));
+    describePorts();
     addItem(help, Control::mnuContents, QStringLiteral("Contents"), QKeySequence(Qt::Key_F1));
     addItem(help, Control::mnuAbout, QStringLiteral("About..."));
-
-    // A checkable item's mark belongs to the logic: the click only asks for
-    // the action, which sets the marks itself.
-    for (QObject* o : controls_) {
-        auto* a = qobject_cast<QAction*>(o);
-        if (a && a->isCheckable())
-            connect(
-                a, &QAction::triggered, a, [a](bool checked) { a->setChecked(!checked); },
-                Qt::DirectConnection);
-    }
 }
 
 void MainWindow::buildControls()
@@ -540,6 +621,23 @@ void MainWindow::buildControls()
             [this](const QString& t) { act([&] { stepboxes::dtChanged(*session_, t); }); });
     connect(txtLabel_, &QLineEdit::textEdited, this,
             [this](const QString& t) { act([&] { stepboxes::labelChanged(*session_, t); }); });
+    connect(sldSpeed_, &QSlider::valueChanged, this, [this](int v) {
+        if (!settingSlider_)
+            act([&] { timing::speedChanged(*session_, v); });
+    });
+    // The option buttons run their switch when the user selects them; marks
+    // set by the logic are not selections.
+    connect(optOnLine_, &QRadioButton::toggled, this, [this](bool on) {
+        if (on && !settingState_)
+            act([this] { link_->selectOnLine(); });
+    });
+    connect(optOffLine_, &QRadioButton::toggled, this, [this](bool on) {
+        if (on && !settingState_)
+            act([this] { link_->selectOffLine(); });
+    });
+    for (QWidget* w : std::initializer_list<QWidget*>{txtdT_, txtLabel_, txtInfo_, sldSpeed_,
+                                                      optOnLine_, optOffLine_})
+        w->installEventFilter(this);
 
     setTabOrder(grid_, txtLabel_);
     setTabOrder(txtLabel_, txtInfo_);
@@ -628,9 +726,66 @@ void MainWindow::relayout()
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* e)
 {
+    if (closing_)
+        return false;
     if (watched == central_ && e->type() == QEvent::Resize)
         relayout();
+    else if (watched != central_ && boxEvent(watched, e))
+        return true;
     return QMainWindow::eventFilter(watched, e);
+}
+
+bool MainWindow::boxEvent(QObject* watched, QEvent* e)
+{
+    Session& s = *session_;
+    switch (e->type()) {
+    case QEvent::KeyPress: {
+        const auto* k = static_cast<QKeyEvent*>(e);
+        const int key = keys::virtualKey(*k);
+        const int shift = keys::shiftMask(k->modifiers());
+        bool consumed = false;
+        act([&] {
+            if (watched == txtdT_)
+                consumed = timing::dtKeyDown(s, key, shift);
+            else if (watched == txtLabel_)
+                consumed = labelinfo::labelKeyDown(s, key, shift);
+            else if (watched == sldSpeed_)
+                consumed = timing::speedKeyDown(s, key, shift);
+            else if (watched == optOnLine_ || watched == optOffLine_) {
+                link_->modeOptionKeyDown(key);
+                consumed = key == 13;
+            }
+        });
+        return consumed;
+    }
+    case QEvent::FocusIn: {
+        if (!forwardsFocus(static_cast<QFocusEvent*>(e)->reason()))
+            return false;
+        if (watched == txtdT_ || watched == txtLabel_) {
+            // GotFocus selects the whole text, also after a click into it.
+            auto* box = static_cast<QLineEdit*>(watched);
+            QTimer::singleShot(0, box, [box] { box->selectAll(); });
+        }
+        if (watched == txtLabel_)
+            act([&] { labelinfo::labelGotFocus(s); });
+        else if (watched == txtInfo_)
+            act([&] { labelinfo::infoGotFocus(s); });
+        return false;
+    }
+    case QEvent::FocusOut: {
+        if (!forwardsFocus(static_cast<QFocusEvent*>(e)->reason()))
+            return false;
+        if (watched == txtdT_)
+            act([&] { timing::dtLostFocus(s); });
+        else if (watched == txtLabel_)
+            act([&] { labelinfo::labelLostFocus(s); });
+        else if (watched == txtInfo_)
+            act([&] { labelinfo::infoLostFocus(s); });
+        return false;
+    }
+    default:
+        return false;
+    }
 }
 
 void MainWindow::minuteTick()
@@ -641,19 +796,114 @@ void MainWindow::minuteTick()
 
 void MainWindow::trigger(Control c)
 {
+    Session& s = *session_;
     switch (c) {
+    // File
+    case Control::mnuNew:
+        act([&] { datafile::newSequence(s); });
+        break;
+    case Control::mnuOpen:
+        act([&] { datafile::openData(s); });
+        break;
+    case Control::mnuSave:
+        act([&] { datafile::saveData(s); });
+        break;
+    case Control::mnuSaveAs:
+        act([&] { datafile::saveDataAs(s); });
+        break;
+    case Control::mnuExport_ASCII:
+        act([&] { exportAscii(s); });
+        break;
+    case Control::mnuImp_Config:
+        act([&] { configfile::importConfiguration(s); });
+        break;
+    case Control::mnuSVConfig:
+        act([&] { configfile::saveConfiguration(s); });
+        break;
+    case Control::mnuSV_ConfigAS:
+        act([&] { configfile::saveConfigurationAs(s); });
+        break;
     case Control::mnuExit:
         close();
         break;
+    // Tools
+    case Control::mnuInterp1:
+        act([&] { timing::interpClicked(s, 1); });
+        break;
+    case Control::mnuInterp2:
+        act([&] { timing::interpClicked(s, 2); });
+        break;
+    case Control::mnuInterp3:
+        act([&] { timing::interpClicked(s, 3); });
+        break;
+    // Configuration
+    case Control::mnuBaudrate_2400:
+        act([&] { link_->setBaudRate(2400); });
+        break;
+    case Control::mnuBaudrate_9600:
+        act([&] { link_->setBaudRate(9600); });
+        break;
+    case Control::mnuComm1:
+        act([&] { link_->setCommPort(1); });
+        break;
+    case Control::mnuComm2:
+        act([&] { link_->setCommPort(2); });
+        break;
+    case Control::mnuComm3:
+        act([&] { link_->setCommPort(3); });
+        break;
+    case Control::mnuComm4:
+        act([&] { link_->setCommPort(4); });
+        break;
+    case Control::mnuCommSim:
+        act([&] { link_->setCommPort(PortMap::SimulatedPort); });
+        break;
+    case Control::mnuEasyMode:
+        act([&] { modes::easyMode(s); });
+        break;
+    case Control::mnuAdvanced:
+        act([&] { modes::advancedMode(s); });
+        break;
+    // Help
     case Control::mnuContents:
         act([this] { helpContents(); });
         break;
     case Control::mnuAbout:
         act([this] { showAbout(); });
         break;
+    // Buttons
+    case Control::cmdHome:
+        act([&] { link_->homeServosClicked(); });
+        break;
+    case Control::cmdRefresh:
+        act([&] { link_->refreshRobotClicked(); });
+        break;
+    case Control::cmdAutotime:
+        act([&] { autotimeSelection(s); });
+        break;
+    case Control::cmdAutotimeAll:
+        act([&] { autotimeAll(s); });
+        break;
     default:
         break;
     }
+}
+
+void MainWindow::describePorts()
+{
+    // Which device each item stands for, looked up whenever the menu opens:
+    // adapters come and go.
+    const QStringList devices = options_.simulatedLine ? QStringList{} : PortMap::systemDevices();
+    for (int n = 1; n <= 4; ++n) {
+        QAction* a = action(mnuComm(n));
+        const QString where = options_.simulatedLine ? PortMap::describe(PortMap::SimulatedPort)
+                                                     : PortMap::describe(n, devices);
+        a->setText(QStringLiteral("Comm%1\t").arg(n) + where);
+        a->setStatusTip(QStringLiteral("Port %1: ").arg(n) + where);
+    }
+    QAction* sim = action(Control::mnuCommSim);
+    sim->setText(QStringLiteral("Simulated line\t") + PortMap::describe(PortMap::SimulatedPort));
+    sim->setStatusTip(QStringLiteral("Port 0: ") + PortMap::describe(PortMap::SimulatedPort));
 }
 
 void MainWindow::helpContents()
@@ -680,13 +930,22 @@ void MainWindow::showAbout()
 
 void MainWindow::startUp()
 {
+    act([this] {
+        kavrel::startUp(*session_, [this] {
+            show();
+            relayout();
+        });
+    });
     show();
-    relayout();
     grid_->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::closeEvent(QCloseEvent* e)
 {
+    if (exitDone_) {
+        e->accept();
+        return;
+    }
     if (busy_ > 0) {
         // A close request that arrives while the robot moves waits for the
         // move to end.
@@ -694,7 +953,14 @@ void MainWindow::closeEvent(QCloseEvent* e)
         e->ignore();
         return;
     }
-    e->accept();
+    // Every way of closing the window runs Exit, which may refuse.
+    bool end = false;
+    act([&] { end = datafile::exitProgram(*session_); });
+    exitDone_ = end;
+    if (end)
+        e->accept();
+    else
+        e->ignore();
 }
 
 } // namespace kavrel

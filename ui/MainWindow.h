@@ -24,8 +24,14 @@ class QSlider;
 
 namespace kavrel {
 
+class Clock;
+class DragPanel;
 class DragPanelWidget;
 class FileDialogs;
+class LinkController;
+class PortSelector;
+class SerialPort;
+class SimulatedSscLine;
 class GridModel;
 class GridView;
 class MessageBoxes;
@@ -61,6 +67,8 @@ public:
     void startUp();
 
     Session& session();
+    LinkController& link() { return *link_; }
+    SimulatedSscLine& simulatedLine() { return *simulated_; }
     GridView* gridView() const { return grid_; }
     GridModel* gridModel() const { return model_; }
     DragPanelWidget* dragPanel() const { return drag_; }
@@ -95,6 +103,8 @@ private:
     void bind(Control c, QObject* o);
     QObject* object(Control c) const;
     void trigger(Control c);
+    void describePorts();
+    bool boxEvent(QObject* watched, QEvent* e);
     void helpContents();
     void showAbout();
     int runDialog(QDialog& d);
@@ -110,6 +120,12 @@ private:
     std::unique_ptr<MessageBoxes> ownBoxes_;
     std::unique_ptr<FileDialogs> ownDialogs_;
     std::unique_ptr<Session> session_;
+    std::unique_ptr<Clock> clock_;
+    std::unique_ptr<SimulatedSscLine> simulated_;
+    std::unique_ptr<SerialPort> device_;
+    std::unique_ptr<PortSelector> selector_;
+    std::unique_ptr<LinkController> link_;
+    std::unique_ptr<DragPanel> dragLogic_;
 
     std::array<QObject*, static_cast<std::size_t>(Control::Count)> controls_{};
 
@@ -148,6 +164,8 @@ private:
     int busy_ = 0;
     bool closePending_ = false;
     bool exitDone_ = false;
+    bool closing_ = false;
+    bool settingState_ = false;
     QElapsedTimer lastPump_;
 };
 

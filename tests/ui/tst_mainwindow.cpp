@@ -144,16 +144,20 @@ void TestMainWindow::menus_data()
                                          u"End DDE Conversation||d"_qs};
     QTest::newRow("Tools") << u"&Tools"_qs
                            << QStringList{u"&Play all|F5|"_qs, u"Play Selection||"_qs,
-                                          u"Multiple SSCs...||"_qs, u"Interpolation||dm"_qs};
+                                          u"Multiple SSCs...||d"_qs, u"Interpolation||dm"_qs};
     QTest::newRow("Interpolation")
         << u"&Tools/Interpolation"_qs
         << QStringList{u"Speed constant|Ctrl+F1|"_qs, u"2 - Point Accel|Ctrl+F2|"_qs,
                        u"3 - Point Accel|Ctrl+F3|"_qs};
-    QTest::newRow("Configuration")
-        << u"&Configuration"_qs
-        << QStringList{u"Baudrate||m"_qs, u"Comm Port||m"_qs, u"-"_qs,           u"Home...||"_qs,
-                       u"Speed...||"_qs,  u"Caption...||"_qs, u"Limits...||"_qs, u"-"_qs,
-                       u"Operation||m"_qs};
+    QTest::newRow("Configuration") << u"&Configuration"_qs << QStringList{u"Baudrate||m"_qs,
+                                                                          u"Comm Port||m"_qs,
+                                                                          u"-"_qs,
+                                                                          u"Home...||d"_qs,
+                                                                          u"Speed...||d"_qs,
+                                                                          u"Caption...||d"_qs,
+                                                                          u"Limits...||d"_qs,
+                                                                          u"-"_qs,
+                                                                          u"Operation||m"_qs};
     QTest::newRow("Baudrate") << u"&Configuration/Baudrate"_qs
                               << QStringList{u"2400 BPS (80 steps/sec.)||"_qs,
                                              u"9600 BPS (320 steps/sec.)||"_qs};
@@ -349,10 +353,13 @@ void TestMainWindow::controlStates()
     QTRY_VERIFY(w->widget(Control::txtInfo)->hasFocus());
 
     // A checkable item's mark stays the logic's: a click alone does not move it.
-    QAction* comm1 = w->action(mnuComm(1));
-    QVERIFY(!comm1->isChecked());
-    comm1->trigger();
-    QVERIFY(!comm1->isChecked());
+    // Off Line, the Interpolation items write the In code and set no mark.
+    QAction* interp1 = w->action(mnuInterp(1));
+    w->session().grid.setCursor(5, 1);
+    interp1->trigger();
+    QVERIFY(!interp1->isChecked());
+    QCOMPARE(w->session().grid.cell(SequenceGrid::InRow, 1), u"1"_qs);
+    QCOMPARE(w->session().grid.cursorRow(), 5);
 }
 
 void TestMainWindow::textBoxes()

@@ -1,0 +1,334 @@
+#include "core/Session.h"
+#include "link/LinkController.h"
+#include "link/SimulatedSscLine.h"
+#include "support/FakeFrontend.h"
+#include "ui/DragPanelWidget.h"
+#include "ui/GridView.h"
+#include "ui/MainWindow.h"
+
+#include <QAction>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kavrel;
+using Answer = MessageBoxes::Answer;
+
+// The window driven as a user drives it, with the logic behind it: questions
+// and file choices come from a script instead of dialogs.
+class TestWindowWiring : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void startUpWithoutConfigurationStaysOffLine();
+    void startUpOnTheSimulatedLineGoesOnLine();
+    void typingIntoTheTable();
+    void labelBoxWritesTheHeader();
+    void saveAndOpenRoundTrip();
+    void easyModeQuestion_data();
+    void easyModeQuestion();
+    void onLineMovesTheSimulatedRobot();
+    void portMenuNamesTheDevices();
+    void closingRunsExit();
+
+private:
+    MainWindow* open(bool simulated);
+    QModelIndex cell(int row, int col) const;
+    void clickCell(int row, int col);
+
+    test::FakeFrontend fake;
+    QTemporaryDir folder;
+    MainWindow* w = nullptr;
+};
+
+void TestWindowWiring::init()
+{
+    fake = {};
+    QVERIFY(folder.isValid());
+    QFile::remove(folder.filePath(QStringLiteral("Default.CFG")));
+}
+
+void TestWindowWiring::cleanup()
+{
+    if (w) {
+        // Leave without the exit questions.
+        fake.answerNext(Answer::Ok);
+        w->close();
+    }
+    delete w;
+    w = nullptr;
+}
+
+MainWindow* TestWindowWiring::open(bool simulated)
+{
+    MainWindow::Options o;
+    o.boxes = &fake;
+    o.dialogs = &fake;
+    o.programFolder = folder.path();
+    o.simulatedLine = simulated;
+    w = new MainWindow(o);
+    w->startUp();
+    if (!QTest::qWaitForWindowExposed(w))
+        qWarning("window not exposed");
+    return w;
+}
+
+QModelIndex TestWindowWiring::cell(int row, int col) const
+{
+    return w->gridView()->model()->index(row - 1, col - 1);
+}
+
+void TestWindowWiring::clickCell(int row, int col)
+{
+    GridView* v = w->gridView();
+    v->scrollTo(cell(row, col));
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(cell(row, col)).center());
+}
+
+void TestWindowWiring::startUpWithoutConfigurationStaysOffLine()
+{
+    open(false);
+    Session& s = w->session();
+    // No device behind port 2 on a test machine, or one that is not ours:
+    // either way the status line ends with the configuration message.
+    QCOMPARE(w->statusText(), u"Error getting Default.CFG. Using internal configuration."_qs);
+    QCOMPARE(s.grid.stepCount(), 1);
+    QCOMPARE(s.grid.cell(4, 1), u"127"_qs);
+    QVERIFY(w->action(Control::mnuEasyMode)->isChecked());
+    QVERIFY(w->action(Control::mnuBaudrate_9600)->isChecked());
+    QCOMPARE(w->gridView()->model()->headerData(3, Qt::Vertical).toString(), u"1"_qs);
+    if (!s.isOnLine()) {
+        QVERIFY(qobject_cast<QRadioButton*>(w->widget(Control::optOffLine))->isChecked());
+        QVERIFY(!fake.messages.isEmpty());
+        QCOMPARE(fake.messages.first().title, u"Com Port Problem"_qs);
+    }
+}
+
+void TestWindowWiring::startUpOnTheSimulatedLineGoesOnLine()
+{
+    open(true);
+    Session& s = w->session();
+    QVERIFY(s.isOnLine());
+    QVERIFY(qobject_cast<QRadioButton*>(w->widget(Control::optOnLine))->isChecked());
+    QVERIFY(w->action(mnuComm(2))->isChecked());
+    QVERIFY(fake.messages.isEmpty());
+    QCOMPARE(w->statusText(), u"Error getting Default.CFG. Using internal configuration."_qs);
+}
+
+void TestWindowWiring::typingIntoTheTable()
+{
+    open(true);
+    // Typing is for Off Line operation.
+    qobject_cast<QRadioButton*>(w->widget(Control::optOffLine))->click();
+    QVERIFY(!w->session().isOnLine());
+    GridView* v = w->gridView();
+    clickCell(5, 1);
+    QCOMPARE(w->session().grid.cursorRow(), 5);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(v, Qt::Key_Backspace);
+    QTest::keyClicks(v, u"90"_qs);
+    QCOMPARE(v->model()->data(cell(5, 1)).toString(), u"90"_qs);
+    QTest::keyClick(v, Qt::Key_Down);
+    QCOMPARE(w->session().grid.cursorRow(), 6);
+
+    // Above the limit: the box, then the bound.
+    QTest::keyClicks(v, u"00"_qs);
+    QCOMPARE(w->session().grid.cell(6, 1), u"12700"_qs);
+    QTest::keyClick(v, Qt::Key_Return);
+    QCOMPARE(w->session().grid.cell(6, 1), u"255"_qs);
+    QCOMPARE(fake.messages.last().text, u"The maximum value is 255"_qs);
+    QCOMPARE(v->model()->data(cell(6, 1)).toString(), u"255"_qs);
+
+    // Right on the last step appends one on release.
+    QTest::keyClick(v, Qt::Key_Right);
+    QCOMPARE(w->session().grid.stepCount(), 2);
+    QCOMPARE(v->model()->columnCount(), 3);
+    QCOMPARE(w->statusText(), u"New col inserted at the end of data grid."_qs);
+    QCOMPARE(v->model()->headerData(1, Qt::Horizontal).toString(), u"2"_qs);
+}
+
+void TestWindowWiring::labelBoxWritesTheHeader()
+{
+    open(false);
+    auto* label = qobject_cast<QLineEdit*>(w->widget(Control::txtLabel));
+    w->activateWindow();
+    label->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(label->hasFocus());
+    // Label mode of the Edit menu.
+    QCOMPARE(w->action(Control::mnuCopy)->text(), u"Copy Label Text"_qs);
+    QVERIFY(!w->action(Control::mnuDelete)->isVisible());
+    label->clear();
+    QTest::keyClicks(label, u"wave"_qs);
+    QCOMPARE(w->session().grid.cell(0, 1), u"1\rwave"_qs);
+    QCOMPARE(w->gridView()->model()->headerData(0, Qt::Horizontal).toString(), u"1\nwave"_qs);
+    // Enter returns to the table on the In row.
+    QTest::keyClick(label, Qt::Key_Return);
+    QTRY_VERIFY(w->gridView()->hasFocus());
+    QCOMPARE(w->session().grid.cursorRow(), SequenceGrid::InRow);
+    QCOMPARE(w->action(Control::mnuCopy)->text(), u"Copy Cells"_qs);
+    QVERIFY(w->action(Control::mnuDelete)->isVisible());
+}
+
+void TestWindowWiring::saveAndOpenRoundTrip()
+{
+    open(false);
+    Session& s = w->session();
+    GridView* v = w->gridView();
+    clickCell(4, 1);
+    QTest::keyClick(v, Qt::Key_Backspace);
+    QTest::keyClick(v, Qt::Key_Return);
+    QCOMPARE(s.grid.cell(4, 1), u"12"_qs);
+    clickCell(4, 2); // the trailing column: a new step
+    QCOMPARE(s.grid.stepCount(), 2);
+    s.ui.texts.setInfoText(u"two steps\r\nof a walk"_qs);
+
+    const QString path = folder.filePath(u"walk.KVR"_qs);
+    fake.chooseFile(path);
+    w->action(Control::mnuSaveAs)->trigger();
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(fake.saveRequests.last().title, u"Save Data As..."_qs);
+    QVERIFY(w->windowTitle().endsWith(path));
+    QVERIFY(w->action(Control::mnuSave)->isEnabled());
+
+    // New Sequence asks first (two steps): No drops them.
+    fake.answerNext(Answer::No);
+    w->action(Control::mnuNew)->trigger();
+    QCOMPARE(s.grid.stepCount(), 1);
+    QCOMPARE(v->model()->columnCount(), 2);
+    QCOMPARE(w->session().ui.texts.infoText(), QString());
+
+    fake.chooseFile(path);
+    w->action(Control::mnuOpen)->trigger();
+    QCOMPARE(fake.openRequests.last().title, u"Open data ..."_qs);
+    QCOMPARE(s.grid.stepCount(), 2);
+    QCOMPARE(v->model()->data(cell(4, 1)).toString(), u"12"_qs);
+    QCOMPARE(v->model()->data(cell(4, 2)).toString(), u"12"_qs);
+    QCOMPARE(w->session().ui.texts.infoText(), u"two steps\r\nof a walk"_qs);
+}
+
+void TestWindowWiring::easyModeQuestion_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("easy");
+    QTest::addColumn<QString>("inCode");
+    QTest::newRow("ok discards the codes") << int(Answer::Ok) << true << u"2"_qs;
+    QTest::newRow("cancel stays advanced") << int(Answer::Cancel) << false << u"3"_qs;
+}
+
+void TestWindowWiring::easyModeQuestion()
+{
+    QFETCH(int, answer);
+    open(false);
+    Session& s = w->session();
+    // Every In code is 2: no question.
+    fake.messages.clear();
+    w->action(Control::mnuAdvanced)->trigger();
+    QVERIFY(w->action(Control::mnuAdvanced)->isChecked());
+    QVERIFY(w->action(Control::mnuInterpolation)->isEnabled());
+    QVERIFY(w->widget(Control::txtdT)->isEnabled());
+    w->action(Control::mnuEasyMode)->trigger();
+    QVERIFY(fake.messages.isEmpty());
+    QVERIFY(w->action(Control::mnuEasyMode)->isChecked());
+    QVERIFY(!w->widget(Control::txtdT)->isEnabled());
+
+    w->action(Control::mnuAdvanced)->trigger();
+    s.grid.setCell(SequenceGrid::InRow, 1, u"3"_qs);
+    fake.answerNext(static_cast<Answer>(answer));
+    w->action(Control::mnuEasyMode)->trigger();
+    QCOMPARE(fake.messages.size(), 1);
+    QCOMPARE(fake.messages.first().title, u"Changing to Easy Operation Mode"_qs);
+    QCOMPARE(fake.messages.first().text, u"Int and dT data will be discharted. Proceed it?"_qs);
+    QTEST(w->action(Control::mnuEasyMode)->isChecked(), "easy");
+    QCOMPARE(w->action(Control::mnuAdvanced)->isChecked(),
+             !w->action(Control::mnuEasyMode)->isChecked());
+    QTEST(w->gridView()->model()->data(cell(SequenceGrid::InRow, 1)).toString(), "inCode");
+}
+
+void TestWindowWiring::onLineMovesTheSimulatedRobot()
+{
+    open(true);
+    Session& s = w->session();
+    QVERIFY(s.isOnLine());
+    SimulatedSscLine& line = w->simulatedLine();
+    QTRY_COMPARE(line.position(0), 127);
+
+    // A keyboard step on the first bar: the table and the robot follow.
+    DragBar* bar = w->dragPanel()->bar(0);
+    w->activateWindow();
+    bar->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(bar->hasFocus());
+    QCOMPARE(s.grid.cursorRow(), SequenceGrid::FirstServoRow);
+    QCOMPARE(bar->colour(), 0xC0FFC0u);
+    QTest::keyClick(bar, Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier);
+    QCOMPARE(s.grid.cell(4, 1), u"137"_qs);
+    QCOMPARE(w->gridView()->model()->data(cell(4, 1)).toString(), u"137"_qs);
+    QTRY_COMPARE(line.position(0), 137);
+
+    // Typing is blocked On Line.
+    GridView* v = w->gridView();
+    v->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(v, Qt::Key_5);
+    QCOMPARE(s.grid.cell(4, 1), u"137"_qs);
+
+    // Refresh Robot sends the pose again; Home Servos takes the robot and the
+    // current step to the final homes, and gives the table the focus.
+    qobject_cast<QAbstractButton*>(w->widget(Control::cmdRefresh))->click();
+    QCOMPARE(w->statusText(), u"Servos positions were refreshed."_qs);
+    qobject_cast<QAbstractButton*>(w->widget(Control::cmdHome))->click();
+    QTRY_COMPARE(line.position(0), 127);
+    QCOMPARE(s.grid.cell(4, 1), u"127"_qs);
+    QTRY_VERIFY(w->gridView()->hasFocus());
+
+    // Off Line keeps the table as it is and homes the robot.
+    bar->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(bar, Qt::Key_Right);
+    QTRY_COMPARE(line.position(0), 128);
+    qobject_cast<QRadioButton*>(w->widget(Control::optOffLine))->click();
+    QVERIFY(!s.isOnLine());
+    QTRY_COMPARE(line.position(0), 127);
+    QCOMPARE(s.grid.cell(4, 1), u"128"_qs);
+}
+
+void TestWindowWiring::portMenuNamesTheDevices()
+{
+    open(true);
+    QAction* comm1 = w->action(mnuComm(1));
+    QVERIFY(comm1->text().startsWith(u"Comm1\t"_qs));
+    QVERIFY(comm1->text().contains(u"simulated"_qs));
+    QVERIFY(!comm1->statusTip().isEmpty());
+    QVERIFY(w->action(Control::mnuCommSim)->text().startsWith(u"Simulated line"_qs));
+
+    // Choosing the simulated line item.
+    w->action(Control::mnuCommSim)->trigger();
+    QVERIFY(w->action(Control::mnuCommSim)->isChecked());
+    QVERIFY(!w->action(mnuComm(2))->isChecked());
+    QCOMPARE(w->statusText(), u"Com Port 0 successfully opened."_qs);
+    w->action(Control::mnuBaudrate_2400)->trigger();
+    QVERIFY(w->action(Control::mnuBaudrate_2400)->isChecked());
+    QVERIFY(!w->action(Control::mnuBaudrate_9600)->isChecked());
+    QCOMPARE(w->session().config.baudRate, 2400);
+}
+
+void TestWindowWiring::closingRunsExit()
+{
+    open(false);
+    fake.answerNext(Answer::Cancel);
+    QVERIFY(!w->close());
+    QVERIFY(w->isVisible());
+    QCOMPARE(fake.messages.last().text, u"Do you want to Quit?"_qs);
+    QCOMPARE(fake.messages.last().defaultButton, Answer::Cancel);
+    fake.answerNext(Answer::Ok);
+    w->action(Control::mnuExit)->trigger();
+    QVERIFY(!w->isVisible());
+    delete w;
+    w = nullptr;
+}
+
+QTEST_MAIN(TestWindowWiring)
+#include "tst_windowwiring.moc"
