@@ -1,0 +1,250 @@
+#include "cli/Commands.h"
+#include "core/Frontend.h"
+#include "core/Numbers.h"
+#include "core/Session.h"
+#include "link/LinkController.h"
+#include "link/Playback.h"
+#include "link/PortMap.h"
+#include "link/QtSerialPort.h"
+#include "link/SimulatedSscLine.h"
+#include "link/SteadyClock.h"
+
+#include <csignal>
+#include <memory>
+#include <unistd.h>
+
+namespace kavrel::cli {
+
+namespace {
+
+// Exit codes of `play` beyond the common ones.
+constexpr int PortError = 3;     // the port cannot be opened or failed while sending
+constexpr int Refused = 4;       // the table failed its check or could not be built
+constexpr int Interrupted = 130; // Ctrl+C
+
+volatile std::sig_atomic_t interruptRequested = 0;
+
+extern "C" void onInterrupt(int)
+{
+    interruptRequested = 1;
+}
+
+// The terminal as the link's frontend: status lines and message boxes become
+// lines on stderr, the progress bar a bar with the time left (redrawn in place
+// on a terminal, a line every tenth otherwise), and the painting hook of the
+// busy loops is where Ctrl+C is noticed.
+class TerminalFrontend : public HeadlessFrontend
+{
+public:
+    explicit TerminalFrontend(QTextStream& err) : err_(err), tty_(::isatty(2) == 1) {}
+
+    Session* session = nullptr;
+    LinkController* link = nullptr;
+    bool quiet = false;
+
+    void setStatus(const QString& text) override
+    {
+        HeadlessFrontend::setStatus(text);
+        if (!text.isEmpty() && !quiet)
+            line(text.trimmed());
+    }
+    Answer ask(const Message& m) override
+    {
+        QString text = m.text;
+        text.replace(u'\r', u' ');
+        line(m.title + QStringLiteral(": ") + text +
+             (m.detail.isEmpty() ? QString() : QStringLiteral(" (") + m.detail + u')'));
+        lastTitle = m.title;
+        return HeadlessFrontend::ask(m);
+    }
+    void setProgress(int percent) override
+    {
+        if (!session)
+            return;
+        const double total = static_cast<double>(session->motionStream.size()) * 10.0 /
+                             std::max(session->config.baudRate, 1);
+        const double left = total * (100 - percent) / 100.0;
+        if (percent == 0) {
+            if (barShown_ && tty_)
+                err_ << '\n';
+            err_.flush();
+            barShown_ = false;
+            lastTenth_ = -1;
+            return;
+        }
+        if (tty_) {
+            const int filled = percent * 30 / 100;
+            err_ << "\r[" << QString(filled, u'#') << QString(30 - filled, u'-') << "] "
+                 << QString::number(percent).rightJustified(3) << "%  "
+                 << QString::number(left, 'f', 1) << " s left ";
+            barShown_ = true;
+        } else if (percent / 10 != lastTenth_) {
+            lastTenth_ = percent / 10;
+            err_ << "kavrel-cli: progress " << percent << "%, " << QString::number(left, 'f', 1)
+                 << " s left\n";
+        }
+        err_.flush();
+    }
+    void keepPainting() override
+    {
+        if (interruptRequested && link && !link->stoppedByUser())
+            link->stopSending(QStringLiteral("Stopped by Ctrl+C; nothing more was sent."));
+    }
+
+    QString lastTitle;
+
+private:
+    void line(const QString& text)
+    {
+        if (barShown_ && tty_)
+            err_ << '\n';
+        barShown_ = false;
+        err_ << "kavrel-cli: " << text << '\n';
+        err_.flush();
+    }
+
+    QTextStream& err_;
+    bool tty_;
+    bool barShown_ = false;
+    int lastTenth_ = -1;
+};
+
+int run(Invocation& inv)
+{
+    // Options first: nothing is opened for a call that cannot run.
+    const QString portArg = inv.value("port");
+    if (!inv.has("port") || portArg.isEmpty())
+        return inv.fail(QStringLiteral("play needs --port DEVICE, a port number or sim"), BadUsage);
+    int baud = 0;
+    if (inv.has("baud")) {
+        baud = inv.value("baud").toInt();
+        if (inv.value("baud") != QStringLiteral("2400") &&
+            inv.value("baud") != QStringLiteral("9600"))
+            return inv.fail(
+                QStringLiteral("--baud takes 2400 or 9600, not '%1'").arg(inv.value("baud")),
+                BadUsage);
+    }
+    int level = 3;
+    if (inv.has("level")) {
+        bool ok = false;
+        level = inv.value("level").toInt(&ok);
+        if (!ok || level < 1 || level > 5)
+            return inv.fail(
+                QStringLiteral("--level takes 1 to 5, not '%1'").arg(inv.value("level")), BadUsage);
+    }
+    bool isNumber = false;
+    const int portNumber = portArg.toInt(&isNumber);
+    const bool simulated = portArg == u"sim" || (isNumber && portNumber == PortMap::SimulatedPort);
+    if (!simulated && !isNumber && !portArg.contains(u'/'))
+        return inv.fail(QStringLiteral("--port takes a device path (/dev/ttyUSB0), a port "
+                                       "number or sim, not '%1'")
+                            .arg(portArg),
+                        BadUsage);
+
+    TerminalFrontend term(inv.err);
+    Session s(term.frontend());
+    if (const int code = loadConfiguration(inv, s); code != Done)
+        return code;
+    if (const int code = loadSequence(inv, s, inv.files.first()); code != Done)
+        return code;
+    if (baud)
+        s.config.baudRate = baud;
+    s.speedLevel = level;
+
+    SteadyClock clock;
+    std::unique_ptr<SerialPort> port;
+    SimulatedSscLine* line = nullptr;
+    int number = portNumber;
+    if (simulated) {
+        auto sim = std::make_unique<SimulatedSscLine>(clock);
+        line = sim.get();
+        port = std::move(sim);
+        number = PortMap::SimulatedPort;
+    } else if (isNumber) {
+        port = std::make_unique<QtSerialPort>();
+    } else {
+        const QString path = portArg;
+        port = std::make_unique<QtSerialPort>([path](int) { return path; });
+        number = 1;
+    }
+    const QString portName =
+        simulated  ? QStringLiteral("simulated SSC line")
+        : isNumber ? QStringLiteral("%1 (%2)").arg(number).arg(PortMap::describe(number))
+                   : portArg;
+
+    LinkController link(s, *port, clock);
+    s.setLink(&link);
+    term.session = &s;
+    term.link = &link;
+
+    link.setBaudRate(s.config.baudRate);
+    term.quiet = true; // the port is named below, by its device rather than its number
+    link.setCommPort(number);
+    term.quiet = false;
+    if (!port->isOpen())
+        return PortError;
+    inv.note(QStringLiteral("port: %1 at %2 baud").arg(portName).arg(s.config.baudRate));
+
+    struct sigaction action = {};
+    action.sa_handler = onInterrupt;
+    ::sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+
+    Playback play(s, link);
+    link.selectOnLine();
+    bool played = false;
+    if (link.isOnLine() && !interruptRequested)
+        played = play.playAll();
+    if (interruptRequested) {
+        if (!link.stoppedByUser())
+            link.stopSending(QStringLiteral("Stopped by Ctrl+C; nothing more was sent."));
+        return Interrupted;
+    }
+    if (!played)
+        return port->isOpen() && term.lastTitle != u"Com Port Problem" ? Refused : PortError;
+
+    // Let the last pose leave before the port closes (bounded as every wait).
+    link.waitUntilSent({});
+    const SequenceGrid& g = s.grid;
+    inv.out << "played: " << g.stepCount() << " steps, " << s.motionStream.size() << " bytes, "
+            << num::formatSingle(
+                   static_cast<float>(s.motionStream.size() * 10.0 / s.config.baudRate))
+            << " s at " << s.config.baudRate << " baud\n";
+    if (line) {
+        QStringList pose;
+        for (int servo = 0; servo < 8 * g.units(); ++servo)
+            pose << QString::number(line->position(servo));
+        inv.out << "commands received: " << line->log().size() << '\n';
+        inv.out << "pose: " << pose.join(u' ') << '\n';
+    }
+    return Done;
+}
+
+const CommandRegistration reg{
+    Command{"play",
+            "SEQUENCE.KVR",
+            "plays a whole sequence on the robot",
+            "Plays every step of the sequence as Play all Sequence does when the program\n"
+            "starts On Line: the table is checked, the robot jumps to its home pose and\n"
+            "moves in real time to step 1, then the stream of the whole sequence is sent\n"
+            "(in Easy operation the steps are timed from the servos' velocities first) and\n"
+            "the robot holds the last step. Progress and the time left show on stderr.\n"
+            "Ctrl+C stops sending at once.\n"
+            "\n"
+            "--port takes a device path (/dev/ttyUSB0), a port number as the Comm Port menu\n"
+            "numbers them (0 is the simulated line, 1 /dev/ttyS0, 2 and up the USB\n"
+            "adapters), or sim. On the simulated line the commands the unit received and\n"
+            "its final pose are printed.\n"
+            "\n"
+            "Exit codes: 0 played, 1 unreadable file, 2 bad usage, 3 the port cannot be\n"
+            "opened or failed while sending, 4 the table failed its check, 130 Ctrl+C.",
+            {{"port", "DEVICE|N|sim", "the serial port (required)"},
+             configOption(),
+             {"baud", "2400|9600", "line rate (default: the configuration's)"},
+             {"level", "1..5", "speed level of the live moves and the timing (default 3)"}},
+            1,
+            1,
+            run}};
+
+} // namespace
+} // namespace kavrel::cli

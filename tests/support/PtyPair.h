@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace kavrel::test {
+
+// A pseudo-terminal pair standing in for a serial cable: the program opens the
+// slave by its path, the test reads at the master what went down the wire.
+// The test keeps the slave open too, so that the program closing its end is
+// not a hang-up.
+struct PtyPair
+{
+    int master = -1;
+    int slave = -1;
+    QString path;
+
+    PtyPair()
+    {
+        char name[256] = {};
+        if (::openpty(&master, &slave, name, nullptr, nullptr) != 0)
+            return;
+        termios t{};
+        ::tcgetattr(slave, &t);
+        ::cfmakeraw(&t);
+        ::tcsetattr(slave, TCSANOW, &t);
+        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+        path = QString::fromLocal8Bit(name);
+    }
+    ~PtyPair()
+    {
+        if (master >= 0)
+            ::close(master);
+        if (slave >= 0)
+            ::close(slave);
+    }
+    PtyPair(const PtyPair&) = delete;
+    PtyPair& operator=(const PtyPair&) = delete;
+
+    bool isValid() const { return master >= 0; }
+
+    // Reads what has arrived, waiting up to `ms` for the first byte.
+    QByteArray take(int ms = 0)
+    {
+        QByteArray got;
+        pollfd p{master, POLLIN, 0};
+        if (ms > 0)
+            ::poll(&p, 1, ms);
+        char buf[65536];
+        for (;;) {
+            const ssize_t n = ::read(master, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            got.append(buf, n);
+        }
+        return got;
+    }
+};
+
+} // namespace kavrel::test
