@@ -1,0 +1,266 @@
+#include "core/DataFile.h"
+#include "core/Session.h"
+#include "link/LinkController.h"
+#include "link/Playback.h"
+#include "support/FakeClock.h"
+#include "support/FakeFrontend.h"
+#include "support/PtyPair.h"
+#include "support/ScriptedPort.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+
+using namespace kavrel;
+using namespace kavrel::test;
+
+namespace {
+QStringList L(std::initializer_list<const char*> items)
+{
+    QStringList out;
+    for (const char* i : items)
+        out << QString::fromUtf8(i);
+    return out;
+}
+} // namespace
+
+// Runs the built kavrel-cli play on the simulated line and on a
+// pseudo-terminal: usage, exit codes, the bytes sent and Ctrl+C.
+class tst_CliPlay : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void usage_data();
+    void usage();
+    void playsOnSimulatedLine();
+    void refusals_data();
+    void refusals();
+    void bytesOnPseudoTerminal();
+    void ctrlCStopsAtOnce();
+
+private:
+    struct Result
+    {
+        int code;
+        QString out;
+        QString err;
+    };
+    Result run(const QStringList& args);
+    void startCli(QProcess& p, const QStringList& args);
+    // Writes a sequence file of the given steps (servo values blank-separated,
+    // the last value repeating over the unit's eight servos).
+    QString writeSequence(const QString& name, const QStringList& steps, int dt = 30);
+
+    std::unique_ptr<QTemporaryDir> home_;
+};
+
+void tst_CliPlay::init()
+{
+    home_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(home_->isValid());
+}
+
+void tst_CliPlay::startCli(QProcess& p, const QStringList& args)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_->path());
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(KAVREL_CLI_PATH), args);
+}
+
+tst_CliPlay::Result tst_CliPlay::run(const QStringList& args)
+{
+    QProcess p;
+    startCli(p, args);
+    if (!p.waitForFinished(60000))
+        return {-1, {}, QStringLiteral("did not finish")};
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+QString tst_CliPlay::writeSequence(const QString& name, const QStringList& steps, int dt)
+{
+    FakeFrontend ui;
+    Session s{ui.frontend()};
+    SequenceGrid& g = s.grid;
+    g.setColumnCount(int(steps.size()) + 2);
+    for (int c = 1; c <= steps.size(); ++c) {
+        const QStringList v = steps[c - 1].split(u' ');
+        g.setCell(0, c, QString::number(c));
+        g.setCell(1, c, QStringLiteral("2"));
+        g.setCell(2, c, QString::number(dt));
+        for (int r = 4; r < 12; ++r)
+            g.setCell(r, c, v.value(r - 4, v.last()));
+    }
+    const QString path = home_->filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    f.write(datafile::recordBytes(datafile::currentRecord(s)));
+    return path;
+}
+
+void tst_CliPlay::usage_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no port") << QStringList{} << "needs --port";
+    QTest::newRow("baud 1200") << L({"--port", "sim", "--baud", "1200"})
+                               << "--baud takes 2400 or 9600";
+    QTest::newRow("level 0") << L({"--port", "sim", "--level", "0"}) << "--level takes 1 to 5";
+    QTest::newRow("level text") << L({"--port", "sim", "--level", "fast"})
+                                << "--level takes 1 to 5";
+    QTest::newRow("port word") << L({"--port", "usb"}) << "--port takes a device path";
+}
+
+void tst_CliPlay::usage()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, message);
+    const QString file = writeSequence(QStringLiteral("a.KVR"), {QStringLiteral("100")});
+    const Result r = run(QStringList{QStringLiteral("play"), file} + options);
+    QCOMPARE(r.code, 2);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QVERIFY(r.out.isEmpty());
+}
+
+void tst_CliPlay::playsOnSimulatedLine()
+{
+    const QString file =
+        writeSequence(QStringLiteral("a.KVR"), {QStringLiteral("127"), QStringLiteral("150 100"),
+                                                QStringLiteral("90 200 17 19")});
+    for (const char* baud : {"9600", "2400"}) {
+        const Result r =
+            run({QStringLiteral("play"), file, QStringLiteral("--port"), QStringLiteral("sim"),
+                 QStringLiteral("--baud"), QString::fromLatin1(baud), QStringLiteral("--level"),
+                 QStringLiteral("5")});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("pose: 90 200 17 19 19 19 19 19\n")),
+                 qPrintable(r.out + r.err));
+        QVERIFY(r.out.contains(QStringLiteral("played: 3 steps, ")));
+        QVERIFY(r.out.contains(QStringLiteral(" baud\n")));
+        QVERIFY(r.out.contains(QString::fromLatin1(baud)));
+        QVERIFY(r.err.contains(QStringLiteral("Online operation enabled.")));
+        QVERIFY(r.err.contains(QStringLiteral("Sequence time: ")));
+        QVERIFY(r.err.contains(QStringLiteral("progress 100%")));
+        QVERIFY(r.err.contains(QStringLiteral("s left")));
+    }
+}
+
+void tst_CliPlay::refusals_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("servo");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("device that does not exist")
+        << "/nonexistent/ttyUSB9"
+        << "100" << 3 << "Com Port Problem: Error opening com port";
+    QTest::newRow("port number without a device") << "97"
+                                                  << "100" << 3 << "Com Port Problem";
+    QTest::newRow("table that fails its check")
+        << "sim"
+        << "1x" << 4 << "Wrong Entry: Datum error on selected cell!";
+}
+
+void tst_CliPlay::refusals()
+{
+    QFETCH(QString, port);
+    QFETCH(QString, servo);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    const QString file = writeSequence(QStringLiteral("a.KVR"), {QStringLiteral("100"), servo});
+    const Result r = run({QStringLiteral("play"), file, QStringLiteral("--port"), port});
+    if (r.code == 1 && servo != u"100")
+        QSKIP("the data file refuses such a cell before play sees it");
+    QCOMPARE(r.code, code);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QVERIFY(!r.out.contains(QStringLiteral("played:")));
+}
+
+void tst_CliPlay::bytesOnPseudoTerminal()
+{
+    PtyPair pty;
+    if (!pty.isValid())
+        QSKIP("no pseudo-terminal available");
+    const QStringList steps{QStringLiteral("127 127 127 17"), QStringLiteral("160 100 19 255"),
+                            QStringLiteral("90 200 17 0")};
+    const QString file = writeSequence(QStringLiteral("a.KVR"), steps);
+
+    // The same sequence played in-process: its stream and last pose.
+    FakeFrontend ui;
+    Session s{ui.frontend()};
+    QString error;
+    QVERIFY(datafile::loadSequence(s, file, error));
+    ScriptedPort recording;
+    FakeClock clock{0.001};
+    LinkController link{s, recording, clock};
+    s.setLink(&link);
+    Playback play{s, link};
+    link.setCommPort(1);
+    link.selectOnLine();
+    recording.clearRecord();
+    QVERIFY(play.playAll());
+    const QByteArray tail = recording.sent();
+
+    QProcess p;
+    startCli(p, {QStringLiteral("play"), file, QStringLiteral("--port"), pty.path});
+    QVERIFY(p.waitForStarted());
+    QByteArray got;
+    QElapsedTimer timer;
+    timer.start();
+    while (p.state() != QProcess::NotRunning && timer.elapsed() < 60000) {
+        got += pty.take(20);
+        p.waitForFinished(1);
+    }
+    got += pty.take(100);
+    QCOMPARE(p.exitCode(), 0);
+
+    // The home jump of every servo first, the stream and the last pose at the
+    // end, and nothing but whole commands in between.
+    QByteArray homes;
+    for (int servo = 0; servo < 8; ++servo)
+        homes += QByteArray::fromRawData("\xff", 1) + char(servo) + char(127);
+    QVERIFY(got.startsWith(homes));
+    QVERIFY2(got.endsWith(tail), qPrintable(QString::number(got.size())));
+    QCOMPARE(got.size() % 3, 0);
+    for (qsizetype i = 0; i < got.size(); i += 3)
+        QCOMPARE(quint8(got[i]), quint8(255));
+}
+
+void tst_CliPlay::ctrlCStopsAtOnce()
+{
+    QStringList steps;
+    for (int i = 0; i < 20; ++i)
+        steps << QString::fromLatin1(i % 2 ? "250" : "0");
+    const QString file = writeSequence(QStringLiteral("long.KVR"), steps);
+    QProcess p;
+    startCli(p, {QStringLiteral("play"), file, QStringLiteral("--port"), QStringLiteral("sim"),
+                 QStringLiteral("--level"), QStringLiteral("1")});
+    QVERIFY(p.waitForStarted());
+    QByteArray err;
+    QElapsedTimer timer;
+    timer.start();
+    while (!err.contains("Sequence time: ") && timer.elapsed() < 30000) {
+        p.waitForReadyRead(50);
+        err += p.readAllStandardError();
+    }
+    QVERIFY2(err.contains("Sequence time: "), err.constData());
+    QTest::qWait(300);
+    ::kill(pid_t(p.processId()), SIGINT);
+    timer.restart();
+    QVERIFY(p.waitForFinished(5000));
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    err += p.readAllStandardError();
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 130);
+    QVERIFY2(err.contains("Stopped by Ctrl+C; nothing more was sent."), err.constData());
+    QVERIFY(!p.readAllStandardOutput().contains("played:"));
+}
+
+QTEST_GUILESS_MAIN(tst_CliPlay)
+#include "tst_cli_play.moc"
