@@ -1,0 +1,190 @@
+// Playback and live moves on the simulated SSC line in real time.
+//
+// BM_PlaybackPacing: outputData of a stream in 1023-byte pieces. Reports the
+// wall time of the playing divided by the stream's nominal time
+// (len x 10 / baud; goal at most 1.002) and the longest idle gap between two
+// commands arriving at the unit, in byte times (goal at most 1 at a piece
+// boundary).
+//
+// BM_LiveMove: MoveNow between two poses. Reports, over every command, how
+// long after the moment its position belongs to it was written (goal within
+// 1 ms), and how far the end of the move lies from its duration T (goal within
+// 1 ms).
+#include "core/Frontend.h"
+#include "core/Session.h"
+#include "link/LinkController.h"
+#include "link/Playback.h"
+#include "link/SimulatedSscLine.h"
+#include "link/SteadyClock.h"
+
+#include <QByteArray>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <vector>
+
+using namespace kavrel;
+
+namespace {
+
+QByteArray commandStream(qsizetype bytes)
+{
+    QByteArray b;
+    b.reserve(bytes);
+    for (int i = 0; b.size() < bytes; ++i) {
+        b.append(static_cast<char>(255));
+        b.append(static_cast<char>(i % 8));
+        b.append(static_cast<char>((i * 7) % 256));
+    }
+    b.truncate(bytes);
+    return b;
+}
+
+// Stamps every write with the clock, then hands it on.
+class StampingPort : public SerialPort
+{
+public:
+    StampingPort(SerialPort& inner, const Clock& clock) : inner_(inner), clock_(clock) {}
+    struct Stamp
+    {
+        double time;
+        int servo;
+        int position;
+    };
+    std::vector<Stamp> stamps;
+
+    bool open(int n, const LineSettings& s) override { return inner_.open(n, s); }
+    void close() override { inner_.close(); }
+    bool isOpen() const override { return inner_.isOpen(); }
+    void setLineSettings(const LineSettings& s) override { inner_.setLineSettings(s); }
+    bool write(QByteArrayView bytes) override
+    {
+        const double t = clock_.now();
+        if (bytes.size() == 3)
+            stamps.push_back({t, quint8(bytes[1]), quint8(bytes[2])});
+        return inner_.write(bytes);
+    }
+    std::int64_t pendingOutput() override { return inner_.pendingOutput(); }
+    QString errorString() const override { return inner_.errorString(); }
+
+private:
+    SerialPort& inner_;
+    const Clock& clock_;
+};
+
+void BM_PlaybackPacing(benchmark::State& state)
+{
+    const int baud = static_cast<int>(state.range(0));
+    const qsizetype len = state.range(1);
+    const QByteArray stream = commandStream(len);
+    double worstRatio = 0;
+    double worstGap = 0;
+    for (auto _ : state) {
+        HeadlessFrontend ui;
+        Session s(ui.frontend());
+        SteadyClock clock;
+        SimulatedSscLine line(clock);
+        LinkController link(s, line, clock);
+        s.setLink(&link);
+        Playback play(s, link);
+        link.setBaudRate(baud);
+        link.setCommPort(0);
+        line.clearRecord();
+
+        const double start = clock.now();
+        if (!play.outputData(stream))
+            state.SkipWithError("the line failed");
+        const double wall = clock.now() - start;
+        const double nominal = static_cast<double>(len) * 10.0 / baud;
+        state.SetIterationTime(wall);
+        worstRatio = std::max(worstRatio, wall / nominal);
+
+        const auto& log = line.log();
+        const double command = 30.0 / baud;
+        const double byteTime = 10.0 / baud;
+        for (std::size_t i = 1; i < log.size(); ++i)
+            worstGap = std::max(worstGap, (log[i].time - log[i - 1].time - command) / byteTime);
+    }
+    state.counters["wall_over_nominal"] = worstRatio;
+    state.counters["max_gap_bytes"] = worstGap;
+}
+BENCHMARK(BM_PlaybackPacing)
+    ->Args({9600, 4092})
+    ->Args({2400, 2046})
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The first moment the smooth profile from p0 to p1 over T rounds to x.
+double momentOf(int x, int p0, int p1, double T)
+{
+    const double d = p1 - p0;
+    const double target = x - 0.5 * (d > 0 ? 1 : -1);
+    double lo = 0, hi = T;
+    for (int i = 0; i < 60; ++i) {
+        const double mid = (lo + hi) / 2;
+        const double u = mid / T;
+        const double p = p0 + d * (3 * u * u - 2 * u * u * u);
+        if ((d > 0 && p < target) || (d < 0 && p > target))
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return hi;
+}
+
+void BM_LiveMove(benchmark::State& state)
+{
+    const int units = static_cast<int>(state.range(0));
+    double worstLag = 0;
+    double worstEnd = 0;
+    for (auto _ : state) {
+        HeadlessFrontend ui;
+        Session s(ui.frontend());
+        s.grid.setRowCount(4 + 8 * units);
+        s.config.sscCount = static_cast<std::int16_t>(units);
+        s.speedLevel = 5;
+        s.grid.setColumnCount(4);
+        for (int r = 4; r <= s.grid.lastServoRow(); ++r) {
+            s.grid.setCell(r, 1, QString::number(r % 2 ? 0 : 250));
+            s.grid.setCell(r, 2, QString::number(r % 2 ? 250 : 0));
+        }
+        SteadyClock clock;
+        SimulatedSscLine line(clock);
+        StampingPort port(line, clock);
+        LinkController link(s, port, clock);
+        s.setLink(&link);
+        link.setCommPort(0);
+        // Moves run On Line or while homing; the flag spares the switch's moves.
+        s.offLineHoming = true;
+        port.stamps.clear();
+
+        const double T = 1.5 * 250 * s.config.velocityAt(4, 5) / 17000.0;
+        const double start = clock.now();
+        link.moveNow(1, 2);
+        const double end = clock.now() - start;
+        state.SetIterationTime(end);
+        worstEnd = std::max(worstEnd, std::fabs(end - T));
+        for (const auto& st : port.stamps) {
+            const int row = st.servo + 4;
+            const int p0 = row % 2 ? 0 : 250;
+            const int p1 = 250 - p0;
+            if (st.position == p1 && st.time - start >= T)
+                continue; // the end pose sent in full after the move
+            worstLag = std::max(worstLag, st.time - start - momentOf(st.position, p0, p1, T));
+        }
+    }
+    state.counters["max_lag_ms"] = worstLag * 1000;
+    state.counters["end_off_ms"] = worstEnd * 1000;
+}
+BENCHMARK(BM_LiveMove)
+    ->Arg(1)
+    ->Arg(8)
+    ->Arg(32)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
