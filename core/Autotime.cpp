@@ -47,20 +47,45 @@ struct Split
 Split searchSplit(const std::vector<Mover>& movers)
 {
     Split out;
+    // A candidate only counts when its T, the greatest over the servos, stays
+    // below the best so far; T only grows servo by servo, so the servo that
+    // set the last T is tried first and a candidate is dropped as soon as it
+    // reaches the best. The result is the same as timing every servo.
+    //
+    // Servos that cannot reach the T found so far are not timed in full: the
+    // speed of the path is dK x f + dL x g with |f| <= 0.19245 / den and
+    // |g| <= 1.5 + 0.19245 |shape| / den on 0 <= tau <= 1 (2 tau (1 - tau)
+    // (1 - 2 tau) peaks at sqrt(3) / 9), and the single precision steps stay
+    // far within the 0.1 % margin of that bound. A is still computed for every
+    // servo, so a candidate with A = 0 is left out as before.
+    std::size_t hardest = 0;
+    const std::size_t count = movers.size();
+    constexpr double peak = 0.19246;
+    constexpr double margin = 1.001 / 17000.0;
     for (float l = 0.01f; l <= 1.0f; l = l + 0.01f) {
         const double dl = l;
         const double l2 = std::pow(dl, 2), l3 = std::pow(dl, 3), l4 = std::pow(dl, 4);
+        const double shape = 2 * l3 - 3 * l2;
+        const double den = l4 - 2 * l3 + l2;
+        const double boundK = peak / den;
+        const double boundL = 1.5 + peak * std::fabs(shape) / den;
         float t = 0.0f;
-        bool skip = false;
-        for (const Mover& m : movers) {
-            const float a = static_cast<float>((m.K - m.S + (2 * l3 - 3 * l2) * (m.L - m.S)) /
-                                               (l4 - 2 * l3 + l2));
+        bool drop = false;
+        std::size_t top = hardest;
+        for (std::size_t n = 0; n < count && !drop; ++n) {
+            const std::size_t j = n == 0 ? hardest : (n <= hardest ? n - 1 : n);
+            const Mover& m = movers[j];
+            const float a = static_cast<float>((m.K - m.S + shape * (m.L - m.S)) / den);
             // A cubic path (A = 0) has no quartic extremes to time; the
             // candidate is left out rather than divided by zero.
             if (a == 0.0f) {
-                skip = true;
+                drop = true;
                 break;
             }
+            if (n > 0 &&
+                (std::fabs(m.K - m.S) * boundK + std::fabs(m.L - m.S) * boundL) * m.v * margin <
+                    static_cast<double>(t))
+                continue;
             const double A = a;
             const float c = static_cast<float>(-2.0 * (m.L - m.S + A));
             const double C = c;
@@ -77,18 +102,21 @@ Split searchSplit(const std::vector<Mover>& movers)
                 const double x = tau;
                 const float sp = static_cast<float>(
                     std::fabs(2.0 * G * x + 3.0 * C * x * x + 4.0 * A * x * x * x) * m.v / 17000.0);
-                t = std::max(t, sp);
+                if (sp > t) {
+                    t = sp;
+                    top = j;
+                }
             }
+            if (!(t < out.best))
+                drop = true;
         }
-        if (skip)
+        hardest = top;
+        if (drop)
             continue;
-        if (t < out.best) {
-            if (t > 327.0f)
-                t = 327.0f;
-            out.mid =
-                static_cast<int>(num::roundHalfEven(dl * static_cast<double>(t) * 100.0 + 0.5));
-            out.best = t;
-        }
+        if (t > 327.0f)
+            t = 327.0f;
+        out.mid = static_cast<int>(num::roundHalfEven(dl * static_cast<double>(t) * 100.0 + 0.5));
+        out.best = t;
     }
     return out;
 }
@@ -128,7 +156,8 @@ bool autotime(Session& s, QString* error)
     if (three)
         g.setSelectionCols(a, a + 2);
     WorkTable t;
-    if (!string2Array(g.selectionText(), three ? 3 : 2, units, t, error))
+    // The selection's cells, read straight from the table.
+    if (!readColumns(g, a, three ? 3 : 2, units, t, error))
         return false;
     const int level = speedLevel(s);
 

@@ -28,6 +28,16 @@ double roundHalfEven(double x);
 // roundHalfEven for single precision arithmetic kept in float.
 float roundHalfEven(float x);
 
+// roundHalfEven to an int for the motion engine's inner loops: the same
+// result, done by the processor's default rounding (nearest, ties to even):
+// adding 1.5 x 2^52 leaves no bits below the units, so the sum is rounded to
+// an integer. x must lie within the int range.
+inline int roundHalfEvenInt(double x)
+{
+    constexpr double shift = 6755399441055744.0;
+    return static_cast<int>((x + shift) - shift);
+}
+
 // Rounds half to even and checks the 16-bit signed range.
 std::optional<std::int16_t> toInt16(double x);
 

@@ -17,7 +17,7 @@ namespace {
 // range of a position here, so the int conversion is safe.
 inline int rnd(double x)
 {
-    return static_cast<int>(num::roundHalfEven(x));
+    return num::roundHalfEvenInt(x);
 }
 
 // Builds the stream of one block from a parsed WorkTable. Tick counts are
@@ -241,8 +241,9 @@ bool StreamBuilder::threePoint(int i)
         u = static_cast<float>(static_cast<double>(em) + 0.01);
     const double E = em;
     const double U = u;
-    const double den = std::pow(E, 4) * std::pow(U, 3) - 2 * std::pow(E, 3) * std::pow(U, 4) +
-                       std::pow(E, 2) * std::pow(U, 5);
+    const double e2 = std::pow(E, 2), e3 = std::pow(E, 3), e4 = std::pow(E, 4);
+    const double u2 = std::pow(U, 2), u3 = std::pow(U, 3), u4 = std::pow(U, 4), u5 = std::pow(U, 5);
+    const double den = e4 * u3 - 2 * e3 * u4 + e2 * u5;
 
     moving_.clear();
     {
@@ -263,11 +264,9 @@ bool StreamBuilder::threePoint(int i)
         const int rs = rnd(S), rk = rnd(K), rl = rnd(L);
         lo_[sj] = std::min({rs, rk, rl});
         hi_[sj] = std::max({rs, rk, rl});
-        const double a4 =
-            (std::pow(U, 3) * (K - S) + (2 * std::pow(E, 3) - 3 * std::pow(E, 2) * U) * (L - S)) /
-            den;
-        const double a3 = -2 * (L - S + a4 * std::pow(U, 4)) / std::pow(U, 3);
-        const double a2 = -1.5 * a3 * U - 2 * a4 * std::pow(U, 2);
+        const double a4 = (u3 * (K - S) + (2 * e3 - 3 * e2 * U) * (L - S)) / den;
+        const double a3 = -2 * (L - S + a4 * u4) / u3;
+        const double a2 = -1.5 * a3 * U - 2 * a4 * u2;
         a_[sj] = a2;
         b_[sj] = a3;
         c_[sj] = a4;

@@ -1,8 +1,10 @@
 #include "core/WorkTable.h"
 
 #include "core/Numbers.h"
+#include "core/TextTable.h"
 
 #include <cmath>
+#include <optional>
 
 namespace kavrel {
 
@@ -12,6 +14,33 @@ void WorkTable::reset(int columns, int rows)
     rows_ = std::max(rows, 0);
     cells_.assign(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_), 0.0f);
 }
+
+namespace {
+
+// A cell as the work table reads it: "0" + text, floored; nullopt when it is
+// not a number.
+std::optional<float> readCell(QStringView cell)
+{
+    // Plain digits, nearly every cell, are read directly: the same value
+    // readPrefixed gives, without its general parse.
+    if (cell.size() <= 9) {
+        int value = 0;
+        bool digits = true;
+        for (qsizetype i = 0; digits && i < cell.size(); ++i) {
+            const char16_t c = cell[i].unicode();
+            digits = c >= u'0' && c <= u'9';
+            value = value * 10 + (c - u'0');
+        }
+        if (digits)
+            return static_cast<float>(value);
+    }
+    const auto value = num::readPrefixed(cell);
+    if (!value)
+        return std::nullopt;
+    return static_cast<float>(std::floor(*value));
+}
+
+} // namespace
 
 bool string2Array(QStringView text, int columns, int units, WorkTable& table, QString* error)
 {
@@ -27,7 +56,7 @@ bool string2Array(QStringView text, int columns, int units, WorkTable& table, QS
         while (cellEnd != end && *cellEnd != u'\t' && *cellEnd != u'\r')
             ++cellEnd;
         const QStringView cell(p, cellEnd);
-        const auto value = num::readPrefixed(cell);
+        const auto value = readCell(cell);
         if (!value) {
             if (error)
                 *error = QStringLiteral("Row %1 of column %2 is not a number: \"%3\".")
@@ -37,7 +66,7 @@ bool string2Array(QStringView text, int columns, int units, WorkTable& table, QS
             return false;
         }
         if (col <= columns)
-            table.set(col, row, static_cast<float>(std::floor(*value)));
+            table.set(col, row, *value);
         if (cellEnd == end)
             break;
         if (*cellEnd == u'\t') {
@@ -47,6 +76,30 @@ bool string2Array(QStringView text, int columns, int units, WorkTable& table, QS
             col = 1;
         }
         p = cellEnd + 1;
+    }
+    return true;
+}
+
+bool readColumns(const TextTable& source, int firstColumn, int columns, int units, WorkTable& table,
+                 QString* error)
+{
+    const int rows = 3 + 8 * units;
+    table.reset(columns, rows);
+    for (int c = 1; c <= columns; ++c) {
+        const int col = firstColumn + c - 1;
+        for (int r = 1; r <= rows; ++r) {
+            const QString& cell = source.cell(r, col);
+            const auto value = readCell(cell);
+            if (!value) {
+                if (error)
+                    *error = QStringLiteral("Row %1 of step %2 is not a number: \"%3\".")
+                                 .arg(r)
+                                 .arg(col)
+                                 .arg(cell);
+                return false;
+            }
+            table.set(c, r, *value);
+        }
     }
     return true;
 }

@@ -6,6 +6,8 @@
 
 namespace kavrel {
 
+class TextTable;
+
 // Scratch table of the motion engine: single precision numbers indexed by
 // block column 1..columns and row 1..rows (row 1 In code, row 2 dT, row 3 tT,
 // rows 4.. servo positions), filled from a block's selection text. Every value
@@ -55,5 +57,12 @@ private:
 // number stops the parse: false, with the reason in *error when given.
 bool string2Array(QStringView text, int columns, int units, WorkTable& table,
                   QString* error = nullptr);
+
+// The same values string2Array reads from the selection text of rows
+// 1..3 + 8 x units over `columns` columns from `firstColumn`, taken from the
+// cells directly (table column firstColumn is work table column 1). The
+// error names the row and the table column.
+bool readColumns(const TextTable& source, int firstColumn, int columns, int units, WorkTable& table,
+                 QString* error = nullptr);
 
 } // namespace kavrel

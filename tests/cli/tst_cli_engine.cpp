@@ -208,6 +208,8 @@ void tst_CliEngine::autotimeRefusals_data()
     QTest::newRow("missing config") << args({"--config", "/nonexistent/x.CFG"}) << 1;
     QTest::newRow("missing input")
         << QStringList{QStringLiteral("autotime"), QStringLiteral("/nonexistent/x.KVR"), out} << 1;
+    QTest::newRow("cell not a number")
+        << QStringList{QStringLiteral("autotime"), QStringLiteral("bad.KVR"), out} << 1;
 }
 
 void tst_CliEngine::autotimeRefusals()
@@ -215,6 +217,10 @@ void tst_CliEngine::autotimeRefusals()
     QFETCH(QStringList, args);
     QFETCH(int, code);
     args[2] = work_->filePath(args[2]);
+    if (args[1] == u"bad.KVR")
+        args[1] = write(QStringLiteral("bad.KVR"),
+                        QByteArray("1,2,\"2\t2\r0\t10\r\t\r100\t1x\r50\t50\r50\t50\r50\t50\r"
+                                   "50\t50\r50\t50\r50\t50\r50\t50\",\"\"\r\n"));
     const Result r = run(args);
     QCOMPARE(r.code, code);
     QVERIFY(!r.err.isEmpty());

@@ -74,6 +74,8 @@ void tst_Numbers::roundHalfEven()
     QFETCH(double, expected);
     QCOMPARE(num::roundHalfEven(x), expected);
     QCOMPARE(num::roundHalfEven(static_cast<float>(x)), static_cast<float>(expected));
+    if (std::fabs(expected) < 2e9)
+        QCOMPARE(num::roundHalfEvenInt(x), static_cast<int>(expected));
 }
 
 void tst_Numbers::formatDouble_data()
