@@ -1,3 +1,4 @@
+#include "ui/Artwork.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>
@@ -10,6 +11,8 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("kavrel"));
     QApplication::setApplicationVersion(QStringLiteral("3.0"));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.kavrel.Kavrel"));
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("org.kavrel.Kavrel"), kavrel::artwork::programIcon()));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(

@@ -13,6 +13,7 @@
 #include "edit/TimingControls.h"
 #include "link/DragPanel.h"
 #include "link/LinkController.h"
+#include "link/Playback.h"
 #include "link/PortMap.h"
 #include "link/PortSelector.h"
 #include "link/QtSerialPort.h"
@@ -292,6 +293,7 @@ MainWindow::MainWindow(Options options, QWidget* parent)
     link_ = std::make_unique<LinkController>(*session_, *selector_, *clock_);
     session_->setLink(link_.get());
     dragLogic_ = std::make_unique<DragPanel>(*session_);
+    playback_ = std::make_unique<Playback>(*session_, *link_);
 
     QMainWindow::setWindowTitle(programTitle());
     setWindowIcon(artwork::programIcon());
@@ -530,6 +532,8 @@ void MainWindow::buildControls()
         p.setColor(QPalette::Base, QColor(0xe0, 0xe0, 0xe0));
         txtLabel_->setPalette(p);
     }
+    // What the box is for, shown while it is empty.
+    txtLabel_->setPlaceholderText(QStringLiteral("Type here column label"));
     bind(Control::txtLabel, txtLabel_);
 
     txtInfo_ = new QPlainTextEdit(central_);
@@ -870,6 +874,18 @@ void MainWindow::trigger(Control c)
         break;
     case Control::mnuAbout:
         act([this] { showAbout(); });
+        break;
+    // Playback
+    case Control::mnuPlay:
+    case Control::cmdPlay:
+        act([&] { playback_->playAll(); });
+        break;
+    case Control::mnuPlayOne:
+    case Control::cmdPlayOne:
+        act([&] { playback_->playSelection(); });
+        break;
+    case Control::cmdGoFirst:
+        act([&] { playback_->goToFirstCol(); });
         break;
     // Buttons
     case Control::cmdHome:

@@ -29,6 +29,7 @@ class DragPanel;
 class DragPanelWidget;
 class FileDialogs;
 class LinkController;
+class Playback;
 class PortSelector;
 class SerialPort;
 class SimulatedSscLine;
@@ -126,6 +127,7 @@ private:
     std::unique_ptr<PortSelector> selector_;
     std::unique_ptr<LinkController> link_;
     std::unique_ptr<DragPanel> dragLogic_;
+    std::unique_ptr<Playback> playback_;
 
     std::array<QObject*, static_cast<std::size_t>(Control::Count)> controls_{};
 

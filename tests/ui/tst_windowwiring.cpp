@@ -34,6 +34,7 @@ private Q_SLOTS:
     void easyModeQuestion_data();
     void easyModeQuestion();
     void onLineMovesTheSimulatedRobot();
+    void playAllOnTheSimulatedLine();
     void portMenuNamesTheDevices();
     void closingRunsExit();
 
@@ -293,6 +294,39 @@ void TestWindowWiring::onLineMovesTheSimulatedRobot()
     QVERIFY(!s.isOnLine());
     QTRY_COMPARE(line.position(0), 127);
     QCOMPARE(s.grid.cell(4, 1), u"128"_qs);
+}
+
+void TestWindowWiring::playAllOnTheSimulatedLine()
+{
+    open(true);
+    Session& s = w->session();
+    SimulatedSscLine& line = w->simulatedLine();
+    GridView* v = w->gridView();
+    // Two more steps through the table: Right on the last step appends.
+    v->setFocus(Qt::TabFocusReason);
+    clickCell(4, 1);
+    QTest::keyClick(v, Qt::Key_Right);
+    QTest::keyClick(v, Qt::Key_Right);
+    QCOMPARE(s.grid.stepCount(), 3);
+    // Step 3 holds a different pose for servo 0, set through the drag panel.
+    DragBar* bar = w->dragPanel()->bar(0);
+    bar->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(bar, Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier);
+    QCOMPARE(s.grid.cell(4, 3), u"167"_qs);
+    QTRY_COMPARE(line.position(0), 167);
+
+    qobject_cast<QAbstractButton*>(w->widget(Control::cmdPlay))->click();
+    QVERIFY(w->statusText().contains(u"Sequence time:"_qs));
+    QCOMPARE(s.currentColumn, 3);
+    QCOMPARE(line.position(0), 167);
+    // Easy operation timed the steps first.
+    QVERIFY(s.grid.cell(SequenceGrid::DtRow, 3).toInt() > 0);
+
+    // Go to First Col: the robot walks back to step 1.
+    qobject_cast<QAbstractButton*>(w->widget(Control::cmdGoFirst))->click();
+    QCOMPARE(s.grid.cursorCol(), 1);
+    QTRY_COMPARE(line.position(0), 127);
 }
 
 void TestWindowWiring::portMenuNamesTheDevices()

@@ -1,0 +1,121 @@
+// The step table on screen at its largest: 32 units (260 rows) and 2000 steps.
+// Each iteration is one frame the user would see: a scroll or an edit followed
+// by a synchronous repaint of the visible cells.
+#include "core/SequenceGrid.h"
+#include "ui/GridModel.h"
+#include "ui/GridView.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+using namespace kavrel;
+
+namespace {
+
+struct Fixture
+{
+    SequenceGrid grid;
+    std::unique_ptr<GridModel> model;
+    std::unique_ptr<GridView> view;
+
+    Fixture()
+    {
+        grid.setRowCount(SequenceGrid::MaxRows);
+        grid.setColumnCount(2002);
+        {
+            TableUpdate batch(grid);
+            for (int c = 1; c <= 2000; ++c) {
+                grid.setCell(0, c, QString::number(c) + u'\r' + QStringLiteral("step"));
+                grid.setCell(1, c, QStringLiteral("2"));
+                grid.setCell(2, c, QStringLiteral("25"));
+                for (int r = 4; r < SequenceGrid::MaxRows; ++r)
+                    grid.setCell(r, c, QString::number((r * 7 + c) % 256));
+            }
+        }
+        model = std::make_unique<GridModel>(grid);
+        view = std::make_unique<GridView>(model.get());
+        view->applyMetrics(96);
+        view->resize(1000, 700);
+        view->show();
+        QApplication::processEvents();
+    }
+    void paint()
+    {
+        view->viewport()->repaint();
+        view->horizontalHeader()->viewport()->repaint();
+        view->verticalHeader()->viewport()->repaint();
+    }
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void BM_ScrollAcross(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    QScrollBar* h = f.view->horizontalScrollBar();
+    int v = 0;
+    for (auto _ : state) {
+        v = (v + 7) % std::max(h->maximum(), 1);
+        h->setValue(v);
+        f.paint();
+    }
+}
+BENCHMARK(BM_ScrollAcross)->Unit(benchmark::kMicrosecond);
+
+void BM_ScrollDown(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    QScrollBar* sb = f.view->verticalScrollBar();
+    int v = 0;
+    for (auto _ : state) {
+        v = (v + 3) % std::max(sb->maximum(), 1);
+        sb->setValue(v);
+        f.paint();
+    }
+}
+BENCHMARK(BM_ScrollDown)->Unit(benchmark::kMicrosecond);
+
+void BM_EditVisibleCell(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    f.view->horizontalScrollBar()->setValue(1000);
+    const QModelIndex at = f.view->indexAt(QPoint(10, 10));
+    int n = 0;
+    for (auto _ : state) {
+        f.grid.setCell(at.row() + 1, at.column() + 1, QString::number(n++ % 256));
+        f.paint();
+    }
+}
+BENCHMARK(BM_EditVisibleCell)->Unit(benchmark::kMicrosecond);
+
+void BM_SelectAllSteps(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    bool all = false;
+    for (auto _ : state) {
+        all = !all;
+        f.grid.setSelection(1, all ? SequenceGrid::MaxRows - 1 : 1, 1, all ? 2000 : 1);
+        f.paint();
+    }
+}
+BENCHMARK(BM_SelectAllSteps)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
