@@ -14,6 +14,13 @@ function(kavrel_target_defaults target)
                            -fno-sanitize-recover=all -fno-omit-frame-pointer)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
+  if(KAVREL_FUZZ)
+    # Coverage for libFuzzer in every library; the fuzz executables add the
+    # fuzzer runtime itself.
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined
+                           -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS QT_NO_CAST_FROM_ASCII
                              QT_NO_NARROWING_CONVERSIONS_IN_CONNECT)
 endfunction()

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the program need,
 # only those that are missing. Uses sudo when not run as root.
+# --fuzz adds clang and its sanitizer and libFuzzer runtimes (preset "fuzz").
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config
           qt6-base-dev qt6-serialport-dev libqt6test6 qt6-qpa-plugins
           libbenchmark-dev fonts-dejavu-core)
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

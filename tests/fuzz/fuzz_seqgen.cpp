@@ -1,0 +1,54 @@
+// The motion stream generator reading a selection text. The first three
+// bytes choose the block (units 1..4, steps 1..16, 2400 or 9600 baud), the
+// rest is the text, one byte a character. Whatever the text, the generator
+// refuses it with a reason or gives whole commands: 255, a servo of the
+// block's units, a position.
+//
+// Blocks longer than ten minutes are only parsed: their streams are long by
+// design (up to 512 MiB) and would make every such input a timeout.
+#include "FuzzSupport.h"
+#include "core/SeqGen.h"
+#include "core/WorkTable.h"
+
+#include <cmath>
+
+using namespace kavrel;
+using kavrel::fuzz::require;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 3)
+        return 0;
+    const int units = 1 + data[0] % 4;
+    const int n = 1 + data[1] % 16;
+    const int baud = (data[2] & 1) ? 2400 : 9600;
+    const QString text = QString::fromLatin1(reinterpret_cast<const char*>(data + 3),
+                                             static_cast<qsizetype>(size - 3));
+    QString error;
+    WorkTable table;
+    if (!string2Array(text, n, units, table, &error)) {
+        require(!error.isEmpty(), "a block that does not parse says why");
+        require(!buildMotionStream(text, n, units, baud).has_value(),
+                "the generator refuses a block that does not parse");
+        return 0;
+    }
+    double hundredths = 0;
+    for (int c = 1; c <= n; ++c)
+        hundredths += std::fabs(static_cast<double>(table.at(c, 2)));
+    if (!(hundredths <= 60000))
+        return 0;
+    const auto stream = buildMotionStream(text, n, units, baud, &error);
+    if (!stream) {
+        require(!error.isEmpty(), "a refused block says why");
+        return 0;
+    }
+    require(stream->size() % 3 == 0, "the stream is whole commands",
+            QString::number(stream->size()));
+    const auto* b = reinterpret_cast<const std::uint8_t*>(stream->constData());
+    for (qsizetype i = 0; i < stream->size(); i += 3) {
+        require(b[i] == 255, "every command starts with 255", QString::number(i));
+        require(b[i + 1] < 8 * units, "every command addresses a servo of the block",
+                QString::number(b[i + 1]));
+    }
+    return 0;
+}
