@@ -2,7 +2,8 @@
 // bytes choose the block (units 1..4, steps 1..16, 2400 or 9600 baud), the
 // rest is the text, one byte a character. Whatever the text, the generator
 // refuses it with a reason or gives whole commands: 255, a servo of the
-// block's units, a position.
+// block's units, and a position between the lowest and highest position that
+// servo has in the block (servo 0 also holds its pose while others wait).
 //
 // Blocks longer than ten minutes are only parsed: their streams are long by
 // design (up to 512 MiB) and would make every such input a timeout.
@@ -10,7 +11,9 @@
 #include "core/SeqGen.h"
 #include "core/WorkTable.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace kavrel;
 using kavrel::fuzz::require;
@@ -44,11 +47,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     require(stream->size() % 3 == 0, "the stream is whole commands",
             QString::number(stream->size()));
+    std::vector<int> lo(static_cast<std::size_t>(8 * units), 255);
+    std::vector<int> hi(static_cast<std::size_t>(8 * units), 0);
+    for (int servo = 0; servo < 8 * units; ++servo) {
+        for (int c = 1; c <= n; ++c) {
+            const int v = static_cast<int>(std::round(table.at(c, servo + 4)));
+            lo[static_cast<std::size_t>(servo)] = std::min(lo[static_cast<std::size_t>(servo)], v);
+            hi[static_cast<std::size_t>(servo)] = std::max(hi[static_cast<std::size_t>(servo)], v);
+        }
+    }
     const auto* b = reinterpret_cast<const std::uint8_t*>(stream->constData());
     for (qsizetype i = 0; i < stream->size(); i += 3) {
-        require(b[i] == 255, "every command starts with 255", QString::number(i));
-        require(b[i + 1] < 8 * units, "every command addresses a servo of the block",
-                QString::number(b[i + 1]));
+        if (b[i] != 255)
+            fuzz::fail("every command starts with 255", QString::number(i));
+        const int servo = b[i + 1];
+        if (servo >= 8 * units)
+            fuzz::fail("every command addresses a servo of the block", QString::number(servo));
+        const int p = b[i + 2];
+        if (p < lo[static_cast<std::size_t>(servo)] || p > hi[static_cast<std::size_t>(servo)])
+            fuzz::fail("every position lies between the servo's positions in the block",
+                       QStringLiteral("servo %1 at %2, block range %3..%4, command %5")
+                           .arg(servo)
+                           .arg(p)
+                           .arg(lo[static_cast<std::size_t>(servo)])
+                           .arg(hi[static_cast<std::size_t>(servo)])
+                           .arg(i / 3));
     }
     return 0;
 }
