@@ -52,6 +52,8 @@ private Q_SLOTS:
     void tabbingToAnotherControlLeavesOnlyUndoAndDde();
     void enterInLabelBoxReturnsToInRow();
     void labelTravelsWithItsColumn();
+    void labelFilter_data();
+    void labelFilter();
 };
 
 void TstLabelInfo::focusSetsMenuMode_data()
@@ -162,6 +164,42 @@ void TstLabelInfo::labelTravelsWithItsColumn()
     QCOMPARE(g.cell(SequenceGrid::HeaderRow, 3), QStringLiteral("3\rtwo  lines"));
     type(QString());
     QCOMPARE(g.cell(SequenceGrid::HeaderRow, 3), QStringLiteral("3\r"));
+}
+
+void TstLabelInfo::labelFilter_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept");
+    const auto ch = [](char16_t c) { return QString(QChar(c)); };
+    QTest::newRow("printable ASCII edges kept") << " ~"
+                                                << " ~";
+    QTest::newRow("TAB and code 31 blanked") << QStringLiteral("a\tb") + ch(31) << "a b ";
+    QTest::newRow("127 and 159 blanked") << ch(127) + u'x' + ch(159) << " x ";
+    QTest::newRow("160 and 255 kept") << ch(160) + ch(255) << ch(160) + ch(255);
+    QTest::newRow("256 blanked") << u'a' + ch(256) << "a ";
+    // A character outside the basic plane is two code units: two blanks, so
+    // the length does not change.
+    QTest::newRow("surrogate pair") << QString::fromUtf16(u"\U0001F600z") << "  z";
+    // The data file ends a text item at a double quote.
+    QTest::newRow("double quote becomes apostrophe") << "say \"hi\""
+                                                     << "say 'hi'";
+}
+
+void TstLabelInfo::labelFilter()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    test::FakeFrontend fe;
+    Session s(fe.frontend());
+    s.grid.setColumnCount(4);
+    s.grid.setCursor(4, 2);
+    fe.label = typed;
+    stepboxes::labelChanged(s, typed);
+    QCOMPARE(fe.label, kept);
+    QCOMPARE(fe.label.size(), typed.size());
+    QCOMPARE(s.grid.cell(SequenceGrid::HeaderRow, 2), QStringLiteral("2\r") + kept);
+    QCOMPARE(s.grid.label(2), kept);
+    QCOMPARE(s.grid.cursorRow(), 4);
 }
 
 QTEST_GUILESS_MAIN(TstLabelInfo)
