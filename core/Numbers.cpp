@@ -1,7 +1,6 @@
 #include "core/Numbers.h"
 
 #include <QLocale>
-
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -64,14 +63,13 @@ std::optional<double> readPrefixed(QStringView text)
 {
     if (text.isEmpty())
         return 0.0;
-    // "0" in front: a leading sign or blank no longer parses, exactly as the
-    // prefixed text would not.
+    // A leading digit makes the "0" in front change nothing; anything else is
+    // read with it, so a leading sign or a blank before a digit no longer
+    // parses while blanks alone read 0.
     const char16_t first = text[0].unicode();
-    if (first == u'+' || first == u'-' || first == u' ')
-        return std::nullopt;
-    if (first == u'.')
-        return parseDecimal(QString(u'0') + text.toString());
-    return parseDecimal(text);
+    if (first >= u'0' && first <= u'9')
+        return parseDecimal(text);
+    return parseDecimal(QString(u'0') + text.toString());
 }
 
 double roundHalfEven(double x)

@@ -1,7 +1,6 @@
 #include "core/Numbers.h"
 
 #include <QTest>
-
 #include <cmath>
 
 using namespace kavrel;
@@ -38,8 +37,13 @@ void tst_Numbers::readPrefixed_data()
     QTest::newRow("exponent") << QStringLiteral("1e3") << false << 0.0;
     QTest::newRow("two points") << QStringLiteral("1.2.3") << false << 0.0;
     QTest::newRow("leading blank") << QStringLiteral(" 5") << false << 0.0;
+    // "0" followed by blanks is the number 0 with blanks after it.
+    QTest::newRow("only blanks read 0") << QStringLiteral("  ") << true << 0.0;
+    QTest::newRow("trailing blanks") << QStringLiteral("12 ") << true << 12.0;
+    QTest::newRow("blank before a sign") << QStringLiteral(" -5") << false << 0.0;
     QTest::newRow("comma") << QStringLiteral("1,5") << false << 0.0;
-    QTest::newRow("huge") << QStringLiteral("123456789012345678901234567890") << true << 1.2345678901234568e29;
+    QTest::newRow("huge") << QStringLiteral("123456789012345678901234567890") << true
+                          << 1.2345678901234568e29;
 }
 
 void tst_Numbers::readPrefixed()
@@ -88,7 +92,8 @@ void tst_Numbers::formatDouble_data()
     QTest::newRow("0.1+0.2") << (0.1 + 0.2) << QStringLiteral("0.3");
     QTest::newRow("integer") << 1.0 << QStringLiteral("1");
     QTest::newRow("large integer") << 123456789012.0 << QStringLiteral("123456789012");
-    QTest::newRow("beyond 15 digits, no exponent") << 1e20 << QStringLiteral("100000000000000000000");
+    QTest::newRow("beyond 15 digits, no exponent")
+        << 1e20 << QStringLiteral("100000000000000000000");
     QTest::newRow("small, no exponent") << 0.00001 << QStringLiteral("0.00001");
     QTest::newRow("negative") << -12.25 << QStringLiteral("-12.25");
     QTest::newRow("15 significant digits") << (1.0 / 3.0) << QStringLiteral("0.333333333333333");
