@@ -37,6 +37,7 @@ private Q_SLOTS:
     void playAllOnTheSimulatedLine();
     void portMenuNamesTheDevices();
     void closingRunsExit();
+    void closeDuringAnOperationWaitsForItsEnd();
 
 private:
     MainWindow* open(bool simulated);
@@ -362,6 +363,34 @@ void TestWindowWiring::closingRunsExit()
     QVERIFY(!w->isVisible());
     delete w;
     w = nullptr;
+}
+
+void TestWindowWiring::closeDuringAnOperationWaitsForItsEnd()
+{
+    test::FakeFrontend local;
+    MainWindow::Options o;
+    o.boxes = &local;
+    o.dialogs = &local;
+    o.programFolder = folder.path();
+    bool refusedInside = false;
+    MainWindow* win = nullptr;
+    // The About box stands for any operation that keeps the program busy.
+    o.runDialog = [&](QDialog&) {
+        refusedInside = !win->close() && win->isVisible();
+        return 0;
+    };
+    win = new MainWindow(o);
+    win->startUp();
+    local.messages.clear();
+    local.answerNext(Answer::Ok);
+    win->action(Control::mnuAbout)->trigger();
+    QVERIFY(refusedInside);
+    QVERIFY(local.messages.isEmpty());
+    // Once the operation has ended, the close goes through Exit.
+    QTRY_VERIFY(!win->isVisible());
+    QCOMPARE(local.messages.size(), 1);
+    QCOMPARE(local.messages.first().text, u"Do you want to Quit?"_qs);
+    delete win;
 }
 
 QTEST_MAIN(TestWindowWiring)
