@@ -38,16 +38,17 @@ QString SequenceGrid::headerText(int col, const QString& label)
 void SequenceGrid::timeCalc()
 {
     TableUpdate batch(*this);
-    // The running sum stays in double precision; printing it with at most 15
-    // significant digits hides the binary noise (0.1 + 0.2 prints 0.3).
+    // The running sum is kept in whole hundredths, which a double holds
+    // exactly, and turned into seconds only for printing: adding 0.01 s step
+    // by step would drift into the 15th digit within a few dozen steps
+    // (sixty steps of 10 would end at 5.99999999999999).
     // A dT that is not a number counts as 0.
-    double sum = 0;
+    double hundredths = 0;
     const int n = stepCount();
     for (int i = 1; i <= n; ++i) {
         const auto v = num::readPrefixed(cell(DtRow, i));
-        const double dt = v ? std::floor(*v) : 0.0;
-        sum += dt * 0.01;
-        setCell(TtRow, i, num::formatDouble(sum));
+        hundredths += v ? std::floor(*v) : 0.0;
+        setCell(TtRow, i, num::formatDouble(hundredths / 100.0));
     }
 }
 

@@ -167,6 +167,18 @@ void tst_SequenceGrid::timeCalc_data()
         << QStringList{S("0.07"), S("0.07"), S("0.07"), S("0.08")};
     QTest::newRow("large") << QStringList{S("32767"), S("32767")}
                            << QStringList{S("327.67"), S("655.34")};
+    // Adding 0.1 sixty times drifts to 5.99999999999999; the times of a long
+    // sequence stay exact.
+    QStringList tens(60, S("10"));
+    QStringList tensTimes;
+    for (int i = 1; i <= 60; ++i)
+        tensTimes << QString::number(i / 10.0);
+    QTest::newRow("sixty steps of 10 end at 6") << tens << tensTimes;
+    QStringList ones(100, S("1"));
+    QStringList onesTimes;
+    for (int i = 1; i <= 100; ++i)
+        onesTimes << QString::number(i / 100.0);
+    QTest::newRow("a hundred steps of 1 end at 1") << ones << onesTimes;
 }
 
 void tst_SequenceGrid::timeCalc()
