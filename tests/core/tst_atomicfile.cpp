@@ -46,6 +46,7 @@ void tst_AtomicFile::failureLeavesOriginal_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::newRow("folder not writable") << QStringLiteral("readonly-dir");
+    QTest::newRow("file write-protected") << QStringLiteral("readonly-file");
     QTest::newRow("folder missing") << QStringLiteral("missing-dir");
     QTest::newRow("target is a folder") << QStringLiteral("is-dir");
     QTest::newRow("empty name") << QStringLiteral("empty");
@@ -66,6 +67,10 @@ void tst_AtomicFile::failureLeavesOriginal()
             QSKIP("permissions do not bind the superuser");
         QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("sub")),
                                       QFile::ReadOwner | QFile::ExeOwner));
+    } else if (kind == QLatin1String("readonly-file")) {
+        if (::geteuid() == 0)
+            QSKIP("permissions do not bind the superuser");
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
     } else if (kind == QLatin1String("missing-dir")) {
         path = dir.filePath(QStringLiteral("nowhere/seq.KVR"));
     } else if (kind == QLatin1String("is-dir")) {
