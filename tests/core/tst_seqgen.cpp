@@ -5,6 +5,10 @@
 #include "support/StepBlock.h"
 
 #include <QTest>
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
 
 using namespace kavrel;
 using kavrel::test::blockText;
@@ -33,6 +37,326 @@ QByteArray startPose(const QList<int>& servos, int count = 8, int rest = 50)
     return out;
 }
 
+// A second, literal model of the stream rules, written from the rules alone
+// with plain loops over every servo, so that the generator's faster form is
+// checked against it on many blocks.
+namespace ref {
+
+struct Block
+{
+    int units = 1;
+    QList<StepColumn> cols; // In code, dT, servo positions
+};
+
+class Model
+{
+public:
+    // The block must outlive the model.
+    Model(const Block& b, int baud) : b_(b), servos_(8 * b.units), baud_(baud) {}
+
+    QByteArray build()
+    {
+        const int n = int(b_.cols.size());
+        if (dt(1) > 0)
+            for (int s = 0; s < servos_; ++s)
+                emit(s, int(pos(1, s)));
+        int i = 1;
+        while (i < n) {
+            const int c = int(code(i + 1));
+            if (c == 1) {
+                speedConstant(i);
+                i += 1;
+            } else if (c == 3) {
+                threePoint(i);
+                i += 2;
+            } else if (c == 69) {
+                passes69(i);
+                i += 1;
+            } else {
+                twoPoint(i);
+                i += 1;
+            }
+        }
+        return out_;
+    }
+    int clamped = 0; // code 3 positions raised to lo or lowered to hi
+
+private:
+    static double rnd(double x) { return std::nearbyint(x); } // ties to even
+    float cell(int col, int row) const
+    {
+        const StepColumn& c = b_.cols[col - 1];
+        const QString text = row == 1 ? c.in : c.dt;
+        return float(std::floor(text.toDouble()));
+    }
+    float code(int col) const { return cell(col, 1); }
+    float dt(int col) const { return cell(col, 2); }
+    float pos(int col, int s) const
+    {
+        const StepColumn& c = b_.cols[col - 1];
+        return float(s < c.servos.size() ? c.servos[s] : c.rest);
+    }
+    void emit(double s, double p)
+    {
+        out_.append(char(255));
+        out_.append(char(int(s)));
+        out_.append(char(int(p)));
+    }
+
+    void speedConstant(int i)
+    {
+        const int t = i + 1;
+        std::vector<bool> moving(servos_);
+        std::vector<double> last(servos_), present(servos_);
+        int u = 0;
+        for (int s = 0; s < servos_; ++s) {
+            moving[s] = pos(i, s) != pos(t, s);
+            present[s] = last[s] = rnd(pos(i, s));
+            u += moving[s];
+        }
+        double E = std::floor(double(dt(t)) / 100 * (baud_ / 30.0));
+        if (E == 0)
+            E = 1;
+        int k = 1;
+        for (bool done = false; !done;) {
+            bool any = false;
+            for (int s = 0; s < servos_ && !done; ++s) {
+                if (!moving[s])
+                    continue;
+                const double S = pos(i, s), T = pos(t, s);
+                const double p = rnd(S + (T - S) * k / E);
+                present[s] = p;
+                if (p != last[s]) {
+                    emit(s, p);
+                    any = true;
+                    ++k;
+                    if (k > E - u)
+                        done = true;
+                    else
+                        last[s] = p;
+                }
+            }
+            if (!done && !any) {
+                emit(0, present[0]);
+                ++k;
+                done = k > E - u;
+            }
+        }
+        for (int s = 0; s < servos_; ++s)
+            if (moving[s])
+                emit(s, pos(t, s));
+    }
+
+    void twoPoint(int i)
+    {
+        const int t = i + 1;
+        const double v = std::floor(0.5 + double(dt(t)) / 100 * (baud_ / 30.0));
+        if (v == 0)
+            return;
+        std::vector<bool> moving(servos_);
+        std::vector<double> last(servos_);
+        int g = 0;
+        for (int s = 0; s < servos_; ++s) {
+            moving[s] = pos(i, s) != pos(t, s);
+            last[s] = rnd(pos(i, s));
+            g += moving[s];
+        }
+        if (g == 0) {
+            for (int k = 1; k <= v; ++k)
+                emit(0, pos(i, 0));
+            return;
+        }
+        int s = 0;
+        for (int k = 1; k <= v - g; ++k) {
+            const double o =
+                3 / std::pow(v, 2) * std::pow(k, 2) - 2 / std::pow(v, 3) * std::pow(k, 3);
+            for (int tried = 0;;) {
+                do
+                    s = (s + 1) % servos_;
+                while (!moving[s]);
+                const double p = rnd(pos(i, s) + (double(pos(t, s)) - pos(i, s)) * o);
+                if (p != last[s]) {
+                    emit(s, p);
+                    last[s] = p;
+                    break;
+                }
+                if (++tried == g) {
+                    emit(s, p);
+                    break;
+                }
+            }
+        }
+        for (int m = 0; m < servos_; ++m)
+            if (moving[m])
+                emit(m, pos(t, m));
+    }
+
+    void threePoint(int i)
+    {
+        const int t = i + 1, w = i + 2;
+        if (dt(t) == 0 && dt(w) == 0)
+            return;
+        const float Em = dt(t) == 0 ? 0.01f : float(double(dt(t)) / 100);
+        float U = float(Em + double(dt(w)) / 100);
+        if (U == Em)
+            U = float(Em + 0.01);
+        const double em = Em, u = U;
+        std::vector<bool> moving(servos_);
+        std::vector<double> last(servos_), present(servos_), lo(servos_), hi(servos_), a2(servos_),
+            a3(servos_), a4(servos_);
+        int F = 0;
+        for (int s = 0; s < servos_; ++s) {
+            const double S = pos(i, s), K = pos(t, s), L = pos(w, s);
+            moving[s] = S != K || S != L;
+            present[s] = last[s] = rnd(S);
+            if (!moving[s])
+                continue;
+            ++F;
+            lo[s] = std::min({rnd(S), rnd(K), rnd(L)});
+            hi[s] = std::max({rnd(S), rnd(K), rnd(L)});
+            a4[s] = (std::pow(u, 3) * (K - S) +
+                     (2 * std::pow(em, 3) - 3 * std::pow(em, 2) * u) * (L - S)) /
+                    (std::pow(em, 4) * std::pow(u, 3) - 2 * std::pow(em, 3) * std::pow(u, 4) +
+                     std::pow(em, 2) * std::pow(u, 5));
+            a3[s] = -2 * (L - S + a4[s] * std::pow(u, 4)) / std::pow(u, 3);
+            a2[s] = -1.5 * a3[s] * u - 2 * a4[s] * std::pow(u, 2);
+        }
+        const double I = rnd((double(dt(t)) + dt(w)) / 100 * (baud_ / 30.0));
+        int k = 1;
+        float tau = float(30.0 / baud_);
+        for (bool done = false; !done;) {
+            bool any = false;
+            for (int s = 0; s < servos_ && !done; ++s) {
+                if (!moving[s])
+                    continue;
+                const double x0 = pos(i, s) + a2[s] * std::pow(double(tau), 2) +
+                                  a3[s] * std::pow(double(tau), 3) +
+                                  a4[s] * std::pow(double(tau), 4);
+                double x = x0;
+                if (x < lo[s])
+                    x = lo[s];
+                else if (x > hi[s])
+                    x = hi[s];
+                clamped += x != x0;
+                const double p = rnd(x);
+                present[s] = p;
+                if (p != last[s]) {
+                    emit(s, p);
+                    any = true;
+                    ++k;
+                    if (k > I - F) {
+                        done = true;
+                    } else {
+                        tau = float(30.0 * k / baud_);
+                        last[s] = p;
+                    }
+                }
+            }
+            if (!done && !any) {
+                emit(0, present[0]);
+                ++k;
+                tau = float(30.0 * k / baud_);
+                done = k > I - F;
+            }
+        }
+        for (int s = 0; s < servos_; ++s)
+            if (moving[s])
+                emit(s, pos(w, s));
+    }
+
+    void passes69(int i)
+    {
+        const int t = i + 1;
+        const double v = double(dt(t)) / 100 * (baud_ / 30.0);
+        if (v == 0)
+            return;
+        std::vector<bool> moving(servos_);
+        std::vector<double> last(servos_), present(servos_);
+        int w = 0;
+        for (int s = 0; s < servos_; ++s) {
+            moving[s] = pos(i, s) != pos(t, s);
+            present[s] = last[s] = rnd(pos(i, s));
+            w += moving[s];
+        }
+        const double limit = v - w;
+        int k = 1;
+        for (bool done = false; !done;) {
+            bool any = false;
+            for (int s = 0; s < servos_ && !done; ++s) {
+                if (!moving[s])
+                    continue;
+                const double S = pos(i, s), d = double(pos(t, s)) - S;
+                const double p = rnd(S + 3 * d / std::pow(v, 2) * std::pow(k, 2) +
+                                     -2 * d / std::pow(v, 3) * std::pow(k, 3));
+                present[s] = p;
+                if (p != last[s]) {
+                    emit(s, p);
+                    any = true;
+                    ++k;
+                    last[s] = p;
+                    done = k > limit;
+                }
+            }
+            if (!done && !any) {
+                emit(0, present[0]);
+                ++k;
+                done = k > limit;
+            }
+        }
+        for (int s = 0; s < servos_; ++s)
+            if (moving[s])
+                emit(s, pos(t, s));
+    }
+
+    const Block& b_;
+    const int servos_;
+    const int baud_;
+    QByteArray out_;
+};
+
+// Blocks of every kind of step from a fixed seed: few servos move in a step,
+// some move far, some by one position, dTs include 0 and values that give
+// fractional Tick counts; a 3 is always followed by its end column.
+QList<Block> blocks(int count)
+{
+    std::mt19937 rng(20240611);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    QList<Block> out;
+    for (int b = 0; b < count; ++b) {
+        Block blk;
+        blk.units = pick(1, 2);
+        const int servos = 8 * blk.units;
+        const int n = pick(2, 9);
+        QList<int> pose;
+        for (int s = 0; s < servos; ++s)
+            pose << pick(0, 255);
+        const int dts[] = {0, 1, 3, 7, 10, 13, 25, 35, 41, 60, 99, 150};
+        for (int c = 1; c <= n; ++c) {
+            StepColumn col;
+            const bool endOfThree = c > 1 && blk.cols.back().in == u"3";
+            if (endOfThree)
+                col.in = QStringLiteral("0");
+            else if (c < n)
+                col.in = QString::number(QList<int>{1, 2, 3, 69}[pick(0, 3)]);
+            else
+                col.in = QString::number(QList<int>{1, 2, 69}[pick(0, 2)]);
+            col.dt = QString::number(dts[pick(0, int(std::size(dts)) - 1)]);
+            const int moves = pick(0, 3);
+            for (int m = 0; m < moves; ++m) {
+                const int s = pick(0, servos - 1);
+                pose[s] =
+                    pick(0, 3) == 0 ? std::clamp(pose[s] + pick(-1, 1), 0, 255) : pick(0, 255);
+            }
+            col.servos = pose;
+            blk.cols << col;
+        }
+        out << blk;
+    }
+    return out;
+}
+
+} // namespace ref
+
 } // namespace
 
 class tst_SeqGen : public QObject
@@ -49,6 +373,10 @@ private Q_SLOTS:
     void refusals_data();
     void refusals();
     void sessionForm();
+    void matchesLiteralModel_data();
+    void matchesLiteralModel();
+    void literalModelCases_data();
+    void literalModelCases();
 };
 
 void tst_SeqGen::string2ArrayReadsCells()
@@ -255,6 +583,69 @@ void tst_SeqGen::sessionForm()
     QVERIFY(!seqGen(s, blockText({first(), col("2", "abc", {120})}), 2, &error));
     QVERIFY(s.motionStream.isEmpty());
     QVERIFY(!error.isEmpty());
+}
+
+void tst_SeqGen::matchesLiteralModel_data()
+{
+    QTest::addColumn<int>("baud");
+    QTest::newRow("2400 baud") << 2400;
+    QTest::newRow("9600 baud") << 9600;
+}
+
+void tst_SeqGen::matchesLiteralModel()
+{
+    QFETCH(int, baud);
+    const QList<ref::Block> blocks = ref::blocks(400);
+    int clamped = 0;
+    for (int b = 0; b < blocks.size(); ++b) {
+        const ref::Block& blk = blocks[b];
+        ref::Model model(blk, baud);
+        const QByteArray expected = model.build();
+        clamped += model.clamped;
+        QString error;
+        const auto stream = buildMotionStream(blockText(blk.cols, blk.units), int(blk.cols.size()),
+                                              blk.units, baud, &error);
+        QVERIFY2(stream, qPrintable(error));
+        if (*stream != expected)
+            QFAIL(qPrintable(QStringLiteral("block %1 differs:\n%2\n%3")
+                                 .arg(b)
+                                 .arg(QString::fromLatin1(stream->toHex(' ')),
+                                      QString::fromLatin1(expected.toHex(' ')))));
+    }
+    // The blocks reach the bounds of three-point moves.
+    QVERIFY(clamped > 0);
+}
+
+void tst_SeqGen::literalModelCases_data()
+{
+    QTest::addColumn<QList<StepColumn>>("cols");
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<bool>("clamps");
+    // A servo held still into the middle pose overshoots it on the way out.
+    QTest::newRow("code 3 clamped to its poses")
+        << QList<StepColumn>{first(), col("3", "30", {100, 50}), col("0", "10", {100, 200})} << 2400
+        << true;
+    QTest::newRow("code 3 returning, two servos at 9600")
+        << QList<StepColumn>{first(), col("3", "13", {180, 20}), col("0", "41", {100, 55})} << 9600
+        << true;
+    QTest::newRow("code 69 with a fractional Tick count")
+        << QList<StepColumn>{first(), col("69", "13", {131, 45, 51})} << 2400 << false;
+    QTest::newRow("code 69 more servos than Ticks")
+        << QList<StepColumn>{first(), col("69", "2", {120, 60, 40})} << 2400 << false;
+}
+
+void tst_SeqGen::literalModelCases()
+{
+    QFETCH(QList<StepColumn>, cols);
+    QFETCH(int, baud);
+    QFETCH(bool, clamps);
+    const ref::Block block{1, cols};
+    ref::Model model(block, baud);
+    const QByteArray expected = model.build();
+    QCOMPARE(model.clamped > 0, clamps);
+    const auto stream = buildMotionStream(blockText(cols), int(cols.size()), 1, baud);
+    QVERIFY(stream);
+    QCOMPARE(stream->toHex(' '), expected.toHex(' '));
 }
 
 QTEST_GUILESS_MAIN(tst_SeqGen)
