@@ -4,6 +4,9 @@
 #include "support/StepBlock.h"
 
 #include <QTest>
+#include <algorithm>
+#include <cmath>
+#include <random>
 
 using namespace kavrel;
 
@@ -50,6 +53,60 @@ QList<int> ints(std::initializer_list<int> v)
     return QList<int>(v);
 }
 
+// The timing of a three-point move written out literally from its rules, a
+// second model for the search the autotime does: every candidate split l,
+// every moving servo timed in full, the values in single precision. A
+// candidate at which a servo's path has no quartic term is left out.
+struct ThreePointServo
+{
+    int S, K, L, v;
+};
+
+QPair<int, int> literalThreePoint(const QList<ThreePointServo>& servos)
+{
+    float best = 3e38f;
+    int mid = 0;
+    for (float l = 0.01f; l <= 1; l = l + 0.01f) {
+        float T = 0;
+        bool leftOut = false;
+        for (const ThreePointServo& m : servos) {
+            const double S = m.S, K = m.K, L = m.L;
+            const float A = float(
+                (K - S + (2 * std::pow(double(l), 3) - 3 * std::pow(double(l), 2)) * (L - S)) /
+                (std::pow(double(l), 4) - 2 * std::pow(double(l), 3) + std::pow(double(l), 2)));
+            if (A == 0) {
+                leftOut = true;
+                break;
+            }
+            const float C = float(-2 * (L - S + A));
+            const float G = float(-1.5 * C - 2 * A);
+            const float q = float(std::sqrt(double(C) * C / (4 * std::pow(double(A), 2)) -
+                                            2 * double(G) / (3 * double(A))));
+            float taus[] = {float(-0.5 * (C / (2 * double(A)) + q)),
+                            float(-0.5 * (C / (2 * double(A)) - q))};
+            for (float tau : taus) {
+                if (!(tau >= 0 && tau <= 1))
+                    tau = 0;
+                const float sp =
+                    float(std::fabs(2 * double(G) * tau + 3 * double(C) * std::pow(double(tau), 2) +
+                                    4 * double(A) * std::pow(double(tau), 3)) *
+                          m.v / 17000);
+                T = std::max(T, sp);
+            }
+        }
+        if (leftOut)
+            continue;
+        if (T < best) {
+            if (T > 327)
+                T = 327;
+            mid = int(std::nearbyint(double(l) * T * 100 + 0.5));
+            best = T;
+        }
+    }
+    const int end = int(std::nearbyint(double(best) * 100 + double(servos.size()) + 0.5 - mid));
+    return {mid, std::max(end, 1)};
+}
+
 } // namespace
 
 class tst_Autotime : public QObject
@@ -65,6 +122,7 @@ private Q_SLOTS:
     void selection();
     void selectionRefused();
     void unreadableCell();
+    void threePointMatchesLiteralModel();
 };
 
 void tst_Autotime::allSteps_data()
@@ -235,6 +293,53 @@ void tst_Autotime::unreadableCell()
     // What was timed before the bad cell stays; nothing else is lost.
     QCOMPARE(f.dtRow(), QStringLiteral("0,38,77"));
     QCOMPARE(f.s.grid.cell(6, 3), QStringLiteral("x"));
+}
+
+void tst_Autotime::threePointMatchesLiteralModel()
+{
+    // Many servos of two units with their own velocities, some still, some
+    // returning to their start, some held still into or out of the middle.
+    std::mt19937 rng(7321);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int round = 0; round < 300; ++round) {
+        Fixture f(list("2,3,0"), list("0,0,0"), ints({}));
+        f.s.config.sscCount = 2;
+        f.s.grid.setRowCount(4 + 16);
+        f.s.speedLevel = pick(1, 5);
+        QList<ThreePointServo> moving;
+        for (int r = 4; r < 20; ++r) {
+            const int S = pick(0, 255);
+            int K = S, L = S;
+            switch (pick(0, 4)) {
+            case 0:
+                break;
+            case 1:
+                K = pick(0, 255);
+                L = S;
+                break;
+            case 2:
+                L = pick(0, 255);
+                break;
+            case 3:
+                K = pick(0, 255);
+                L = K;
+                break;
+            default:
+                K = pick(0, 255);
+                L = pick(0, 255);
+            }
+            const int v = pick(1, 3) == 1 ? pick(1, 20) : pick(20, 600);
+            f.velocity(r, f.s.speedLevel, v);
+            f.s.grid.setCell(r, 1, QString::number(S));
+            f.s.grid.setCell(r, 2, QString::number(K));
+            f.s.grid.setCell(r, 3, QString::number(L));
+            if (S != K || S != L)
+                moving << ThreePointServo{S, K, L, v};
+        }
+        QVERIFY(autotimeAll(f.s));
+        const auto [mid, end] = literalThreePoint(moving);
+        QCOMPARE(f.dtRow(), QStringLiteral("0,%1,%2").arg(mid).arg(end));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_Autotime)
