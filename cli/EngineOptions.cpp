@@ -1,9 +1,7 @@
 #include "cli/EngineOptions.h"
 
-#include "core/Numbers.h"
 #include "core/Session.h"
-
-#include <cmath>
+#include "link/Playback.h"
 
 namespace kavrel::cli {
 
@@ -25,12 +23,9 @@ int applyBaud(Invocation& inv, Session& s)
 
 QString streamSummary(qsizetype length, int baud)
 {
-    // Ten bit times per byte, cut to hundredths; both numbers are shown as
-    // single precision values.
-    const double seconds = std::floor(static_cast<double>(length) * 10.0 / baud * 100.0) / 100.0;
-    return QStringLiteral("Sequence time: ") + num::formatSingle(static_cast<float>(seconds)) +
-           QStringLiteral(" seconds. Lenght :") + num::formatSingle(static_cast<float>(length)) +
-           QStringLiteral(" characters.");
+    // Exactly the line Play shows, so that info and play agree to the
+    // hundredth (276 bytes at 2400 baud are 1.15 s, not 1.14).
+    return Playback::statistics(length, baud);
 }
 
 } // namespace kavrel::cli

@@ -229,26 +229,38 @@ void tst_CliEngine::autotimeRefusals()
 
 void tst_CliEngine::infoStream_data()
 {
+    QTest::addColumn<QByteArray>("sequence");
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("line");
     // 72 commands after the autotime (start pose 8, then 64 Ticks of the step
     // at 9600 baud; 8 + 16 at 2400): 216 and 72 bytes.
-    QTest::newRow("configured 9600")
-        << QStringList() << 0 << "Sequence time: 0.22 seconds. Lenght :216 characters.\n";
-    QTest::newRow("2400") << QStringList{QStringLiteral("--baud"), QStringLiteral("2400")} << 0
+    QTest::newRow("configured 9600") << QByteArray() << QStringList() << 0
+                                     << "Sequence time: 0.22 seconds. Lenght :216 characters.\n";
+    QTest::newRow("2400") << QByteArray()
+                          << QStringList{QStringLiteral("--baud"), QStringLiteral("2400")} << 0
                           << "Sequence time: 0.3 seconds. Lenght :72 characters.\n";
-    QTest::newRow("bad baud") << QStringList{QStringLiteral("--baud"), QStringLiteral("300")} << 2
+    QTest::newRow("bad baud") << QByteArray()
+                              << QStringList{QStringLiteral("--baud"), QStringLiteral("300")} << 2
                               << QString();
+    // Servo 0 from 20 to 217 is timed 105 (84 Ticks at 2400 baud): with the
+    // start pose 92 commands, 276 bytes, 1.15 s exactly, as Play shows it.
+    QTest::newRow("duration on a whole hundredth")
+        << QByteArray("1,2,\"2\t2\r0\t0\r\t\r20\t217\r50\t50\r50\t50\r50\t50\r50\t50\r"
+                      "50\t50\r50\t50\r50\t50\",\"\"\r\n")
+        << QStringList{QStringLiteral("--baud"), QStringLiteral("2400")} << 0
+        << "Sequence time: 1.15 seconds. Lenght :276 characters.\n";
 }
 
 void tst_CliEngine::infoStream()
 {
+    QFETCH(QByteArray, sequence);
     QFETCH(QStringList, options);
     QFETCH(int, code);
     QFETCH(QString, line);
-    const Result r =
-        run(QStringList{QStringLiteral("info"), data("datafile/example/input.KVR")} + options);
+    const QString file = sequence.isEmpty() ? data("datafile/example/input.KVR")
+                                            : write(QStringLiteral("seq.KVR"), sequence);
+    const Result r = run(QStringList{QStringLiteral("info"), file} + options);
     QCOMPARE(r.code, code);
     if (code == 0)
         QVERIFY2(r.out.endsWith(line), qPrintable(r.out));
