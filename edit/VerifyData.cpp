@@ -23,38 +23,40 @@ bool verifyData(Session& s, int strt, int nd)
     const int n = g.lastServoRow();
     bool filled = false;
 
+    // The box opens once the batch has ended, so that the window already shows
+    // the cell it asks about, selected, and the corrections made before it.
+    int badRow = -1;
     auto fail = [&](int row, int col) {
         g.setCursor(row, col);
         g.setSelection(row, row, col, col);
-        MessageBoxes::Message m;
-        m.title = QStringLiteral("Wrong Entry");
-        m.text = QStringLiteral("Datum error on selected cell!\rPlease correct.");
-        m.icon = MessageBoxes::Icon::None;
-        s.ui.boxes.ask(m);
-        return false;
+        badRow = row;
     };
 
     {
         TableUpdate batch(g);
-        for (int c = strt; c <= nd; ++c) {
+        for (int c = strt; c <= nd && badRow < 0; ++c) {
             if (g.cell(SequenceGrid::InRow, c).isEmpty()) {
                 g.setCell(SequenceGrid::InRow, c, QStringLiteral("2"));
                 filled = true;
             }
             for (const int r : {SequenceGrid::InRow, SequenceGrid::DtRow}) {
                 const auto v = num::readPrefixed(g.cell(r, c));
-                if (!v)
-                    return fail(r, c);
+                if (!v) {
+                    fail(r, c);
+                    break;
+                }
                 g.setCell(r, c, singleText(*v));
             }
-            for (int r = SequenceGrid::FirstServoRow; r <= n; ++r) {
+            for (int r = SequenceGrid::FirstServoRow; r <= n && badRow < 0; ++r) {
                 if (g.cell(r, c).isEmpty()) {
                     g.setCell(r, c, QStringLiteral("0"));
                     filled = true;
                 }
                 const auto v = num::parseDecimal(g.cell(r, c));
-                if (!v)
-                    return fail(r, c);
+                if (!v) {
+                    fail(r, c);
+                    break;
+                }
                 const auto row = static_cast<std::size_t>(r);
                 if (*v < s.config.lowerLimit[row])
                     g.setCell(r, c, QString::number(s.config.lowerLimit[row]));
@@ -62,7 +64,16 @@ bool verifyData(Session& s, int strt, int nd)
                     g.setCell(r, c, QString::number(s.config.upperLimit[row]));
             }
         }
-        g.setCursor(keepRow, keepCol);
+        if (badRow < 0)
+            g.setCursor(keepRow, keepCol);
+    }
+    if (badRow >= 0) {
+        MessageBoxes::Message m;
+        m.title = QStringLiteral("Wrong Entry");
+        m.text = QStringLiteral("Datum error on selected cell!\rPlease correct.");
+        m.icon = MessageBoxes::Icon::None;
+        s.ui.boxes.ask(m);
+        return false;
     }
 
     if (filled) {

@@ -1,4 +1,5 @@
 #include "core/Session.h"
+#include "core/TableObserver.h"
 #include "edit/VerifyData.h"
 #include "support/FakeFrontend.h"
 
@@ -15,6 +16,7 @@ private Q_SLOTS:
     void oneCell();
     void stopsAtBadCell();
     void warnsOnceAndRestoresCursor();
+    void windowShowsBadCellWithItsBox();
 };
 
 // A three-step table; servo row 5 has the limits 20..200.
@@ -147,6 +149,59 @@ void tst_VerifyData::warnsOnceAndRestoresCursor()
     QCOMPARE(t.ui.messages.size(), 1);
     QCOMPARE(g.cursorRow(), 9);
     QCOMPARE(g.cursorCol(), 3);
+}
+
+namespace {
+
+// The window's view of the table: what it has been told when a box opens.
+struct WindowView : TableObserver
+{
+    int cursorNotes = 0;
+    int cellNotes = 0;
+    void cellsChanged(int, int, int, int) override { ++cellNotes; }
+    void columnCountChanged(int, int) override {}
+    void rowCountChanged(int, int) override {}
+    void cursorChanged() override { ++cursorNotes; }
+};
+
+struct ObservingFrontend : FakeFrontend
+{
+    WindowView* view = nullptr;
+    int cursorNotesAtBox = -1;
+    int cellNotesAtBox = -1;
+    Answer ask(const Message& m) override
+    {
+        cursorNotesAtBox = view->cursorNotes;
+        cellNotesAtBox = view->cellNotes;
+        return FakeFrontend::ask(m);
+    }
+};
+
+} // namespace
+
+void tst_VerifyData::windowShowsBadCellWithItsBox()
+{
+    // "Datum error on selected cell!" points at a cell the window must already
+    // show selected, with the corrections made before it, while the box is up.
+    ObservingFrontend ui;
+    Session s{ui.frontend()};
+    SequenceGrid& g = s.grid;
+    g.setColumnCount(4);
+    for (int c = 1; c <= 2; ++c) {
+        g.setCell(SequenceGrid::InRow, c, QStringLiteral("2"));
+        for (int r = SequenceGrid::FirstServoRow; r <= g.lastServoRow(); ++r)
+            g.setCell(r, c, QStringLiteral("127"));
+    }
+    g.setCell(5, 1, QStringLiteral("300")); // corrected to 255 before the stop
+    g.setCell(6, 2, QStringLiteral("x"));
+    WindowView view;
+    ui.view = &view;
+    g.setObserver(&view);
+    QVERIFY(!verifyData(s, 1, 2));
+    QCOMPARE(ui.messages.size(), 1);
+    QVERIFY(ui.cursorNotesAtBox > 0);
+    QVERIFY(ui.cellNotesAtBox > 0);
+    QCOMPARE(g.cell(5, 1), QStringLiteral("255"));
 }
 
 QTEST_GUILESS_MAIN(tst_VerifyData)
