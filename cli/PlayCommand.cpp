@@ -2,6 +2,7 @@
 #include "core/Frontend.h"
 #include "core/Numbers.h"
 #include "core/Session.h"
+#include "edit/VerifyData.h"
 #include "link/LinkController.h"
 #include "link/Playback.h"
 #include "link/PortMap.h"
@@ -12,6 +13,8 @@
 #include <csignal>
 #include <memory>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace kavrel::cli {
 
@@ -19,7 +22,6 @@ namespace {
 
 // Exit codes of `play` beyond the common ones.
 constexpr int PortError = 3;     // the port cannot be opened or failed while sending
-constexpr int Refused = 4;       // the table failed its check or could not be built
 constexpr int Interrupted = 130; // Ctrl+C
 
 volatile std::sig_atomic_t interruptRequested = 0;
@@ -41,6 +43,15 @@ public:
     Session* session = nullptr;
     LinkController* link = nullptr;
     bool quiet = false;
+    // While set, message boxes are kept back: the caller prints them with
+    // showHeld() or drops them.
+    bool holdBoxes = false;
+    void showHeld()
+    {
+        const std::vector<Message> boxes = std::exchange(held_, {});
+        for (const Message& m : boxes)
+            ask(m);
+    }
 
     void setStatus(const QString& text) override
     {
@@ -50,11 +61,15 @@ public:
     }
     Answer ask(const Message& m) override
     {
+        if (holdBoxes) {
+            held_.push_back(m);
+            return HeadlessFrontend::ask(m);
+        }
+        lastTitle = m.title;
         QString text = m.text;
         text.replace(u'\r', u' ');
         line(m.title + QStringLiteral(": ") + text +
              (m.detail.isEmpty() ? QString() : QStringLiteral(" (") + m.detail + u')'));
-        lastTitle = m.title;
         return HeadlessFrontend::ask(m);
     }
     void setProgress(int percent) override
@@ -107,6 +122,7 @@ private:
     bool tty_;
     bool barShown_ = false;
     int lastTenth_ = -1;
+    std::vector<Message> held_;
 };
 
 int run(Invocation& inv)
@@ -150,6 +166,20 @@ int run(Invocation& inv)
     if (baud)
         s.config.baudRate = baud;
     s.speedLevel = level;
+    // The check the On Line switch makes, before any port is opened: a table
+    // that fails it is input that cannot be read. Its fill warning still shows.
+    term.holdBoxes = true;
+    const bool checked = verifyData(s, 1, s.grid.stepCount());
+    term.holdBoxes = false;
+    if (!checked) {
+        const SequenceGrid& g = s.grid;
+        return inv.fail(QStringLiteral("Datum error: %1, step %2, row %3: '%4' is not a number.")
+                            .arg(inv.files.first())
+                            .arg(g.cursorCol())
+                            .arg(g.cursorRow())
+                            .arg(g.cell(g.cursorRow(), g.cursorCol())));
+    }
+    term.showHeld();
 
     SteadyClock clock;
     std::unique_ptr<SerialPort> port;
@@ -200,8 +230,10 @@ int run(Invocation& inv)
             link.stopSending(QStringLiteral("Stopped by Ctrl+C; nothing more was sent."));
         return Interrupted;
     }
+    // Apart from a port that failed, only the autotime or the stream's build
+    // can refuse the (checked) table; their status line says why.
     if (!played)
-        return port->isOpen() && term.lastTitle != u"Com Port Problem" ? Refused : PortError;
+        return port->isOpen() && term.lastTitle != u"Com Port Problem" ? InputError : PortError;
 
     // Let the last pose leave before the port closes (bounded as every wait).
     link.waitUntilSent({});
@@ -236,8 +268,9 @@ const CommandRegistration reg{
             "adapters), or sim. On the simulated line the commands the unit received and\n"
             "its final pose are printed.\n"
             "\n"
-            "Exit codes: 0 played, 1 unreadable file, 2 bad usage, 3 the port cannot be\n"
-            "opened or failed while sending, 4 the table failed its check, 130 Ctrl+C.",
+            "Exit codes: 0 played, 1 an unreadable file or a table that fails its check\n"
+            "(checked before the port is opened) or cannot be played, 2 bad usage, 3 the\n"
+            "port cannot be opened or failed while sending, 130 Ctrl+C.",
             {{"port", "DEVICE|N|sim", "the serial port (required)"},
              configOption(),
              {"baud", "2400|9600", "line rate (default: the configuration's)"},

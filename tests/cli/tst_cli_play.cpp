@@ -157,14 +157,21 @@ void tst_CliPlay::refusals_data()
     QTest::addColumn<QString>("servo");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("message");
+    // A table that fails its check is input that cannot be read: exit 1 and,
+    // after the line naming the configuration, one line on stderr saying why,
+    // before any port is opened.
+    QTest::addColumn<bool>("oneLine");
     QTest::newRow("device that does not exist")
         << "/nonexistent/ttyUSB9"
-        << "100" << 3 << "Com Port Problem: Error opening com port";
+        << "100" << 3 << "Com Port Problem: Error opening com port" << false;
     QTest::newRow("port number without a device") << "97"
-                                                  << "100" << 3 << "Com Port Problem";
+                                                  << "100" << 3 << "Com Port Problem" << false;
     QTest::newRow("table that fails its check")
         << "sim"
-        << "1x" << 4 << "Wrong Entry: Datum error on selected cell!";
+        << "1x" << 1 << "a.KVR, step 2, row 4: '1x' is not a number." << true;
+    QTest::newRow("table that fails its check, device that does not exist")
+        << "/nonexistent/ttyUSB9"
+        << "1x" << 1 << "a.KVR, step 2, row 4: '1x' is not a number." << true;
 }
 
 void tst_CliPlay::refusals()
@@ -173,12 +180,19 @@ void tst_CliPlay::refusals()
     QFETCH(QString, servo);
     QFETCH(int, code);
     QFETCH(QString, message);
+    QFETCH(bool, oneLine);
     const QString file = writeSequence(QStringLiteral("a.KVR"), {QStringLiteral("100"), servo});
     const Result r = run({QStringLiteral("play"), file, QStringLiteral("--port"), port});
-    if (r.code == 1 && servo != u"100")
-        QSKIP("the data file refuses such a cell before play sees it");
     QCOMPARE(r.code, code);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    if (oneLine) {
+        const QStringList lines = r.err.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.first().startsWith(QStringLiteral("kavrel-cli: configuration: ")),
+                 qPrintable(r.err));
+        QVERIFY2(lines.last().startsWith(QStringLiteral("kavrel-cli: Datum error: ")),
+                 qPrintable(r.err));
+    }
     QVERIFY(!r.out.contains(QStringLiteral("played:")));
 }
 
