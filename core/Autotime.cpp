@@ -141,8 +141,17 @@ bool autotime(Session& s, QString* error)
         g.setCell(SequenceGrid::DtRow, 1, integerText(0.5 + startPose));
     }
     g.setCursorCol(a + 1);
-    const auto code = num::readPrefixed(g.cell(SequenceGrid::InRow, a + 1));
-    const double d = code ? num::roundHalfEven(*code) : -1.0;
+    const QString& inCell = g.cell(SequenceGrid::InRow, a + 1);
+    const auto code = num::readPrefixed(inCell);
+    if (!code) {
+        if (error)
+            *error = QStringLiteral("Row %1 of step %2 is not a number: \"%3\".")
+                         .arg(SequenceGrid::InRow)
+                         .arg(a + 1)
+                         .arg(inCell);
+        return false;
+    }
+    const double d = num::roundHalfEven(*code);
     if (d == 0) {
         g.setCursorCol(a + 2);
         return true;

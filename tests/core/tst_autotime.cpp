@@ -293,6 +293,14 @@ void tst_Autotime::unreadableCell()
     // What was timed before the bad cell stays; nothing else is lost.
     QCOMPARE(f.dtRow(), QStringLiteral("0,38,77"));
     QCOMPARE(f.s.grid.cell(6, 3), QStringLiteral("x"));
+
+    // An In code that is not a number stops the timing in the same way.
+    Fixture g(list("2,2,2"), list("0,77,77"), ints({100, 170, 100}));
+    g.s.grid.setCell(SequenceGrid::InRow, 3, QStringLiteral("2x"));
+    QVERIFY(!autotimeAll(g.s));
+    QVERIFY2(g.fake.statusText.startsWith(QStringLiteral("Error. Time not set: Row 1 of step 3")),
+             qPrintable(g.fake.statusText));
+    QCOMPARE(g.dtRow(), QStringLiteral("0,38,77"));
 }
 
 void tst_Autotime::threePointMatchesLiteralModel()
