@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Clipboard.h"
 #include "core/ControlStates.h"
 #include "core/EventPump.h"
 #include "core/FileDialogs.h"
@@ -21,6 +22,7 @@ struct Frontend
     ControlStates& controls;
     ProgressBar& progress;
     EventPump& pump;
+    Clipboard& clipboard;
 };
 
 // A frontend with no user: remembers the status line and the box texts, answers
@@ -35,7 +37,10 @@ class HeadlessFrontend : public StatusLine,
 {
 public:
     HeadlessFrontend() = default;
-    Frontend frontend() { return Frontend{*this, *this, *this, *this, *this, *this, *this}; }
+    Frontend frontend()
+    {
+        return Frontend{*this, *this, *this, *this, *this, *this, *this, clipboard_};
+    }
 
     void setStatus(const QString& text) override { status_ = text; }
     QString status() const override { return status_; }
@@ -65,6 +70,7 @@ public:
     void keepPainting() override {}
 
 private:
+    MemoryClipboard clipboard_;
     QString status_;
     QString dt_ = QStringLiteral("0");
     QString label_ = QStringLiteral("Type here column label");

@@ -1,5 +1,7 @@
 #include "ui/MainWindow.h"
 
+#include "ui/SystemClipboard.h"
+
 #include "core/Autotime.h"
 #include "core/ConfigFile.h"
 #include "core/DataFile.h"
@@ -279,8 +281,13 @@ MainWindow::MainWindow(Options options, QWidget* parent)
         ownDialogs_ = std::make_unique<WidgetFileDialogs>(this);
         dialogs = ownDialogs_.get();
     }
+    Clipboard* clipboard = options_.clipboard;
+    if (!clipboard) {
+        ownClipboard_ = std::make_unique<SystemClipboard>();
+        clipboard = ownClipboard_.get();
+    }
     session_ = std::make_unique<Session>(
-        Frontend{*front_, *boxes, *dialogs, *front_, *front_, *front_, *front_});
+        Frontend{*front_, *boxes, *dialogs, *front_, *front_, *front_, *front_, *clipboard});
     session_->programFolder = options_.programFolder;
 
     // One port for the whole run: port 0 is the simulated line, the others are

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Clipboard.h"
 #include "core/Control.h"
 #include "ui/MainLayout.h"
 
@@ -43,6 +44,8 @@ struct MainWindowOptions
     // Where questions and file choices go; the window's own dialogs when null.
     MessageBoxes* boxes = nullptr;
     FileDialogs* dialogs = nullptr;
+    // The clipboard; the desktop's when null.
+    Clipboard* clipboard = nullptr;
     // Runs a modal dialog (About box, configuration dialogs); exec() when empty.
     std::function<int(QDialog&)> runDialog;
     // Folder of "Default.CFG"; the program's own folder when empty.
@@ -115,6 +118,7 @@ private:
     template <class F> void act(F&& f);
 
     Options options_;
+    std::unique_ptr<Clipboard> ownClipboard_;
     double dpi_ = 96.0;
     std::unique_ptr<Front> front_;
     std::unique_ptr<Handlers> handlers_;

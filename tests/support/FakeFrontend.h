@@ -25,7 +25,7 @@ class FakeFrontend : public StatusLine,
                      public EventPump
 {
 public:
-    Frontend frontend() { return Frontend{*this, *this, *this, *this, *this, *this, *this}; }
+    Frontend frontend() { return Frontend{*this, *this, *this, *this, *this, *this, *this, clipboard}; }
 
     // Scripting
     void answerNext(Answer a) { answers.push_back(a); }
@@ -95,6 +95,8 @@ public:
     QString windowTitle;
     QList<int> progressHistory;
     int pumps = 0;
+    // The clipboard: scripted with setText / setLinkedText.
+    MemoryClipboard clipboard;
 };
 
 } // namespace kavrel::test
