@@ -1,0 +1,33 @@
+#pragma once
+
+#include "edit/ValueGrid.h"
+
+namespace kavrel {
+
+class Session;
+
+// The home dialog (frmHome) without its window: the intermediate and the final
+// home of every servo in use, edited in a working copy and stored on OK.
+class HomeDialogModel
+{
+public:
+    explicit HomeDialogModel(Session& s);
+
+    ValueGrid& grid() { return grid_; }
+    QString title() const;
+    static QString instructions();
+    void help();
+    // Values above 255 become 255, each with its message; true when none was.
+    bool checkData();
+    // OK: the check, then both homes into the configuration. False while the
+    // dialog must stay open.
+    bool ok();
+    // After the dialog has closed, by OK or Cancel: Refresh Robot.
+    static void closed(Session& s);
+
+private:
+    Session& s_;
+    ValueGrid grid_;
+};
+
+} // namespace kavrel
