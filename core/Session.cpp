@@ -2,6 +2,12 @@
 
 namespace kavrel {
 
-Session::Session(Frontend frontend) : ui(frontend), link(&noLink_) {}
+Session::Session(Frontend frontend) : ui(frontend), link(&noLink_)
+{
+    undoReset = [this] {
+        undo = UndoSnapshot{};
+        undo.caption = QStringLiteral("Can't &Undo");
+    };
+}
 
 } // namespace kavrel

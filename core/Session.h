@@ -5,6 +5,7 @@
 #include "core/RobotConfig.h"
 #include "core/SequenceGrid.h"
 #include "core/TextTable.h"
+#include "core/UndoSnapshot.h"
 
 #include <QByteArray>
 #include <QString>
@@ -53,8 +54,13 @@ public:
     // Folder where "Default.CFG" is looked up.
     QString programFolder;
 
+    // The single level of undo, owned here so that every operation on the
+    // session (the Edit menu, the link commands) can record it.
+    UndoSnapshot undo;
+
     // Called whenever undo is reset (New Sequence, Save Data, Save Data As),
-    // so that the undo store forgets its snapshot. May be empty.
+    // so that the undo store forgets its snapshot. Set by default to forget
+    // `undo`; may be replaced or emptied.
     std::function<void()> undoReset;
 
     // The controller link. Never null: without one the program stays Off Line.

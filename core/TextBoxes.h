@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Control.h"
+
 #include <QString>
 
 namespace kavrel {
@@ -18,6 +20,22 @@ public:
     virtual void setLabelText(const QString& text) = 0;
     virtual QString infoText() const = 0;
     virtual void setInfoText(const QString& text) = 0;
+
+    // The selected text of the label box (Control::txtLabel) or the info box
+    // (Control::txtInfo), and replacing it by `text` (the box shows the
+    // result; its change handling is the caller's). A view without a
+    // selection treats the whole text as selected.
+    virtual QString selectedText(Control box) const
+    {
+        return box == Control::txtInfo ? infoText() : labelText();
+    }
+    virtual void replaceSelectedText(Control box, const QString& text)
+    {
+        if (box == Control::txtInfo)
+            setInfoText(text);
+        else
+            setLabelText(text);
+    }
 };
 
 } // namespace kavrel

@@ -1,7 +1,5 @@
 #include "ui/MainWindow.h"
 
-#include "ui/SystemClipboard.h"
-
 #include "core/Autotime.h"
 #include "core/ConfigFile.h"
 #include "core/DataFile.h"
@@ -11,8 +9,11 @@
 #include "core/StartUp.h"
 #include "core/StepBoxes.h"
 #include "edit/CellEntry.h"
+#include "edit/ClipboardOps.h"
+#include "edit/ColumnOps.h"
 #include "edit/LabelInfo.h"
 #include "edit/TimingControls.h"
+#include "edit/UndoStore.h"
 #include "link/DragPanel.h"
 #include "link/LinkController.h"
 #include "link/Playback.h"
@@ -29,6 +30,7 @@
 #include "ui/GridModel.h"
 #include "ui/GridView.h"
 #include "ui/KeyCodes.h"
+#include "ui/SystemClipboard.h"
 #include "ui/Twips.h"
 #include "ui/WidgetDialogs.h"
 
@@ -48,6 +50,7 @@
 #include <QScreen>
 #include <QSlider>
 #include <QStatusBar>
+#include <QTextCursor>
 #include <exception>
 
 namespace kavrel {
@@ -119,6 +122,27 @@ public:
         shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         shown.replace(u'\r', u'\n');
         w_.txtInfo_->setPlainText(shown);
+    }
+    QString selectedText(Control box) const override
+    {
+        if (box != Control::txtInfo)
+            return w_.txtLabel_->selectedText();
+        QString t = w_.txtInfo_->textCursor().selectedText();
+        t.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+        return t;
+    }
+    void replaceSelectedText(Control box, const QString& text) override
+    {
+        if (box != Control::txtInfo) {
+            w_.txtLabel_->insert(text);
+            return;
+        }
+        QString shown = text;
+        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        shown.replace(u'\r', u'\n');
+        QTextCursor c = w_.txtInfo_->textCursor();
+        c.insertText(shown);
+        w_.txtInfo_->setTextCursor(c);
     }
 
     void setEnabled(Control c, bool enabled) override
@@ -466,6 +490,9 @@ void MainWindow::buildMenus()
     addItem(mnuEdit_, Control::mnuPasteLink, QStringLiteral("Paste Link"))->setEnabled(false);
     addItem(mnuEdit_, Control::cmdEndDDE, QStringLiteral("End DDE Conversation"))
         ->setEnabled(false);
+    // No conversation with another program is automatic yet.
+    connect(mnuEdit_, &QMenu::aboutToShow, this,
+            [this] { act([this] { undo::editMenuOpened(*session_, false); }); });
 
     mnuTools_ = bar->addMenu(QStringLiteral("&Tools"));
     mnuTools_->setObjectName(QStringLiteral("mnuTools"));
@@ -837,6 +864,35 @@ void MainWindow::trigger(Control c)
     case Control::mnuExit:
         close();
         break;
+    // Edit. The box commands follow the control that had the focus when the
+    // item was chosen; the menu itself takes none from the logic's view.
+    case Control::mnuUndo:
+        act([&] { undo::undoClicked(s); });
+        break;
+    case Control::mnuCut:
+        act([&] { clipboard::cutClicked(s, activeEditControl()); });
+        break;
+    case Control::mnuPasteIns:
+        act([&] { clipboard::pasteInsClicked(s, activeEditControl()); });
+        break;
+    case Control::mnuDelete:
+        act([&] { columns::deleteSelectedCols(s); });
+        break;
+    case Control::mnuInsert:
+        act([&] { columns::insertColumn(s); });
+        break;
+    case Control::mnuBkspace:
+        act([&] { columns::bkspaceColumn(s); });
+        break;
+    case Control::mnuCopy:
+        act([&] { clipboard::copyClicked(s, activeEditControl()); });
+        break;
+    case Control::mnuPasteOvr:
+        act([&] { clipboard::pasteOverwriting(s); });
+        break;
+    case Control::mnuSelectAll:
+        act([&] { columns::selectAll(s, [this] { playback_->goToFirstCol(); }); });
+        break;
     // Tools
     case Control::mnuInterp1:
         act([&] { timing::interpClicked(s, 1); });
@@ -910,6 +966,16 @@ void MainWindow::trigger(Control c)
     default:
         break;
     }
+}
+
+Control MainWindow::activeEditControl() const
+{
+    const QWidget* f = focusWidget();
+    if (f && (f == txtInfo_ || txtInfo_->isAncestorOf(f)))
+        return Control::txtInfo;
+    if (f == txtLabel_)
+        return Control::txtLabel;
+    return Control::Grid1;
 }
 
 void MainWindow::describePorts()

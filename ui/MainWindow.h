@@ -108,6 +108,8 @@ private:
     QObject* object(Control c) const;
     void trigger(Control c);
     void describePorts();
+    // The label box, the info box or (any other control) the table.
+    Control activeEditControl() const;
     bool boxEvent(QObject* watched, QEvent* e);
     void helpContents();
     void showAbout();

@@ -1,5 +1,7 @@
 #include "support/FakeFrontend.h"
 
+#include <algorithm>
+
 namespace kavrel::test {
 
 MessageBoxes::Answer FakeFrontend::ask(const Message& m)
@@ -33,6 +35,32 @@ std::optional<QString> FakeFrontend::saveFile(const Request& r)
     std::optional<QString> f = std::move(files.front());
     files.pop_front();
     return f;
+}
+
+namespace {
+
+QPair<qsizetype, qsizetype> clamped(QPair<qsizetype, qsizetype> sel, const QString& text)
+{
+    const qsizetype start = std::clamp<qsizetype>(sel.first, 0, text.size());
+    return {start, std::clamp<qsizetype>(sel.second, 0, text.size() - start)};
+}
+
+} // namespace
+
+QString FakeFrontend::selectedText(Control box) const
+{
+    const QString& text = box == Control::txtInfo ? info : label;
+    const auto sel = clamped(box == Control::txtInfo ? infoSelection : labelSelection, text);
+    return text.mid(sel.first, sel.second);
+}
+
+void FakeFrontend::replaceSelectedText(Control box, const QString& t)
+{
+    QString& text = box == Control::txtInfo ? info : label;
+    auto& selection = box == Control::txtInfo ? infoSelection : labelSelection;
+    const auto sel = clamped(selection, text);
+    text.replace(sel.first, sel.second, t);
+    selection = {sel.first + t.size(), 0};
 }
 
 } // namespace kavrel::test

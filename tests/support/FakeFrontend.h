@@ -6,7 +6,6 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
-
 #include <deque>
 #include <optional>
 
@@ -25,7 +24,10 @@ class FakeFrontend : public StatusLine,
                      public EventPump
 {
 public:
-    Frontend frontend() { return Frontend{*this, *this, *this, *this, *this, *this, *this, clipboard}; }
+    Frontend frontend()
+    {
+        return Frontend{*this, *this, *this, *this, *this, *this, *this, clipboard};
+    }
 
     // Scripting
     void answerNext(Answer a) { answers.push_back(a); }
@@ -51,9 +53,21 @@ public:
     QString dtText() const override { return dt; }
     void setDtText(const QString& t) override { dt = t; }
     QString labelText() const override { return label; }
-    void setLabelText(const QString& t) override { label = t; }
+    void setLabelText(const QString& t) override
+    {
+        label = t;
+        labelSelection = {0, 0};
+    }
     QString infoText() const override { return info; }
-    void setInfoText(const QString& t) override { info = t; }
+    void setInfoText(const QString& t) override
+    {
+        info = t;
+        infoSelection = {0, 0};
+    }
+    // The boxes' selections (start, length), clamped to their texts; setting
+    // a text leaves nothing selected.
+    QString selectedText(Control box) const override;
+    void replaceSelectedText(Control box, const QString& text) override;
 
     // ControlStates
     void setEnabled(Control c, bool e) override { enabled[c] = e; }
@@ -85,6 +99,8 @@ public:
     QString dt = QStringLiteral("0");
     QString label = QStringLiteral("Type here column label");
     QString info;
+    QPair<qsizetype, qsizetype> labelSelection{0, 0};
+    QPair<qsizetype, qsizetype> infoSelection{0, 0};
     QMap<Control, bool> enabled;
     QMap<Control, bool> checked;
     QMap<Control, bool> visible;

@@ -1,0 +1,271 @@
+#include "edit/ClipboardOps.h"
+
+#include "core/Session.h"
+#include "core/StepBoxes.h"
+#include "core/TextRules.h"
+#include "core/VerifyInt.h"
+#include "edit/ColumnOps.h"
+#include "edit/UndoStore.h"
+#include "edit/VerifyData.h"
+
+#include <algorithm>
+
+namespace kavrel::clipboard {
+
+namespace {
+
+constexpr int In = SequenceGrid::InRow;
+constexpr int Tt = SequenceGrid::TtRow;
+
+enum class Box
+{
+    None,
+    Label,
+    Info
+};
+
+Box boxOf(Control active)
+{
+    if (active == Control::txtInfo)
+        return Box::Info;
+    if (active == Control::txtLabel)
+        return Box::Label;
+    return Box::None;
+}
+
+Control controlOf(Box b)
+{
+    return b == Box::Info ? Control::txtInfo : Control::txtLabel;
+}
+
+// The part of the selection that lies on steps: never the caption column or
+// the header row, and the trailing column is left out. Empty (startCol >
+// endCol) when only the trailing column is selected.
+TextTable::Selection stepSelection(const SequenceGrid& g)
+{
+    const auto& sel = g.selection();
+    TextTable::Selection r;
+    r.startRow = std::max(std::min(sel.startRow, sel.endRow), In);
+    r.endRow = std::max(std::max(sel.startRow, sel.endRow), r.startRow);
+    r.startCol = std::max(std::min(sel.startCol, sel.endCol), 1);
+    r.endCol = std::min(std::max(sel.startCol, sel.endCol), g.stepCount());
+    return r;
+}
+
+// A label comes from outside: only the characters a label may hold.
+void filterLabels(SequenceGrid& g, int first, int last)
+{
+    for (int c = first; c <= last; ++c) {
+        const QString& t = g.cell(Tt, c);
+        const QString f = text::filterLabel(t);
+        if (f != t)
+            g.setCell(Tt, c, f);
+    }
+}
+
+void putText(Session& s, const QString& text)
+{
+    s.ui.clipboard.clear();
+    if (!text.isEmpty())
+        s.ui.clipboard.setText(text);
+}
+
+void boxChanged(Session& s, Box b)
+{
+    if (b == Box::Label)
+        stepboxes::labelChanged(s, s.ui.texts.labelText());
+}
+
+void cutText(Session& s, Box b)
+{
+    const Control box = controlOf(b);
+    putText(s, s.ui.texts.selectedText(box));
+    s.ui.texts.replaceSelectedText(box, QString());
+    boxChanged(s, b);
+    s.status(b == Box::Info ? QStringLiteral("Text Info cut to clipboard.")
+                            : QStringLiteral("Text Label cut to clipboard."));
+}
+
+void copyText(Session& s, Box b)
+{
+    const QString selected = s.ui.texts.selectedText(controlOf(b));
+    if (selected.isEmpty())
+        return;
+    putText(s, selected);
+    s.status(b == Box::Info ? QStringLiteral("Text info data copied to clipboard.")
+                            : QStringLiteral("Text label data copied to clipboard."));
+}
+
+void pasteText(Session& s, Box b, const QString& text)
+{
+    s.ui.texts.replaceSelectedText(controlOf(b), text);
+    boxChanged(s, b);
+    s.status(b == Box::Info ? QStringLiteral("Text Info copied from clipboard.")
+                            : QStringLiteral("Text Label copied from clipboard."));
+}
+
+// After a failed check the pasted text stays for the user to correct, but
+// the labels go back to their headers, which the moved columns would
+// otherwise mismatch. The boxes are not refreshed: their change handling
+// would rewrite the cell the check has just selected.
+void afterFailedCheck(Session& s)
+{
+    SequenceGrid& g = s.grid;
+    g.col3ToHead(1, g.stepCount());
+    g.timeCalc();
+    if (s.isOnLine())
+        s.link->selectOffLine();
+}
+
+// The column move of Paste Inserting Cols.; `clip` has N - 1 CRs.
+void pasteIns(Session& s, const QString& clip, int k)
+{
+    SequenceGrid& g = s.grid;
+    const int n = g.lastServoRow();
+    const int cols = g.columnCount();
+    const int c = std::clamp(g.cursorCol(), 1, cols - 1);
+    const auto& sel = g.selection();
+    const int s0 = std::max(std::min({sel.startCol, sel.endCol, c}), 1);
+    bool ok = false;
+    {
+        TableUpdate batch(g);
+        const QString moved = c <= cols - 2 ? g.rangeText(In, c, n, cols - 2) : QString();
+        g.setColumnCount(cols + k);
+        if (c <= cols - 2)
+            g.setRangeText(In, c + k, n, cols + k - 2, moved);
+        for (int col = c; col < c + k; ++col)
+            for (int r = In; r <= n; ++r)
+                g.setCell(r, col, QString());
+        g.setRangeText(In, c, n, c + k - 1, clip);
+        filterLabels(g, c, c + k - 1);
+        for (int col = std::max(cols - 2, 1); col <= cols + k - 2; ++col)
+            g.setCell(SequenceGrid::HeaderRow, col, QString::number(col));
+        g.setCursor(In, c + k);
+        g.setSelection(In, n, c + k, c + k);
+        s.currentColumn = c + k;
+    }
+    ok = verifyData(s, s0, cols + k - 2);
+    if (!ok) {
+        afterFailedCheck(s);
+        return;
+    }
+    columns::restoreLabels(s);
+    if (k == 1)
+        s.status(QStringLiteral("New column number ") + QString::number(c) +
+                 QStringLiteral(" inserted."));
+    else
+        s.status(QStringLiteral("New cols number ") + QString::number(c) + QStringLiteral(" to ") +
+                 QString::number(c + k - 1) + QStringLiteral(" inserted."));
+}
+
+} // namespace
+
+void copyCells(Session& s)
+{
+    SequenceGrid& g = s.grid;
+    if (g.selectionText().isEmpty())
+        return;
+    const TextTable::Selection sel = stepSelection(g);
+    if (sel.startCol > sel.endCol)
+        return;
+    undo::recordUndo(s, QStringLiteral("&Undo Grid Till Copy Cells"), undo::Rows::Keep);
+    if (g.selection().endCol > g.stepCount())
+        g.setSelectionCols(g.selection().startCol, g.stepCount());
+    putText(s, g.rangeText(sel.startRow, sel.startCol, sel.endRow, sel.endCol));
+    g.col3ToHead(sel.startCol, sel.endCol);
+    stepboxes::colChanged(s);
+    g.timeCalc();
+    s.status(QStringLiteral("Data copied to clipboard."));
+}
+
+void pasteInserting(Session& s)
+{
+    // The clipboard is another program's text: everything is checked before
+    // the table or the undo store is touched.
+    const QString clip = s.ui.clipboard.text();
+    if (clip.isEmpty()) {
+        s.status(QStringLiteral("Error! ClipBoard was empy"));
+        return;
+    }
+    SequenceGrid& g = s.grid;
+    if (clip.count(u'\r') != g.lastServoRow() - 1) {
+        s.status(QStringLiteral("Can't paste. Row number must match."));
+        return;
+    }
+    const qsizetype firstLine = clip.indexOf(u'\r');
+    const qsizetype k = 1 + QStringView(clip).left(firstLine).count(u'\t');
+    if (k > SequenceGrid::MaxColumns - g.columnCount()) {
+        s.status(QStringLiteral("Can't paste. The data grid cannot hold ") + QString::number(k) +
+                 QStringLiteral(" more cols."));
+        return;
+    }
+    undo::recordUndo(s, QStringLiteral("&Undo Grid Till Paste Ins."));
+    pasteIns(s, clip, static_cast<int>(k));
+}
+
+void pasteOverwriting(Session& s)
+{
+    const QString clip = s.ui.clipboard.text();
+    if (clip.isEmpty()) {
+        // Writing nothing would only empty the top-left cell.
+        s.status(QStringLiteral("Error! ClipBoard was empy"));
+        return;
+    }
+    undo::recordUndo(s, QStringLiteral("&Undo Paste Overw. Grid"), undo::Rows::Keep);
+    SequenceGrid& g = s.grid;
+    const TextTable::Selection sel = stepSelection(g);
+    if (sel.startCol > sel.endCol) {
+        columns::restoreLabels(s);
+        s.status(QStringLiteral("Can't paste. Select the cells of the steps to overwrite."));
+        return;
+    }
+    g.setSelection(sel);
+    {
+        TableUpdate batch(g);
+        g.setSelectionText(clip);
+        filterLabels(g, sel.startCol, sel.endCol);
+        g.col3ToHead(1, g.stepCount());
+    }
+    stepboxes::colChanged(s);
+    if (!verifyData(s, sel.startCol, sel.endCol)) {
+        afterFailedCheck(s);
+        return;
+    }
+    g.timeCalc();
+    verifyInt(s);
+    s.status(QStringLiteral("Data inserted from Clipboard over selected area."));
+}
+
+void cutClicked(Session& s, Control active)
+{
+    const Box b = boxOf(active);
+    if (b == Box::None)
+        columns::cutColumns(s);
+    else
+        cutText(s, b);
+}
+
+void copyClicked(Session& s, Control active)
+{
+    const Box b = boxOf(active);
+    if (b == Box::None)
+        copyCells(s);
+    else
+        copyText(s, b);
+}
+
+void pasteInsClicked(Session& s, Control active)
+{
+    const QString clip = s.ui.clipboard.text();
+    if (clip.isEmpty()) {
+        s.status(QStringLiteral("Error! ClipBoard was empy"));
+        return;
+    }
+    const Box b = boxOf(active);
+    if (b == Box::None)
+        pasteInserting(s);
+    else
+        pasteText(s, b, clip);
+}
+
+} // namespace kavrel::clipboard

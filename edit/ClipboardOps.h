@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/Control.h"
+
+namespace kavrel {
+
+class Session;
+
+// Step data on the clipboard, and the Edit menu items that act on the label
+// and info boxes instead while one of them is the active control.
+//
+// Clipboard text of step data is the selection text of a rectangle: lines
+// joined by CR, cells by TAB, no CR after the last line, labels (parked) in
+// place of the tT times. Whole columns are rows 1..N: exactly N - 1 CRs.
+namespace clipboard {
+
+// The menu items. `active` is the window's active control: Control::txtInfo
+// and Control::txtLabel choose the box commands, anything else the table's.
+void cutClicked(Session& s, Control active);
+void copyClicked(Session& s, Control active);
+void pasteInsClicked(Session& s, Control active);
+
+// Copy Cells: the selection (without the trailing column) to the clipboard,
+// recording the undo snapshot first. An empty single cell copies nothing.
+void copyCells(Session& s);
+
+// Paste Inserting Cols.: whole columns from the clipboard in front of the
+// cursor's step. Refused, with nothing recorded or changed, when the
+// clipboard is empty, its line count is not the table's or the table would
+// exceed its column limit. Cells a short line does not reach start empty, so
+// the check fills them and says so. A cell that is not a number is selected
+// and reported; the pasted text stays (Undo takes it back), the labels stay
+// with their steps.
+void pasteInserting(Session& s);
+
+// Paste Overwriting Cells: the clipboard text over the selection from its
+// top-left cell; what lies outside the selection is dropped.
+void pasteOverwriting(Session& s);
+
+} // namespace clipboard
+} // namespace kavrel
