@@ -26,6 +26,8 @@ enum class Control {
     lblMove0, lblMove1, lblMove2, lblMove3, lblMove4, lblMove5, lblMove6, lblMove7,
     picDrag0, picDrag1, picDrag2, picDrag3, picDrag4, picDrag5, picDrag6, picDrag7,
     Grid1, ProgressBar1,
+    // The "Move" frame around the drag panel.
+    grdMove,
     Count
 };
 
