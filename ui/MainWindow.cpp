@@ -24,6 +24,7 @@
 #include "link/SteadyClock.h"
 #include "ui/AboutBox.h"
 #include "ui/Artwork.h"
+#include "ui/ConfigDialogs.h"
 #include "ui/DragPanelEvents.h"
 #include "ui/DragPanelWidget.h"
 #include "ui/GridEvents.h"
@@ -498,7 +499,7 @@ void MainWindow::buildMenus()
     mnuTools_->setObjectName(QStringLiteral("mnuTools"));
     addItem(mnuTools_, Control::mnuPlay, QStringLiteral("&Play all"), QKeySequence(Qt::Key_F5));
     addItem(mnuTools_, Control::mnuPlayOne, QStringLiteral("Play Selection"));
-    addItem(mnuTools_, Control::mnuSSCs, QStringLiteral("Multiple SSCs..."))->setEnabled(false);
+    addItem(mnuTools_, Control::mnuSSCs, QStringLiteral("Multiple SSCs..."));
     connect(mnuTools_, &QMenu::aboutToShow, this,
             [this] { act([this] { timing::toolsClicked(*session_); }); });
     QMenu* interp = mnuTools_->addMenu(QStringLiteral("Interpolation"));
@@ -534,9 +535,6 @@ void MainWindow::buildMenus()
     addItem(conf, Control::mnuSpeed, QStringLiteral("Speed..."));
     addItem(conf, Control::mnuCaption, QStringLiteral("Caption..."));
     addItem(conf, Control::mnuLimits, QStringLiteral("Limits..."));
-    // The configuration dialogs are not part of this window yet.
-    for (Control c : {Control::mnuHome, Control::mnuSpeed, Control::mnuCaption, Control::mnuLimits})
-        action(c)->setEnabled(false);
     conf->addSeparator();
     QMenu* op = conf->addMenu(QStringLiteral("Operation"));
     op->setObjectName(QStringLiteral("mnuOperation"));
@@ -924,6 +922,21 @@ void MainWindow::trigger(Control c)
         break;
     case Control::mnuCommSim:
         act([&] { link_->setCommPort(PortMap::SimulatedPort); });
+        break;
+    case Control::mnuHome:
+        act([&] { configdialogs::home(s, this, options_.runDialog); });
+        break;
+    case Control::mnuSpeed:
+        act([&] { configdialogs::velocity(s, this, options_.runDialog); });
+        break;
+    case Control::mnuCaption:
+        act([&] { configdialogs::captions(s, this, options_.runDialog); });
+        break;
+    case Control::mnuLimits:
+        act([&] { configdialogs::limits(s, this, options_.runDialog); });
+        break;
+    case Control::mnuSSCs:
+        act([&] { configdialogs::sscCount(s, this, options_.runDialog); });
         break;
     case Control::mnuEasyMode:
         act([&] { modes::easyMode(s); });

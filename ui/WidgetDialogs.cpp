@@ -9,7 +9,11 @@ namespace kavrel {
 void WidgetMessageBoxes::build(QMessageBox& box, const Message& m)
 {
     box.setWindowTitle(m.title);
-    box.setText(m.text);
+    // The logic separates lines with CR, as its texts are stored.
+    QString text = m.text;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    box.setText(text);
     switch (m.icon) {
     case Icon::None:
         box.setIcon(QMessageBox::NoIcon);

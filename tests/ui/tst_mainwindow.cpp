@@ -144,7 +144,7 @@ void TestMainWindow::menus_data()
                                          u"End DDE Conversation||d"_qs};
     QTest::newRow("Tools") << u"&Tools"_qs
                            << QStringList{u"&Play all|F5|"_qs, u"Play Selection||"_qs,
-                                          u"Multiple SSCs...||d"_qs, u"Interpolation||dm"_qs};
+                                          u"Multiple SSCs...||"_qs, u"Interpolation||dm"_qs};
     QTest::newRow("Interpolation")
         << u"&Tools/Interpolation"_qs
         << QStringList{u"Speed constant|Ctrl+F1|"_qs, u"2 - Point Accel|Ctrl+F2|"_qs,
@@ -152,10 +152,10 @@ void TestMainWindow::menus_data()
     QTest::newRow("Configuration") << u"&Configuration"_qs << QStringList{u"Baudrate||m"_qs,
                                                                           u"Comm Port||m"_qs,
                                                                           u"-"_qs,
-                                                                          u"Home...||d"_qs,
-                                                                          u"Speed...||d"_qs,
-                                                                          u"Caption...||d"_qs,
-                                                                          u"Limits...||d"_qs,
+                                                                          u"Home...||"_qs,
+                                                                          u"Speed...||"_qs,
+                                                                          u"Caption...||"_qs,
+                                                                          u"Limits...||"_qs,
                                                                           u"-"_qs,
                                                                           u"Operation||m"_qs};
     QTest::newRow("Baudrate") << u"&Configuration/Baudrate"_qs

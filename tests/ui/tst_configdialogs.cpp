@@ -1,0 +1,264 @@
+#include "core/Session.h"
+#include "support/FakeFrontend.h"
+#include "ui/CaptionsDialog.h"
+#include "ui/GridDialog.h"
+#include "ui/HomeDialog.h"
+#include "ui/LimitsDialog.h"
+#include "ui/MainWindow.h"
+#include "ui/SscCountDialog.h"
+#include "ui/Twips.h"
+#include "ui/ValueGridView.h"
+#include "ui/VelocityDialog.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <functional>
+
+using namespace kavrel;
+
+// The configuration dialogs on screen and as the main window opens them.
+class TestConfigDialogs : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void menuOpensDialog_data();
+    void menuOpensDialog();
+    void nothingOverlapsOrIsCut_data();
+    void nothingOverlapsOrIsCut();
+    void limitsTypedAndStored();
+    void gridCopyAndPaste();
+    void velocitySwitches();
+    void captionsTypedAndShown();
+    void sscCountGrowsTheTable();
+
+private:
+    void open(Control item, std::function<void(QDialog&)> drive);
+
+    test::FakeFrontend fake;
+    MemoryClipboard clipboard;
+    MainWindow* w = nullptr;
+    std::function<void(QDialog&)> drive_;
+};
+
+void TestConfigDialogs::init()
+{
+    fake = {};
+    clipboard.clear();
+    MainWindow::Options o;
+    o.boxes = &fake;
+    o.dialogs = &fake;
+    o.clipboard = &clipboard;
+    o.runDialog = [this](QDialog& d) {
+        d.show();
+        if (drive_)
+            drive_(d);
+        if (d.isVisible())
+            d.reject();
+        return d.result();
+    };
+    w = new MainWindow(o);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+}
+
+void TestConfigDialogs::cleanup()
+{
+    delete w;
+    w = nullptr;
+    drive_ = {};
+}
+
+void TestConfigDialogs::open(Control item, std::function<void(QDialog&)> drive)
+{
+    drive_ = std::move(drive);
+    QVERIFY(w->action(item)->isEnabled());
+    w->action(item)->trigger();
+}
+
+void TestConfigDialogs::menuOpensDialog_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("width");
+    QTest::newRow("Limits...") << int(Control::mnuLimits) << u"frmLimits"_qs
+                               << u"Upper and Lower limits - Default.CFG"_qs << 6210;
+    QTest::newRow("Home...") << int(Control::mnuHome) << u"frmHome"_qs
+                             << u"Home Procedure settings - Default.CFG"_qs << 5535;
+    QTest::newRow("Speed...") << int(Control::mnuSpeed) << u"frmVelocity"_qs
+                              << u"Velocity set - Default.CFG"_qs << 6285;
+    QTest::newRow("Caption...") << int(Control::mnuCaption) << u"frmServosCaption"_qs
+                                << u"Servos Caption - Default.CFG"_qs << 4935;
+    QTest::newRow("Multiple SSCs...")
+        << int(Control::mnuSSCs) << u"frmSSCs"_qs << u"SSCs"_qs << 5805;
+}
+
+void TestConfigDialogs::menuOpensDialog()
+{
+    QFETCH(int, item);
+    QFETCH(int, width);
+    QString name, title;
+    bool fixed = false, modal = false;
+    int shownWidth = 0;
+    open(Control(item), [&](QDialog& d) {
+        name = d.objectName();
+        title = d.windowTitle();
+        fixed = d.minimumSize() == d.maximumSize();
+        modal = d.isModal();
+        shownWidth = d.width();
+    });
+    QTEST(name, "name");
+    QTEST(title, "title");
+    QVERIFY(fixed);
+    QVERIFY(modal);
+    QCOMPARE(shownWidth, twips::toPixels(width, w->dpi()));
+}
+
+void TestConfigDialogs::nothingOverlapsOrIsCut_data()
+{
+    menuOpensDialog_data();
+}
+
+void TestConfigDialogs::nothingOverlapsOrIsCut()
+{
+    QFETCH(int, item);
+    QStringList faults;
+    w->session().config.sscCount = 2;
+    open(Control(item), [&](QDialog& d) {
+        const QList<QWidget*> all = d.findChildren<QWidget*>();
+        for (QWidget* a : all) {
+            if (!a->isVisible() || a->objectName().isEmpty() || a->isWindow())
+                continue;
+            const QWidget* p = a->parentWidget();
+            if (!p->rect().contains(a->geometry()))
+                faults << a->objectName() + u" is cut off"_qs;
+            for (QWidget* b : all)
+                if (b != a && b->parentWidget() == p && b->isVisible() &&
+                    !b->objectName().isEmpty() && a->objectName() < b->objectName() &&
+                    a->geometry().intersects(b->geometry()))
+                    faults << a->objectName() + u" overlaps "_qs + b->objectName();
+            if (auto* l = qobject_cast<QLabel*>(a)) {
+                const QSize need =
+                    l->wordWrap() ? QSize(0, l->heightForWidth(l->width())) : l->sizeHint();
+                if (need.height() > l->height() || need.width() > l->width())
+                    faults << l->objectName() + u" text is cut: needs "_qs +
+                                  QString::number(need.width()) + u'x' +
+                                  QString::number(need.height()) + u", has "_qs +
+                                  QString::number(l->width()) + u'x' + QString::number(l->height());
+            }
+            if (auto* b = qobject_cast<QAbstractButton*>(a))
+                if (b->fontMetrics().horizontalAdvance(b->text().remove(u'&')) > b->width())
+                    faults << b->objectName() + u" caption is cut"_qs;
+        }
+    });
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u", "_qs)));
+}
+
+void TestConfigDialogs::limitsTypedAndStored()
+{
+    open(Control::mnuLimits, [&](QDialog& d) {
+        auto& g = static_cast<LimitsDialog&>(d);
+        QTest::keyClicks(g.grid(), u"300"_qs);
+        QTest::keyClick(g.grid(), Qt::Key_Return);
+        QVERIFY(d.isVisible()); // Enter belongs to the grid
+        QCOMPARE(g.model().grid().table().cell(1, 1), u"255"_qs);
+        QCOMPARE(g.grid()->currentIndex().row(), 1);
+        g.model().grid().putCursor(2, 2);
+        QTest::keyClick(g.grid(), Qt::Key_Backspace);
+        QTest::keyClick(g.grid(), Qt::Key_Backspace);
+        QTest::keyClick(g.grid(), Qt::Key_Down);
+        g.okButton()->click();
+    });
+    QCOMPARE(fake.messages.size(), 1);
+    QCOMPARE(fake.messages[0].text, u"The maximum value is 255"_qs);
+    QCOMPARE(w->session().config.lowerLimit[4], 255);
+    QCOMPARE(w->session().config.upperLimit[5], 2);
+}
+
+void TestConfigDialogs::gridCopyAndPaste()
+{
+    open(Control::mnuHome, [&](QDialog& d) {
+        auto& g = static_cast<HomeDialog&>(d);
+        clipboard.setText(u"12a\t7"_qs);
+        g.pasteAction()->trigger();
+        QCOMPARE(g.grid()->model()->index(0, 0).data().toString(), u"120"_qs);
+        QCOMPARE(g.grid()->model()->index(0, 1).data().toString(), u"7"_qs);
+        g.model().grid().table().setSelection(1, 2, 1, 1);
+        QCOMPARE(g.copyAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
+        g.copyAction()->trigger();
+        QCOMPARE(clipboard.text(), u"120\r0"_qs);
+        g.helpAction()->trigger();
+        g.okButton()->click();
+    });
+    QCOMPARE(fake.messages.size(), 1);
+    QCOMPARE(fake.messages[0].title, u"Home Settings Help."_qs);
+    QCOMPARE(w->session().config.intermediateHome[4], 120);
+    QCOMPARE(w->session().config.finalHome[4], 7);
+}
+
+void TestConfigDialogs::velocitySwitches()
+{
+    open(Control::mnuSpeed, [&](QDialog& d) {
+        auto& v = static_cast<VelocityDialog&>(d);
+        QCOMPARE(v.switchBox(0)->text(), u"SSC 00"_qs);
+        QCOMPARE(v.switchBox(31)->text(), u"SSC 31"_qs);
+        QVERIFY(v.switchBox(0)->isEnabled());
+        QVERIFY(!v.switchBox(1)->isEnabled());
+        QCOMPARE(v.cancelButton()->text(), u"&Cancel"_qs);
+        QTest::mouseClick(v.switchBox(0), Qt::LeftButton, {},
+                          QPoint(4, v.switchBox(0)->height() / 2));
+        v.okButton()->click();
+    });
+    QCOMPARE(w->session().config.sscSwitch[0], 1);
+    QCOMPARE(w->session().config.velocityAt(4, 5), 40);
+    QCOMPARE(w->session().config.velocityAt(11, 1), 200);
+}
+
+void TestConfigDialogs::captionsTypedAndShown()
+{
+    open(Control::mnuCaption, [&](QDialog& d) {
+        auto& c = static_cast<CaptionsDialog&>(d);
+        QVERIFY(!c.slider()->isEnabled());
+        QCOMPARE(c.slider()->maximum(), 2);
+        c.captionBox(1)->clear();
+        QTest::keyClicks(c.captionBox(1), u"Knee \"L\""_qs);
+        QCOMPARE(c.captionBox(1)->text(), u"Knee 'L'"_qs);
+        QCOMPARE(c.moveLabel(1)->text(), u"Knee 'L'"_qs);
+        c.okButton()->click();
+    });
+    QCOMPARE(w->session().config.captions[5], u"Knee 'L'"_qs);
+    QCOMPARE(w->session().grid.cell(5, 0), u"Knee 'L'"_qs);
+}
+
+void TestConfigDialogs::sscCountGrowsTheTable()
+{
+    open(Control::mnuSSCs, [&](QDialog& d) {
+        auto& c = static_cast<SscCountDialog&>(d);
+        QCOMPARE(c.numberLabel()->text(), u"1"_qs);
+        c.slider()->setValue(2);
+        QCOMPARE(c.numberLabel()->text(), u"2"_qs);
+        c.okButton()->click();
+    });
+    QCOMPARE(w->session().config.sscCount, 2);
+    QCOMPARE(w->session().grid.rowCount(), 20);
+    QCOMPARE(w->session().grid.cell(19, 1), u"127"_qs);
+    QVERIFY(qobject_cast<QSlider*>(w->widget(Control::sldSSC))->isEnabled());
+    // Cancel still fits the table to the count, which stays.
+    open(Control::mnuSSCs, [&](QDialog& d) {
+        static_cast<SscCountDialog&>(d).slider()->setValue(1);
+        d.reject();
+    });
+    QCOMPARE(w->session().grid.rowCount(), 20);
+    QVERIFY(fake.messages.isEmpty());
+}
+
+QTEST_MAIN(TestConfigDialogs)
+#include "tst_configdialogs.moc"

@@ -1,0 +1,88 @@
+#include "ui/GridDialog.h"
+
+#include "edit/ValueGrid.h"
+#include "ui/DialogMetrics.h"
+#include "ui/ValueGridView.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kavrel {
+
+GridDialog::GridDialog(ValueGrid& grid, const Layout& layout, std::function<bool()> ok,
+                       std::function<void()> help, QWidget* parent)
+    : QDialog(parent), model_(grid), dpi_(dialogmetrics::dpiOf(parent ? *parent : *this))
+{
+    setObjectName(layout.objectName);
+    setWindowTitle(layout.title);
+    setFont(dialogmetrics::controlFont());
+
+    bar_ = new QMenuBar(this);
+    QMenu* edit = bar_->addMenu(QStringLiteral("&Edit"));
+    edit->setObjectName(QStringLiteral("mnuEdit"));
+    copy_ = edit->addAction(QStringLiteral("Copy"));
+    copy_->setObjectName(QStringLiteral("mnuCopy"));
+    copy_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    paste_ = edit->addAction(QStringLiteral("Paste"));
+    paste_->setObjectName(QStringLiteral("mnuPaste"));
+    paste_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
+    help_ = bar_->addAction(QStringLiteral("Help"));
+    help_->setObjectName(QStringLiteral("mnuHelp"));
+    // The shortcuts work wherever the focus is in the dialog.
+    addAction(copy_);
+    addAction(paste_);
+
+    body_ = new QWidget(this);
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    lay->setMenuBar(bar_);
+    lay->addWidget(body_);
+
+    auto place = [this](QWidget* w, const QRect& r) {
+        dialogmetrics::place(w, dpi_, r.left(), r.top(), r.width(), r.height());
+    };
+    label_ = new QLabel(layout.instructions, body_);
+    label_->setObjectName(QStringLiteral("Label1"));
+    label_->setWordWrap(true);
+    label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label_->setFont(dialogmetrics::labelFont());
+    place(label_, layout.label);
+
+    view_ = new ValueGridView(grid, body_);
+    place(view_, layout.grid);
+    view_->applyMetrics(dpi_, layout.grid.width(), layout.reserved);
+
+    ok_ = new QPushButton(QStringLiteral("OK"), body_);
+    ok_->setObjectName(QStringLiteral("cmdOK"));
+    ok_->setAutoDefault(false);
+    place(ok_, layout.ok);
+    cancel_ = new QPushButton(layout.cancelCaption, body_);
+    cancel_->setObjectName(QStringLiteral("cmdCancel"));
+    cancel_->setAutoDefault(false);
+    place(cancel_, layout.cancel);
+
+    connect(copy_, &QAction::triggered, this, [this] { model_.copy(); });
+    connect(paste_, &QAction::triggered, this, [this] {
+        model_.paste();
+        view_->refresh();
+    });
+    connect(help_, &QAction::triggered, this, [help] { help(); });
+    connect(ok_, &QPushButton::clicked, this, [this, ok] {
+        const bool accepted = ok();
+        view_->refresh();
+        if (accepted)
+            accept();
+    });
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+
+    dialogmetrics::makeToolWindow(*this, dpi_, layout.width, layout.height,
+                                  bar_->sizeHint().height());
+    view_->setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace kavrel
