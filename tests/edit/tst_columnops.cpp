@@ -185,7 +185,7 @@ void TstColumnOps::cutPutsWholeColumnsOnTheClipboard()
     // times, the servos. 11 lines, 10 CRs, 11 TABs.
     QStringList lines{u"2\t2"_qs, u"20\t30"_qs, u"\tL3"_qs};
     for (int r = 4; r <= 11; ++r)
-        lines << QStringLiteral("%1\t%2").arg(200 + r).arg(300 + r);
+        lines << QStringLiteral("%1\t%2").arg(40 + r).arg(60 + r);
     QCOMPARE(f.fe.clipboard.text(), lines.join(u'\r'));
     QCOMPARE(f.s.undo.clipboardText, u"before"_qs);
     QCOMPARE(f.fe.captions.value(Control::mnuUndo), u"&Undo Grid Till Cut Cols."_qs);
@@ -219,7 +219,7 @@ void TstColumnOps::deleteMovesTheRobotOnceOnLine()
     QVERIFY(f.link.onLine);
     // The pose the robot holds is the pose of the CurrentColumn.
     const int heldStep = moveTo;
-    QCOMPARE(f.s.grid.cell(4, f.s.currentColumn).toInt() / 100, heldStep);
+    QCOMPARE((f.s.grid.cell(4, f.s.currentColumn).toInt() - 4) / 20, heldStep);
 }
 
 void TstColumnOps::deleteColLeavesUndoAndClipboardAlone()

@@ -8,7 +8,8 @@
 namespace kavrel::test {
 
 // A table of recognisable steps for the editing tests: step i holds In "2",
-// dT 10 * i and servo value 100 * i + servo row, so that its identity i can be
+// dT 10 * i and servo value 20 * i + servo row (within the default limits
+// for up to 11 steps), so that its identity i can be
 // read back from any servo cell; odd steps are labelled "L<i>".
 inline void fillSteps(Session& s, int steps, int units = 1)
 {
@@ -22,7 +23,7 @@ inline void fillSteps(Session& s, int steps, int units = 1)
         g.setCell(SequenceGrid::InRow, c, QStringLiteral("2"));
         g.setCell(SequenceGrid::DtRow, c, QString::number(10 * c));
         for (int r = SequenceGrid::FirstServoRow; r <= g.lastServoRow(); ++r)
-            g.setCell(r, c, QString::number(100 * c + r));
+            g.setCell(r, c, QString::number(20 * c + r));
     }
     for (int r = 0; r < g.rowCount(); ++r)
         g.setCell(r, steps + 1, QString());
@@ -37,10 +38,11 @@ inline QStringList stepIds(const SequenceGrid& g)
 {
     QStringList out;
     for (int c = 1; c <= g.stepCount(); ++c) {
-        const int id = g.cell(SequenceGrid::FirstServoRow, c).toInt() / 100;
+        const int id =
+            (g.cell(SequenceGrid::FirstServoRow, c).toInt() - SequenceGrid::FirstServoRow) / 20;
         bool same = true;
         for (int r = SequenceGrid::FirstServoRow; r <= g.lastServoRow(); ++r)
-            same = same && g.cell(r, c) == QString::number(100 * id + r);
+            same = same && g.cell(r, c) == QString::number(20 * id + r);
         out << (same ? QString::number(id) : QStringLiteral("?")) + u':' + g.label(c);
     }
     return out;

@@ -1,0 +1,382 @@
+#include "core/Session.h"
+#include "edit/ClipboardOps.h"
+#include "edit/ColumnOps.h"
+#include "edit/UndoStore.h"
+#include "support/FakeFrontend.h"
+#include "support/FakeLinkControl.h"
+#include "support/StepTable.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+using namespace kavrel;
+
+namespace {
+
+struct Fixture
+{
+    test::FakeFrontend fe;
+    test::FakeLinkControl link;
+    Session s{fe.frontend()};
+    explicit Fixture(int steps)
+    {
+        s.setLink(&link);
+        test::fillSteps(s, steps);
+    }
+    void select(int cursor, int first, int last, int r1 = 1, int r2 = -1)
+    {
+        s.grid.setCursor(r1, cursor);
+        s.grid.setSelection(r1, r2 < 0 ? s.grid.lastServoRow() : r2, first, last);
+        s.currentColumn = std::min(cursor, s.grid.stepCount());
+    }
+    SequenceGrid& g() { return s.grid; }
+};
+
+// One whole column of a one-unit table: In, dT, label, eight servos.
+QString column(const QString& in, const QString& dt, const QString& label, const QString& servo)
+{
+    QStringList lines{in, dt, label};
+    for (int i = 0; i < 8; ++i)
+        lines << servo;
+    return lines.join(u'\r');
+}
+
+} // namespace
+
+class TstClipboardOps : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cutThenPasteInsertingRoundTrip();
+    void pasteInsertingRefusals_data();
+    void pasteInsertingRefusals();
+    void pastedColumnsAreChecked_data();
+    void pastedColumnsAreChecked();
+    void pastedTextThatIsNotANumber();
+    void pasteOverwriting_data();
+    void pasteOverwriting();
+    void copyCells_data();
+    void copyCells();
+    void textBoxCommands();
+    void anyClipboardTextLeavesAConsistentTable();
+};
+
+void TstClipboardOps::cutThenPasteInsertingRoundTrip()
+{
+    Fixture f(5);
+    f.g().setCell(0, 2, u"2\rtwo"_qs);
+    f.select(2, 2, 3);
+    columns::cutColumns(f.s);
+    f.select(1, 1, 1);
+    clipboard::pasteInserting(f.s);
+    QCOMPARE(test::stepIds(f.g()),
+             (QStringList{u"2:two"_qs, u"3:L3"_qs, u"1:L1"_qs, u"4:"_qs, u"5:L5"_qs}));
+    QVERIFY(test::consistent(f.g()));
+    QCOMPARE(f.g().cursorCol(), 3);
+    QCOMPARE(f.g().cursorRow(), 1);
+    QCOMPARE(f.s.currentColumn, 3);
+    QCOMPARE(f.fe.statusText, u"New cols number 1 to 2 inserted."_qs);
+    QCOMPARE(f.fe.captions.value(Control::mnuUndo), u"&Undo Grid Till Paste Ins."_qs);
+    QVERIFY(f.fe.messages.isEmpty());
+}
+
+void TstClipboardOps::pasteInsertingRefusals_data()
+{
+    QTest::addColumn<QString>("clip");
+    QTest::addColumn<QString>("status");
+    const QString whole = column(u"2"_qs, u"10"_qs, QString(), u"100"_qs);
+    QTest::newRow("empty clipboard") << QString() << u"Error! ClipBoard was empy"_qs;
+    QTest::newRow("servo rows only")
+        << u"1\r2\r3\r4\r5\r6\r7\r8"_qs << u"Can't paste. Row number must match."_qs;
+    QTest::newRow("a final CR") << whole + u'\r' << u"Can't paste. Row number must match."_qs;
+    QTest::newRow("line feeds only")
+        << QString(whole).replace(u'\r', u'\n') << u"Can't paste. Row number must match."_qs;
+    QTest::newRow("binary") << QString::fromLatin1("\x01\x02\xff\x00\x7f", 5)
+                            << u"Can't paste. Row number must match."_qs;
+    QTest::newRow("more columns than the table can hold")
+        << QString(40000, u'\t') + QString(10, u'\r')
+        << u"Can't paste. The data grid cannot hold 40001 more cols."_qs;
+}
+
+void TstClipboardOps::pasteInsertingRefusals()
+{
+    QFETCH(QString, clip);
+    QFETCH(QString, status);
+    Fixture f(3);
+    if (!clip.isNull())
+        f.fe.clipboard.setText(clip);
+    f.select(2, 2, 2);
+    const QString before = test::tableImage(f.g());
+    clipboard::pasteInsClicked(f.s, Control::Grid1);
+    QCOMPARE(f.fe.statusText, status);
+    if (clip.isEmpty()) {
+        // The empty clipboard is refused in every mode.
+        for (Control box : {Control::txtLabel, Control::txtInfo}) {
+            f.fe.statusText.clear();
+            clipboard::pasteInsClicked(f.s, box);
+            QCOMPARE(f.fe.statusText, status);
+        }
+    }
+    QCOMPARE(test::tableImage(f.g()), before);
+    QVERIFY(!f.s.undo.ready);
+    QVERIFY(!f.fe.captions.contains(Control::mnuUndo));
+    QVERIFY(f.fe.messages.isEmpty());
+}
+
+void TstClipboardOps::pastedColumnsAreChecked_data()
+{
+    QTest::addColumn<QString>("clip");
+    QTest::addColumn<QString>("in");
+    QTest::addColumn<QString>("servo");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("above the upper limit, silently")
+        << column(u"2"_qs, u"10"_qs, u"up"_qs, u"300"_qs) << u"2"_qs << u"255"_qs << u"up"_qs
+        << false;
+    QTest::newRow("below the lower limit, silently")
+        << column(u"2"_qs, u"10"_qs, QString(), u"-5"_qs) << u"2"_qs << u"0"_qs << QString()
+        << false;
+    QTest::newRow("empty In") << column(QString(), u"10"_qs, QString(), u"90"_qs) << u"2"_qs
+                              << u"90"_qs << QString() << true;
+    QTest::newRow("a short line leaves empty cells")
+        << u"2\t2\r10\t10\rA\tB\r1\t2\r1\r1\t2\r1\t2\r1\t2\r1\t2\r1\t2\r1\t2"_qs << u"2"_qs
+        << u"1"_qs << u"A"_qs << true;
+    QTest::newRow("a label with control characters")
+        << column(u"2"_qs, u"10"_qs, u"a\x01\"b\x7f"_qs, u"9"_qs) << u"2"_qs << u"9"_qs
+        << u"a 'b "_qs << false;
+}
+
+void TstClipboardOps::pastedColumnsAreChecked()
+{
+    QFETCH(QString, clip);
+    QFETCH(QString, in);
+    QFETCH(QString, servo);
+    QFETCH(QString, label);
+    QFETCH(bool, warned);
+    Fixture f(3);
+    f.fe.clipboard.setText(clip);
+    f.select(2, 2, 2);
+    clipboard::pasteInserting(f.s);
+    SequenceGrid& g = f.g();
+    QCOMPARE(g.cell(SequenceGrid::InRow, 2), in);
+    QCOMPARE(g.cell(SequenceGrid::FirstServoRow, 2), servo);
+    QCOMPARE(g.label(2), label);
+    QVERIFY(test::consistent(g));
+    QCOMPARE(f.fe.messages.size(), warned ? 1 : 0);
+    if (warned)
+        QCOMPARE(f.fe.messages[0].title, u"Warning!"_qs);
+    // The short line's missing cell of the second new step starts empty and
+    // is filled, not left with the text of the step that stood there; after
+    // a one-column paste column 3 holds the old step 2.
+    QCOMPARE(g.cell(SequenceGrid::FirstServoRow + 1, 3),
+             QTest::currentDataTag() == QByteArray("a short line leaves empty cells") ? u"0"_qs
+                                                                                      : u"45"_qs);
+    const QStringList ids = test::stepIds(g);
+    QCOMPARE(ids.first(), u"1:L1"_qs);
+    QCOMPARE(ids.last(), u"3:L3"_qs);
+}
+
+void TstClipboardOps::pastedTextThatIsNotANumber()
+{
+    // The check selects the bad cell and asks for a correction; the pasted
+    // steps stay, every label stays with its step, and Undo takes it back.
+    Fixture f(4);
+    f.link.onLine = true;
+    const QString before = test::tableImage(f.g());
+    f.fe.clipboard.setText(column(u"2"_qs, u"1x"_qs, u"new"_qs, u"50"_qs));
+    f.select(2, 2, 2);
+    clipboard::pasteInserting(f.s);
+    QCOMPARE(f.fe.messages.size(), 1);
+    QCOMPARE(f.fe.messages[0].title, u"Wrong Entry"_qs);
+    QCOMPARE(f.g().cursorRow(), SequenceGrid::DtRow);
+    QCOMPARE(f.g().cursorCol(), 2);
+    QCOMPARE(f.g().cell(SequenceGrid::DtRow, 2), u"1x"_qs);
+    QCOMPARE(f.g().label(2), u"new"_qs);
+    QCOMPARE(f.g().label(3), QString());
+    QCOMPARE(f.g().label(4), u"L3"_qs);
+    QVERIFY(!f.link.onLine);
+    undo::undoClicked(f.s);
+    QCOMPARE(test::tableImage(f.g()), before);
+}
+
+void TstClipboardOps::pasteOverwriting_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::addColumn<int>("r1");
+    QTest::addColumn<int>("r2");
+    QTest::addColumn<QString>("clip");
+    QTest::addColumn<QString>("expected"); // rows 1..5 of steps 1..3, then the labels
+    QTest::addColumn<QString>("status");
+    const QString done = u"Data inserted from Clipboard over selected area."_qs;
+    QTest::newRow("one cell, many pieces: only that cell")
+        << 2 << 2 << 4 << 4 << u"7\t8\r9\t10"_qs
+        << u"2 2 2|10 20 30|0.1 0.3 0.6|24 7 64|25 45 65|L1  L3"_qs << done;
+    QTest::newRow("rows 1 to 3 of a step: In, dT, label")
+        << 3 << 3 << 1 << 3 << u"1\r50\rnew"_qs
+        << u"2 2 2|10 20 50|0.1 0.3 0.8|24 44 64|25 45 65|L1  new"_qs << done;
+    QTest::newRow("a selection into the trailing column ends at the last step")
+        << 3 << 4 << 4 << 4 << u"1\t2"_qs
+        << u"2 2 2|10 20 30|0.1 0.3 0.6|24 44 1|25 45 65|L1  L3"_qs << done;
+    QTest::newRow("the trailing column alone")
+        << 4 << 4 << 4 << 4 << u"1"_qs << u"2 2 2|10 20 30|0.1 0.3 0.6|24 44 64|25 45 65|L1  L3"_qs
+        << u"Can't paste. Select the cells of the steps to overwrite."_qs;
+    QTest::newRow("empty clipboard") << 2 << 2 << 4 << 4 << QString()
+                                     << u"2 2 2|10 20 30|0.1 0.3 0.6|24 44 64|25 45 65|L1  L3"_qs
+                                     << u"Error! ClipBoard was empy"_qs;
+}
+
+void TstClipboardOps::pasteOverwriting()
+{
+    QFETCH(int, first);
+    QFETCH(int, last);
+    QFETCH(int, r1);
+    QFETCH(int, r2);
+    QFETCH(QString, clip);
+    QFETCH(QString, expected);
+    QFETCH(QString, status);
+    Fixture f(3);
+    if (!clip.isEmpty())
+        f.fe.clipboard.setText(clip);
+    f.select(first, first, last, r1, r2);
+    clipboard::pasteOverwriting(f.s);
+    QStringList rows;
+    for (int r = 1; r <= 5; ++r) {
+        QStringList cells;
+        for (int c = 1; c <= 3; ++c)
+            cells << f.g().cell(r, c);
+        rows << cells.join(u' ');
+    }
+    rows << QStringList{f.g().label(1), f.g().label(2), f.g().label(3)}.join(u' ');
+    QCOMPARE(rows.join(u'|'), expected);
+    QVERIFY(test::consistent(f.g()));
+    QCOMPARE(f.fe.statusText, status);
+}
+
+void TstClipboardOps::copyCells_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::addColumn<int>("r1");
+    QTest::addColumn<int>("r2");
+    QTest::addColumn<QString>("clip");
+    QTest::newRow("an empty single cell copies nothing") << 2 << 2 << 3 << 3 << u"old"_qs;
+    QTest::newRow("the trailing column alone copies nothing") << 4 << 4 << 1 << 11 << u"old"_qs;
+    QTest::newRow("into the trailing column: the steps only")
+        << 2 << 4 << 2 << 4 << u"20\t30\r\tL3\r44\t64"_qs;
+    QTest::newRow("the tT row carries labels") << 1 << 1 << 3 << 3 << u"L1"_qs;
+}
+
+void TstClipboardOps::copyCells()
+{
+    QFETCH(int, first);
+    QFETCH(int, last);
+    QFETCH(int, r1);
+    QFETCH(int, r2);
+    QFETCH(QString, clip);
+    Fixture f(3);
+    f.g().setCell(SequenceGrid::TtRow, 2, QString()); // an empty cell to select
+    f.fe.clipboard.setText(u"old"_qs);
+    f.select(first, first, last, r1, r2);
+    clipboard::copyClicked(f.s, Control::Grid1);
+    QCOMPARE(f.fe.clipboard.text(), clip);
+    const bool copied = clip != u"old";
+    QCOMPARE(f.s.undo.ready, copied);
+    QCOMPARE(f.fe.statusText, copied ? u"Data copied to clipboard."_qs : QString());
+    if (copied) {
+        QVERIFY(test::consistent(f.g()));
+        QCOMPARE(f.fe.captions.value(Control::mnuUndo), u"&Undo Grid Till Copy Cells"_qs);
+    }
+}
+
+void TstClipboardOps::textBoxCommands()
+{
+    Fixture f(3);
+    f.select(2, 2, 2);
+    f.fe.label = u"walk"_qs;
+    f.fe.labelSelection = {0, 0};
+    f.fe.clipboard.setText(u"keep"_qs);
+
+    clipboard::copyClicked(f.s, Control::txtLabel); // nothing selected: nothing at all
+    QCOMPARE(f.fe.clipboard.text(), u"keep"_qs);
+    QCOMPARE(f.fe.statusText, QString());
+
+    clipboard::cutClicked(f.s, Control::txtLabel); // nothing selected: the clipboard empties
+    QVERIFY(!f.fe.clipboard.hasText());
+    QCOMPARE(f.fe.statusText, u"Text Label cut to clipboard."_qs);
+
+    f.fe.labelSelection = {0, 4};
+    clipboard::copyClicked(f.s, Control::txtLabel);
+    QCOMPARE(f.fe.clipboard.text(), u"walk"_qs);
+    QCOMPARE(f.fe.statusText, u"Text label data copied to clipboard."_qs);
+
+    // A pasted label passes the label filter and lands in the header.
+    f.fe.labelSelection = {0, 4};
+    f.fe.clipboard.setText(u"left\r\nleg\tup"_qs);
+    clipboard::pasteInsClicked(f.s, Control::txtLabel);
+    QCOMPARE(f.fe.label, u"left  leg up"_qs);
+    QCOMPARE(f.g().cell(0, 2), u"2\rleft  leg up"_qs);
+    QCOMPARE(f.fe.statusText, u"Text Label copied from clipboard."_qs);
+    QVERIFY(!f.s.undo.ready);
+
+    f.fe.info = u"line one\r\nline two"_qs;
+    f.fe.infoSelection = {5, 3};
+    clipboard::cutClicked(f.s, Control::txtInfo);
+    QCOMPARE(f.fe.clipboard.text(), u"one"_qs);
+    QCOMPARE(f.fe.info, u"line \r\nline two"_qs);
+    QCOMPARE(f.fe.statusText, u"Text Info cut to clipboard."_qs);
+    clipboard::pasteInsClicked(f.s, Control::txtInfo);
+    QCOMPARE(f.fe.info, u"line one\r\nline two"_qs);
+    QCOMPARE(f.fe.statusText, u"Text Info copied from clipboard."_qs);
+    f.fe.infoSelection = {0, 4};
+    clipboard::copyClicked(f.s, Control::txtInfo);
+    QCOMPARE(f.fe.statusText, u"Text info data copied to clipboard."_qs);
+    QCOMPARE(f.g().cell(0, 2), u"2\rleft  leg up"_qs); // the table is not touched
+}
+
+void TstClipboardOps::anyClipboardTextLeavesAConsistentTable()
+{
+    // Texts built from the characters that matter to the format and to the
+    // checks: whatever the paste makes of them, Undo gives the table back.
+    const QString alphabet = u"0123456789\t\r\r\r\n -.x\"\x01\xff"_qs + QChar(0) + QChar(0xd800);
+    QRandomGenerator rng(20261220);
+    for (int i = 0; i < 300; ++i) {
+        Fixture f(4);
+        f.fe.answers.clear();
+        QString clip;
+        const int len = rng.bounded(1, 80);
+        for (int j = 0; j < len; ++j)
+            clip += alphabet[rng.bounded(static_cast<int>(alphabet.size()))];
+        // Every third text has the right number of lines.
+        if (i % 3 == 0) {
+            clip.remove(u'\r');
+            for (int k = 0; k < 10; ++k)
+                clip.insert(rng.bounded(static_cast<int>(clip.size()) + 1), u'\r');
+        }
+        f.fe.clipboard.setText(clip);
+        const int c = rng.bounded(1, 6);
+        f.select(c, c, std::min(c + rng.bounded(3), 5), rng.bounded(1, 5), rng.bounded(5, 12));
+        const QString before = test::tableImage(f.g());
+        if (i % 2)
+            clipboard::pasteInserting(f.s);
+        else
+            clipboard::pasteOverwriting(f.s);
+        QString why;
+        QVERIFY2(f.g().columnCount() >= 3, qPrintable(clip));
+        for (int r = 0; r < f.g().rowCount(); ++r)
+            QVERIFY2(f.g().cell(r, f.g().trailingColumn()).isEmpty(), qPrintable(clip));
+        for (int col = 1; col <= f.g().stepCount(); ++col)
+            QVERIFY2(f.g().cell(0, col).section(u'\r', 0, 0) == QString::number(col),
+                     qPrintable(clip));
+        if (f.s.undo.ready) {
+            undo::undoClicked(f.s);
+            QVERIFY2(test::tableImage(f.g()) == before, qPrintable(clip));
+        } else {
+            QVERIFY2(test::tableImage(f.g()) == before, qPrintable(clip));
+        }
+    }
+}
+
+QTEST_GUILESS_MAIN(TstClipboardOps)
+#include "tst_clipboardops.moc"
