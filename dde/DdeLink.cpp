@@ -4,7 +4,9 @@
 #include "core/Numbers.h"
 #include "core/Session.h"
 #include "core/StepBoxes.h"
+#include "edit/ColumnOps.h"
 #include "edit/ExpandGrid.h"
+#include "edit/UndoStore.h"
 #include "link/LinkController.h"
 #include "link/Playback.h"
 
@@ -38,11 +40,7 @@ DdeLink::~DdeLink()
 
 void DdeLink::editMenuOpened()
 {
-    s_.ui.controls.setEnabled(Control::cmdEndDDE, isAutomatic());
-    s_.ui.controls.setEnabled(Control::mnuPasteLink, false);
-    const Clipboard& c = s_.ui.clipboard;
-    if (c.hasLinkInfo() && c.hasText())
-        s_.ui.controls.setEnabled(Control::mnuPasteLink, true);
+    undo::editMenuOpened(s_, isAutomatic());
 }
 
 void DdeLink::pasteLink()
@@ -52,10 +50,7 @@ void DdeLink::pasteLink()
     // straight back.
     const TextTable::Selection sel = g.selection();
     const int steps = g.stepCount();
-    if (recordUndo)
-        recordUndo(QStringLiteral("&Undo Grid Till Paste Link"));
-    else
-        g.headToCol3(1, steps);
+    undo::recordUndo(s_, QStringLiteral("&Undo Grid Till Paste Link"), undo::Rows::Keep);
     g.col3ToHead(1, steps);
     g.timeCalc();
     g.setSelection(sel);
@@ -196,11 +191,9 @@ bool DdeLink::runCommand(const QString& cell)
     } else if (word == u"AUTOTIME") {
         autotimeAll(s_);
     } else if (word == u"INSERTCOL") {
-        if (insertColumn)
-            insertColumn();
+        columns::insertColumn(s_);
     } else if (word == u"DELETECOL") {
-        if (deleteColumns)
-            deleteColumns();
+        columns::deleteCol(s_);
     } else if (word == u"GOFIRSTCOL") {
         // The moves on the way send no pokes.
         client_.setState(State::None);

@@ -77,13 +77,6 @@ public:
     // A received text waits; the window calls flushPending when it is idle.
     // Without it received text is handled at once.
     std::function<void()> textWaiting;
-    // Records the undo snapshot of Paste Link with the given caption (parks
-    // the labels in the tT row, which Paste Link then restores).
-    std::function<void(const QString& caption)> recordUndo;
-    // The Insert Column action and the deletion of the selected step columns
-    // without undo and without the clipboard.
-    std::function<void()> insertColumn;
-    std::function<void()> deleteColumns;
 
 private:
     void opened(bool automatic);

@@ -8,6 +8,8 @@
 #include "core/Session.h"
 #include "core/StartUp.h"
 #include "core/StepBoxes.h"
+#include "dde/DdeLink.h"
+#include "dde/LocalDdeClient.h"
 #include "edit/CellEntry.h"
 #include "edit/ClipboardOps.h"
 #include "edit/ColumnOps.h"
@@ -326,6 +328,10 @@ MainWindow::MainWindow(Options options, QWidget* parent)
     session_->setLink(link_.get());
     dragLogic_ = std::make_unique<DragPanel>(*session_);
     playback_ = std::make_unique<Playback>(*session_, *link_);
+    ddeClient_ = std::make_unique<LocalDdeClient>();
+    dde_ = std::make_unique<DdeLink>(*session_, *ddeClient_, *link_, *playback_);
+    dde_->layoutChanged = [this] { relayout(); };
+    dde_->textWaiting = [this] { handleLinkTextWhenIdle(); };
 
     QMainWindow::setWindowTitle(programTitle());
     setWindowIcon(artwork::programIcon());
@@ -379,6 +385,10 @@ template <class F> void MainWindow::act(F&& f)
                     MessageBoxes::Icon::Exclamation));
     }
     --busy_;
+    if (busy_ == 0 && linkTextWaiting_) {
+        linkTextWaiting_ = false;
+        handleLinkTextWhenIdle();
+    }
     if (busy_ == 0 && closePending_) {
         closePending_ = false;
         QTimer::singleShot(0, this, &QWidget::close);
@@ -486,14 +496,13 @@ void MainWindow::buildMenus()
     addItem(mnuEdit_, Control::mnuSelectAll, QStringLiteral("Select &all"),
             QKeySequence(Qt::CTRL | Qt::Key_A));
     addSeparator(mnuEdit_, Control::mnuEditTraco3);
-    // The link conversation with another program has no counterpart on this
-    // platform yet: both items stay disabled.
+    // Enabled when the menu opens: Paste Link with a linked copy on the
+    // clipboard, End DDE Conversation while the conversation is automatic.
     addItem(mnuEdit_, Control::mnuPasteLink, QStringLiteral("Paste Link"))->setEnabled(false);
     addItem(mnuEdit_, Control::cmdEndDDE, QStringLiteral("End DDE Conversation"))
         ->setEnabled(false);
-    // No conversation with another program is automatic yet.
     connect(mnuEdit_, &QMenu::aboutToShow, this,
-            [this] { act([this] { undo::editMenuOpened(*session_, false); }); });
+            [this] { act([this] { dde_->editMenuOpened(); }); });
 
     mnuTools_ = bar->addMenu(QStringLiteral("&Tools"));
     mnuTools_->setObjectName(QStringLiteral("mnuTools"));
@@ -631,6 +640,7 @@ void MainWindow::buildControls()
     drag_ = new DragPanelWidget(central_);
     drag_->setEvents(handlers_.get());
     bind(Control::sldSSC, drag_->unitSlider());
+    bind(Control::grdMove, drag_);
     for (int i = 0; i < 8; ++i) {
         bind(lblMove(i), drag_->label(i));
         bind(picDrag(i), drag_->bar(i));
@@ -753,11 +763,27 @@ void MainWindow::relayout()
     const int statusPx = statusBar()->isVisible() ? statusBar()->height() : 0;
     in.innerHeight = static_cast<int>(twips::fromPixels(central_->height() + statusPx, dpi_));
     in.statusBarHeight = static_cast<int>(twips::fromPixels(statusPx, dpi_));
+    in.linkAutomatic = dde_ && dde_->isAutomatic();
     geometry_ = MainLayout::resized(geometry_, in);
     auto px = [this](int t) { return twips::toPixels(t, dpi_); };
     grid_->setGeometry(px(geometry_.gridLeft), px(geometry_.gridTop), px(geometry_.gridWidth),
                        px(geometry_.gridHeight));
     drag_->setGeometry(px(75), px(2445), px(2415), px(geometry_.moveHeight));
+}
+
+void MainWindow::handleLinkTextWhenIdle()
+{
+    // Text from the peer is handled on this thread from the event loop, never
+    // inside another operation (its busy loops let timers and sockets run).
+    QTimer::singleShot(0, this, [this] {
+        if (closing_ || !dde_->hasPending())
+            return;
+        if (busy_ > 0) {
+            linkTextWaiting_ = true;
+            return;
+        }
+        act([this] { dde_->flushPending(); });
+    });
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* e)
@@ -864,6 +890,12 @@ void MainWindow::trigger(Control c)
         break;
     // Edit. The box commands follow the control that had the focus when the
     // item was chosen; the menu itself takes none from the logic's view.
+    case Control::mnuPasteLink:
+        act([&] { dde_->pasteLink(); });
+        break;
+    case Control::cmdEndDDE:
+        act([&] { dde_->endConversation(); });
+        break;
     case Control::mnuUndo:
         act([&] { undo::undoClicked(s); });
         break;

@@ -26,6 +26,8 @@ class QSlider;
 namespace kavrel {
 
 class Clock;
+class DdeLink;
+class LocalDdeClient;
 class DragPanel;
 class DragPanelWidget;
 class FileDialogs;
@@ -101,6 +103,7 @@ private:
     void buildStatusBar();
     void placeControls();
     void relayout();
+    void handleLinkTextWhenIdle();
     QAction* addItem(QMenu* menu, Control c, const QString& caption,
                      const QKeySequence& shortcut = {});
     QAction* addSeparator(QMenu* menu, Control c);
@@ -134,6 +137,9 @@ private:
     std::unique_ptr<LinkController> link_;
     std::unique_ptr<DragPanel> dragLogic_;
     std::unique_ptr<Playback> playback_;
+    // The command link with another program; destroyed before the link it pokes through.
+    std::unique_ptr<LocalDdeClient> ddeClient_;
+    std::unique_ptr<DdeLink> dde_;
 
     std::array<QObject*, static_cast<std::size_t>(Control::Count)> controls_{};
 
@@ -174,6 +180,8 @@ private:
     bool exitDone_ = false;
     bool closing_ = false;
     bool settingState_ = false;
+    // Link text arrived while an operation ran: handled when it has ended.
+    bool linkTextWaiting_ = false;
     QElapsedTimer lastPump_;
 };
 

@@ -113,10 +113,7 @@ private:
     std::unique_ptr<Playback> playback;
     std::unique_ptr<FakeClient> client;
     std::unique_ptr<DdeLink> dde;
-    QStringList undoCaptions;
     int layouts = 0;
-    int inserts = 0;
-    int deletes = 0;
 };
 
 void TestDdeLink::init()
@@ -125,15 +122,8 @@ void TestDdeLink::init()
     playback = std::make_unique<Playback>(rig->s, rig->link);
     client = std::make_unique<FakeClient>();
     dde = std::make_unique<DdeLink>(rig->s, *client, rig->link, *playback);
-    undoCaptions.clear();
-    layouts = inserts = deletes = 0;
+    layouts = 0;
     dde->layoutChanged = [this] { ++layouts; };
-    dde->recordUndo = [this](const QString& c) {
-        undoCaptions << c;
-        rig->s.grid.headToCol3(1, rig->s.grid.stepCount());
-    };
-    dde->insertColumn = [this] { ++inserts; };
-    dde->deleteColumns = [this] { ++deletes; };
     rig->setSteps(
         {u"10 20 30"_qs, u"40 50 60"_qs, u"70 80 90"_qs, u"100 110 120"_qs, u"130 140 150"_qs});
 }
@@ -197,9 +187,13 @@ void TestDdeLink::pasteLinkKeepsTheTableAndRecordsUndo()
     g.setCell(0, 2, SequenceGrid::headerText(2, u"wave"_qs));
     const QString before = rig->allCells();
     paste();
-    QCOMPARE(undoCaptions, QStringList{u"&Undo Grid Till Paste Link"_qs});
+    QCOMPARE(rig->s.undo.caption, u"&Undo Grid Till Paste Link"_qs);
+    QVERIFY(rig->s.undo.ready);
     QCOMPARE(rig->allCells(), before);
     QCOMPARE(g.label(2), u"wave"_qs);
+    // The snapshot holds the table with its labels parked.
+    QVERIFY(rig->s.undo.tableText.contains(u"wave"_qs));
+    QCOMPARE(rig->s.undo.columnCount, g.columnCount());
 }
 
 void TestDdeLink::pasteLinkWithoutUsableLink_data()
@@ -358,7 +352,6 @@ void TestDdeLink::noCommand()
     QCOMPARE(rig->s.grid.cursorCol(), 2);
     QCOMPARE(rig->pose(2), u"77 50 79 60 60 60 60 60"_qs);
     QVERIFY(client->pokes.isEmpty());
-    QCOMPARE(inserts + deletes, 0);
 }
 
 void TestDdeLink::servoValues()
@@ -476,15 +469,30 @@ void TestDdeLink::autotimeAndColumnCommands()
     QVERIFY(rig->s.grid.cell(SequenceGrid::DtRow, 3) != u"1"_qs);
     QCOMPARE(client->pokes.size(), 1);
 
+    SequenceGrid& g = rig->s.grid;
+    rig->ui.clipboard.setText(u"on the clipboard"_qs);
+    const UndoSnapshot before = rig->s.undo;
+    g.setCursor(4, 2);
     client->arrive(u"INSERTCOL\r99"_qs);
+    QCOMPARE(g.stepCount(), 6);
+    QCOMPARE(rig->pose(3), rig->pose(2));
+    QCOMPARE(rig->s.currentColumn, 3);
+
+    g.setSelection(1, g.lastServoRow(), 4, 5);
     client->arrive(u"DeleteCol\r99"_qs);
-    QCOMPARE(inserts, 1);
-    QCOMPARE(deletes, 1);
-    QCOMPARE(client->pokes.size(), 3);
-    // Only Paste Link recorded undo.
-    QCOMPARE(undoCaptions.size(), 1);
+    QCOMPARE(g.stepCount(), 4);
+    QCOMPARE(rig->pose(4), u"130 140 150 150 150 150 150 150"_qs);
+    QCOMPARE(g.cell(0, 4).section(u'\r', 0, 0), u"4"_qs);
+    // Each command ends with a poke of the CurrentColumn.
+    QVERIFY(client->pokes.size() >= 3);
+    QCOMPARE(client->pokes.last().section(u'\r', 1, 1), g.cell(4, rig->s.currentColumn));
+    // Only Paste Link recorded undo; the clipboard is untouched.
+    QCOMPARE(rig->s.undo.caption, before.caption);
+    QCOMPARE(rig->s.undo.tableText, before.tableText);
+    QCOMPARE(rig->s.undo.columnCount, before.columnCount);
+    QCOMPARE(rig->ui.clipboard.text(), u"on the clipboard"_qs);
     // Commands stop: the servo value 99 was never applied.
-    QVERIFY(!rig->pose(rig->s.grid.cursorCol()).contains(u"99"_qs));
+    QVERIFY(!rig->allCells().contains(u"99"_qs));
 }
 
 void TestDdeLink::append()
