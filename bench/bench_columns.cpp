@@ -1,0 +1,108 @@
+// The Edit menu's column commands on the largest table in use: 32 units
+// (260 rows) by 2,000 steps. Each iteration does the command and its undo,
+// so the table stays the same size from one iteration to the next.
+#include "core/Frontend.h"
+#include "core/Session.h"
+#include "edit/ClipboardOps.h"
+#include "edit/ColumnOps.h"
+#include "edit/UndoStore.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace kavrel;
+
+namespace {
+
+constexpr int Steps = 2000;
+
+struct Big
+{
+    HeadlessFrontend ui;
+    Session s{ui.frontend()};
+    Big()
+    {
+        SequenceGrid& g = s.grid;
+        g.setRowCount(SequenceGrid::MaxRows);
+        g.setColumnCount(Steps + 2);
+        s.config.sscCount = 32;
+        for (int c = 1; c <= Steps; ++c) {
+            g.setCell(0, c,
+                      SequenceGrid::headerText(c, c % 10 ? QString() : QStringLiteral("pose")));
+            g.setCell(1, c, QStringLiteral("2"));
+            g.setCell(2, c, QString::number(10 + c % 90));
+            for (int r = 4; r < SequenceGrid::MaxRows; ++r)
+                g.setCell(r, c, QString::number((r * 7 + c) % 256));
+        }
+        g.timeCalc();
+    }
+    void on(int first, int last)
+    {
+        s.grid.setCursor(1, first);
+        s.grid.setSelection(1, s.grid.lastServoRow(), first, last);
+    }
+};
+
+void BM_InsertColumn(benchmark::State& state)
+{
+    Big b;
+    for (auto _ : state) {
+        b.on(1000, 1000);
+        columns::insertColumn(b.s);
+        state.PauseTiming();
+        columns::deleteCol(b.s);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_InsertColumn)->Unit(benchmark::kMillisecond);
+
+void BM_DeleteSelectedCols(benchmark::State& state)
+{
+    Big b;
+    for (auto _ : state) {
+        b.on(1000, 1010);
+        columns::deleteSelectedCols(b.s);
+        state.PauseTiming();
+        undo::undoClicked(b.s);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DeleteSelectedCols)->Unit(benchmark::kMillisecond);
+
+void BM_Undo(benchmark::State& state)
+{
+    Big b;
+    b.on(1000, 1010);
+    columns::deleteSelectedCols(b.s);
+    for (auto _ : state)
+        undo::undoClicked(b.s);
+}
+BENCHMARK(BM_Undo)->Unit(benchmark::kMillisecond);
+
+void BM_PasteInsertingWholeTable(benchmark::State& state)
+{
+    Big b;
+    b.on(1, Steps);
+    clipboard::copyCells(b.s);
+    for (auto _ : state) {
+        b.on(1, 1);
+        clipboard::pasteInserting(b.s);
+        state.PauseTiming();
+        undo::undoClicked(b.s);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PasteInsertingWholeTable)->Unit(benchmark::kMillisecond);
+
+void BM_CopyCellsWholeTable(benchmark::State& state)
+{
+    Big b;
+    for (auto _ : state) {
+        b.on(1, Steps);
+        clipboard::copyCells(b.s);
+    }
+}
+BENCHMARK(BM_CopyCellsWholeTable)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
