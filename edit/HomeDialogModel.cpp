@@ -1,22 +1,13 @@
 #include "edit/HomeDialogModel.h"
 
-#include "core/Numbers.h"
 #include "core/Session.h"
 
 namespace kavrel {
 
 HomeDialogModel::HomeDialogModel(Session& s)
-    : s_(s), grid_(s.ui.boxes, s.ui.clipboard, 8 * s.config.sscCount,
-                   {QStringLiteral("Intermediarie"), QStringLiteral("Home position")})
+    : ServoPairDialogModel(s, {QStringLiteral("Intermediarie"), QStringLiteral("Home position")},
+                           &RobotConfig::intermediateHome, &RobotConfig::finalHome)
 {
-    TextTable& t = grid_.table();
-    for (int i = 1; i <= grid_.lastRow(); ++i) {
-        const auto r = static_cast<std::size_t>(i + 3);
-        t.setCell(i, 0, s.config.captions[r]);
-        t.setCell(i, 1, QString::number(s.config.intermediateHome[r]));
-        t.setCell(i, 2, QString::number(s.config.finalHome[r]));
-    }
-    grid_.putCursor(1, 1);
 }
 
 QString HomeDialogModel::title() const
@@ -53,33 +44,14 @@ void HomeDialogModel::help()
 
 bool HomeDialogModel::checkData()
 {
-    if (!grid_.checkReadable())
-        return false;
-    bool ok = true;
-    for (int i = 1; i <= grid_.lastRow(); ++i)
-        for (int c = 1; c <= 2; ++c)
-            if (grid_.value(i, c).value_or(0) > 255) {
-                MessageBoxes::Message m;
-                m.title = QStringLiteral("Error!");
-                m.text = QStringLiteral("Row %1: The maximum value is 255").arg(i);
-                m.icon = MessageBoxes::Icon::Exclamation;
-                s_.ui.boxes.ask(m);
-                grid_.table().setCell(i, c, QStringLiteral("255"));
-                ok = false;
-            }
-    return ok;
+    return grid_.checkReadable() && clampToByte();
 }
 
 bool HomeDialogModel::ok()
 {
     if (!checkData())
         return false;
-    const TextTable& t = grid_.table();
-    for (int i = 1; i <= grid_.lastRow(); ++i) {
-        const auto r = static_cast<std::size_t>(i + 3);
-        s_.config.intermediateHome[r] = num::readInt16(t.cell(i, 1)).value_or(0);
-        s_.config.finalHome[r] = num::readInt16(t.cell(i, 2)).value_or(0);
-    }
+    store();
     return true;
 }
 

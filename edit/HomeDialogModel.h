@@ -1,6 +1,6 @@
 #pragma once
 
-#include "edit/ValueGrid.h"
+#include "edit/ServoPairDialogModel.h"
 
 namespace kavrel {
 
@@ -8,12 +8,11 @@ class Session;
 
 // The home dialog (frmHome) without its window: the intermediate and the final
 // home of every servo in use, edited in a working copy and stored on OK.
-class HomeDialogModel
+class HomeDialogModel : public ServoPairDialogModel
 {
 public:
     explicit HomeDialogModel(Session& s);
 
-    ValueGrid& grid() { return grid_; }
     QString title() const;
     static QString instructions();
     void help();
@@ -24,10 +23,6 @@ public:
     bool ok();
     // After the dialog has closed, by OK or Cancel: Refresh Robot.
     static void closed(Session& s);
-
-private:
-    Session& s_;
-    ValueGrid grid_;
 };
 
 } // namespace kavrel

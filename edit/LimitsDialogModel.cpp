@@ -6,17 +6,9 @@
 namespace kavrel {
 
 LimitsDialogModel::LimitsDialogModel(Session& s)
-    : s_(s), grid_(s.ui.boxes, s.ui.clipboard, 8 * s.config.sscCount,
-                   {QStringLiteral("Lower Limits"), QStringLiteral("Upper Limits")})
+    : ServoPairDialogModel(s, {QStringLiteral("Lower Limits"), QStringLiteral("Upper Limits")},
+                           &RobotConfig::lowerLimit, &RobotConfig::upperLimit)
 {
-    TextTable& t = grid_.table();
-    for (int i = 1; i <= grid_.lastRow(); ++i) {
-        const auto r = static_cast<std::size_t>(i + 3);
-        t.setCell(i, 0, s.config.captions[r]);
-        t.setCell(i, 1, QString::number(s.config.lowerLimit[r]));
-        t.setCell(i, 2, QString::number(s.config.upperLimit[r]));
-    }
-    grid_.putCursor(1, 1);
 }
 
 QString LimitsDialogModel::title() const
@@ -48,22 +40,12 @@ bool LimitsDialogModel::checkData()
 {
     if (!grid_.checkReadable())
         return false;
-    TextTable& t = grid_.table();
-    bool ok = true;
+    // Each row is compared after its values were brought down to 255.
+    bool ok = clampToByte();
+    const TextTable& t = grid_.table();
     QString list = QStringLiteral("Error on line(s) :");
     bool crossed = false;
     for (int i = 1; i <= grid_.lastRow(); ++i) {
-        for (int c = 1; c <= 2; ++c) {
-            if (grid_.value(i, c).value_or(0) > 255) {
-                MessageBoxes::Message m;
-                m.title = QStringLiteral("Error!");
-                m.text = QStringLiteral("Row %1: The maximum value is 255").arg(i);
-                m.icon = MessageBoxes::Icon::Exclamation;
-                s_.ui.boxes.ask(m);
-                t.setCell(i, c, QStringLiteral("255"));
-                ok = false;
-            }
-        }
         if (num::readInt16(t.cell(i, 2)).value_or(0) < num::readInt16(t.cell(i, 1)).value_or(0)) {
             list += u' ' + QString::number(i);
             crossed = true;
@@ -84,12 +66,7 @@ bool LimitsDialogModel::ok()
 {
     if (!checkData())
         return false;
-    const TextTable& t = grid_.table();
-    for (int i = 1; i <= grid_.lastRow(); ++i) {
-        const auto r = static_cast<std::size_t>(i + 3);
-        s_.config.lowerLimit[r] = num::readInt16(t.cell(i, 1)).value_or(0);
-        s_.config.upperLimit[r] = num::readInt16(t.cell(i, 2)).value_or(0);
-    }
+    store();
     if (s_.isOnLine()) {
         s_.link->selectOffLine();
         s_.link->selectOnLine();

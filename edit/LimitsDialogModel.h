@@ -1,6 +1,6 @@
 #pragma once
 
-#include "edit/ValueGrid.h"
+#include "edit/ServoPairDialogModel.h"
 
 namespace kavrel {
 
@@ -8,12 +8,11 @@ class Session;
 
 // The limits dialog (frmLimits) without its window: the lower and upper limit
 // of every servo in use, edited in a working copy and stored on OK.
-class LimitsDialogModel
+class LimitsDialogModel : public ServoPairDialogModel
 {
 public:
     explicit LimitsDialogModel(Session& s);
 
-    ValueGrid& grid() { return grid_; }
     QString title() const;
     static QString instructions();
     void help();
@@ -25,10 +24,6 @@ public:
     // Off Line and On Line switches so that the table and the robot follow
     // the new limits. False while the dialog must stay open.
     bool ok();
-
-private:
-    Session& s_;
-    ValueGrid grid_;
 };
 
 } // namespace kavrel
