@@ -1,16 +1,14 @@
 #include "link/QtSerialPort.h"
+#include "support/PtyPair.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -19,56 +17,11 @@ using kavrel::QtSerialPort;
 
 namespace {
 
-// A pseudo-terminal pair: the port under test opens the slave by path, the
-// test reads at the master what would go down the wire.
-struct Pty
+// The port under test must make the line raw itself: the test leaves the
+// pseudo-terminal as the system opens it.
+struct Pty : kavrel::test::PtyPair
 {
-    int master = -1;
-    int slave = -1;
-    QString path;
-
-    Pty()
-    {
-        char name[256] = {};
-        if (::openpty(&master, &slave, name, nullptr, nullptr) != 0)
-            return;
-        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-        path = QString::fromLocal8Bit(name);
-    }
-    ~Pty()
-    {
-        closeMaster();
-        if (slave >= 0)
-            ::close(slave);
-    }
-    Pty(const Pty&) = delete;
-    Pty& operator=(const Pty&) = delete;
-
-    void closeMaster()
-    {
-        if (master >= 0)
-            ::close(master);
-        master = -1;
-    }
-    // Reads what is there now.
-    QByteArray take()
-    {
-        QByteArray got;
-        char buf[65536];
-        for (;;) {
-            const ssize_t n = ::read(master, buf, sizeof buf);
-            if (n <= 0)
-                break;
-            got.append(buf, n);
-        }
-        return got;
-    }
-    termios settings() const
-    {
-        termios t{};
-        ::tcgetattr(slave, &t);
-        return t;
-    }
+    Pty() : PtyPair(Line::AsOpened) {}
 };
 
 QByteArray pattern(int size)

@@ -16,26 +16,36 @@ namespace kavrel::test {
 // not a hang-up.
 struct PtyPair
 {
+    // Raw: the test makes the line raw before the program opens it. AsOpened:
+    // the line keeps the system's cooked defaults, so that only the program
+    // under test can have changed them.
+    enum class Line
+    {
+        Raw,
+        AsOpened
+    };
+
     int master = -1;
     int slave = -1;
     QString path;
 
-    PtyPair()
+    explicit PtyPair(Line line = Line::Raw)
     {
         char name[256] = {};
         if (::openpty(&master, &slave, name, nullptr, nullptr) != 0)
             return;
-        termios t{};
-        ::tcgetattr(slave, &t);
-        ::cfmakeraw(&t);
-        ::tcsetattr(slave, TCSANOW, &t);
+        if (line == Line::Raw) {
+            termios t{};
+            ::tcgetattr(slave, &t);
+            ::cfmakeraw(&t);
+            ::tcsetattr(slave, TCSANOW, &t);
+        }
         ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
         path = QString::fromLocal8Bit(name);
     }
     ~PtyPair()
     {
-        if (master >= 0)
-            ::close(master);
+        closeMaster();
         if (slave >= 0)
             ::close(slave);
     }
@@ -43,6 +53,22 @@ struct PtyPair
     PtyPair& operator=(const PtyPair&) = delete;
 
     bool isValid() const { return master >= 0; }
+
+    // What unplugging the cable looks like to the program at the slave.
+    void closeMaster()
+    {
+        if (master >= 0)
+            ::close(master);
+        master = -1;
+    }
+
+    // The line settings as the slave has them now.
+    termios settings() const
+    {
+        termios t{};
+        ::tcgetattr(slave, &t);
+        return t;
+    }
 
     // Reads what has arrived, waiting up to `ms` for the first byte.
     QByteArray take(int ms = 0)
