@@ -1,8 +1,7 @@
 #include "core/Session.h"
 #include "edit/CellEntry.h"
 #include "edit/KeyCodes.h"
-#include "support/FakeFrontend.h"
-#include "support/FakeLinkControl.h"
+#include "support/SessionRig.h"
 
 #include <QTest>
 #include <memory>
@@ -13,15 +12,10 @@ Q_DECLARE_METATYPE(kavrel::OperationMode)
 
 namespace {
 
-struct Fixture
+struct Fixture : test::SessionRig
 {
-    test::FakeFrontend fe;
-    Session s{fe.frontend()};
-    test::FakeLinkControl link;
-
     explicit Fixture(int units = 1, int steps = 3)
     {
-        s.setLink(&link);
         s.grid.setRowCount(4 + 8 * units);
         s.config.sscCount = static_cast<std::int16_t>(units);
         s.grid.setColumnCount(steps + 2);

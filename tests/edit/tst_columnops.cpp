@@ -1,8 +1,7 @@
 #include "core/Session.h"
 #include "core/VerifyInt.h"
 #include "edit/ColumnOps.h"
-#include "support/FakeFrontend.h"
-#include "support/FakeLinkControl.h"
+#include "support/SessionRig.h"
 #include "support/StepTable.h"
 
 #include <QTest>
@@ -20,16 +19,9 @@ enum Op
     SelectAllThenDelete
 };
 
-struct Fixture
+struct Fixture : test::StepsRig
 {
-    test::FakeFrontend fe;
-    test::FakeLinkControl link;
-    Session s{fe.frontend()};
-    explicit Fixture(int steps, int units = 1)
-    {
-        s.setLink(&link);
-        test::fillSteps(s, steps, units);
-    }
+    using StepsRig::StepsRig;
     void select(int cursor, int first, int last)
     {
         s.grid.setCursor(2, cursor);

@@ -2,8 +2,7 @@
 #include "core/StepBoxes.h"
 #include "edit/KeyCodes.h"
 #include "edit/TimingControls.h"
-#include "support/FakeFrontend.h"
-#include "support/FakeLinkControl.h"
+#include "support/SessionRig.h"
 
 #include <QTest>
 
@@ -12,16 +11,11 @@ Q_DECLARE_METATYPE(kavrel::OperationMode)
 
 namespace {
 
-struct Fixture
+struct Fixture : test::SessionRig
 {
-    test::FakeFrontend fe;
-    Session s{fe.frontend()};
-    test::FakeLinkControl link;
-
     // Steps with the given In codes, separated by blanks ("2 3 0 2").
     explicit Fixture(const QString& inRow = QStringLiteral("2 2 2 2 2"))
     {
-        s.setLink(&link);
         const QStringList codes = inRow.split(u' ');
         s.grid.setColumnCount(static_cast<int>(codes.size()) + 2);
         for (int c = 1; c <= codes.size(); ++c) {

@@ -3,8 +3,7 @@
 #include "edit/ClipboardOps.h"
 #include "edit/ColumnOps.h"
 #include "edit/UndoStore.h"
-#include "support/FakeFrontend.h"
-#include "support/FakeLinkControl.h"
+#include "support/SessionRig.h"
 #include "support/StepTable.h"
 
 #include <QTest>
@@ -13,16 +12,9 @@ using namespace kavrel;
 
 namespace {
 
-struct Fixture
+struct Fixture : test::StepsRig
 {
-    test::FakeFrontend fe;
-    test::FakeLinkControl link;
-    Session s{fe.frontend()};
-    explicit Fixture(int steps)
-    {
-        s.setLink(&link);
-        test::fillSteps(s, steps);
-    }
+    using StepsRig::StepsRig;
     void select(int cursor, int first, int last)
     {
         s.grid.setCursor(2, cursor);
