@@ -1,8 +1,8 @@
 #include "core/DataFile.h"
+#include "support/CliProcess.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -43,14 +43,12 @@ private Q_SLOTS:
     void help();
 
 private:
-    struct Result
+    using Result = kavrel::test::CliResult;
+    Result run(const QStringList& args) { return kavrel::test::runCli(home_->path(), args); }
+    QString write(const QString& name, const QByteArray& bytes)
     {
-        int code;
-        QString out;
-        QString err;
-    };
-    Result run(const QStringList& args);
-    QString write(const QString& name, const QByteArray& bytes);
+        return kavrel::test::writeFile(home_->filePath(name), bytes);
+    }
     QStringList outputFiles() const { return QDir(work_->path()).entryList(QDir::Files); }
 
     std::unique_ptr<QTemporaryDir> home_;
@@ -62,30 +60,6 @@ void tst_CliEngine::init()
     home_ = std::make_unique<QTemporaryDir>();
     work_ = std::make_unique<QTemporaryDir>();
     QVERIFY(home_->isValid() && work_->isValid());
-}
-
-tst_CliEngine::Result tst_CliEngine::run(const QStringList& args)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_->path());
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(KAVREL_CLI_PATH), args);
-    if (!p.waitForFinished(60000))
-        return {-1, {}, QStringLiteral("did not finish")};
-    if (p.exitStatus() != QProcess::NormalExit)
-        return {-2, {}, QStringLiteral("crashed")};
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
-
-QString tst_CliEngine::write(const QString& name, const QByteArray& bytes)
-{
-    const QString path = home_->filePath(name);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        return {};
-    return path;
 }
 
 void tst_CliEngine::exportGolden_data()

@@ -1,6 +1,7 @@
+#include "support/CliProcess.h"
+
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -34,14 +35,12 @@ private Q_SLOTS:
     void unreadableSequence();
 
 private:
-    struct Result
+    using Result = kavrel::test::CliResult;
+    Result run(const QStringList& args) { return kavrel::test::runCli(home_->path(), args); }
+    QString writeFile(const QString& name, const QByteArray& bytes)
     {
-        int code;
-        QString out;
-        QString err;
-    };
-    Result run(const QStringList& args);
-    QString writeFile(const QString& name, const QByteArray& bytes);
+        return kavrel::test::writeFile(home_->filePath(name), bytes);
+    }
     static QString example()
     {
         return QStringLiteral(KAVREL_TEST_DATA "/datafile/example/input.KVR");
@@ -54,29 +53,6 @@ void tst_CliInfo::init()
 {
     home_ = std::make_unique<QTemporaryDir>();
     QVERIFY(home_->isValid());
-}
-
-tst_CliInfo::Result tst_CliInfo::run(const QStringList& args)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_->path());
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(KAVREL_CLI_PATH), args);
-    if (!p.waitForFinished(60000))
-        return {-1, {}, QStringLiteral("did not finish")};
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
-
-QString tst_CliInfo::writeFile(const QString& name, const QByteArray& bytes)
-{
-    const QString path = home_->filePath(name);
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        return {};
-    return path;
 }
 
 void tst_CliInfo::usage_data()

@@ -2,13 +2,13 @@
 #include "core/Session.h"
 #include "link/LinkController.h"
 #include "link/Playback.h"
+#include "support/CliProcess.h"
 #include "support/FakeClock.h"
 #include "support/FakeFrontend.h"
 #include "support/PtyPair.h"
 #include "support/ScriptedPort.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -43,14 +43,9 @@ private Q_SLOTS:
     void ctrlCStopsAtOnce();
 
 private:
-    struct Result
-    {
-        int code;
-        QString out;
-        QString err;
-    };
-    Result run(const QStringList& args);
-    void startCli(QProcess& p, const QStringList& args);
+    using Result = CliResult;
+    Result run(const QStringList& args) { return runCli(home_->path(), args); }
+    void startCli(QProcess& p, const QStringList& args) { test::startCli(p, home_->path(), args); }
     // Writes a sequence file of the given steps (servo values blank-separated,
     // the last value repeating over the unit's eight servos).
     QString writeSequence(const QString& name, const QStringList& steps, int dt = 30);
@@ -62,24 +57,6 @@ void tst_CliPlay::init()
 {
     home_ = std::make_unique<QTemporaryDir>();
     QVERIFY(home_->isValid());
-}
-
-void tst_CliPlay::startCli(QProcess& p, const QStringList& args)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_->path());
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(KAVREL_CLI_PATH), args);
-}
-
-tst_CliPlay::Result tst_CliPlay::run(const QStringList& args)
-{
-    QProcess p;
-    startCli(p, args);
-    if (!p.waitForFinished(60000))
-        return {-1, {}, QStringLiteral("did not finish")};
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
 }
 
 QString tst_CliPlay::writeSequence(const QString& name, const QStringList& steps, int dt)
@@ -96,12 +73,7 @@ QString tst_CliPlay::writeSequence(const QString& name, const QStringList& steps
         for (int r = 4; r < 12; ++r)
             g.setCell(r, c, v.value(r - 4, v.last()));
     }
-    const QString path = home_->filePath(name);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return {};
-    f.write(datafile::recordBytes(datafile::currentRecord(s)));
-    return path;
+    return writeFile(home_->filePath(name), datafile::recordBytes(datafile::currentRecord(s)));
 }
 
 void tst_CliPlay::usage_data()
