@@ -1,8 +1,7 @@
 // The Edit menu's column commands on the largest table in use: 32 units
 // (260 rows) by 2,000 steps. Each iteration does the command and its undo,
 // so the table stays the same size from one iteration to the next.
-#include "core/Frontend.h"
-#include "core/Session.h"
+#include "bench/BigTable.h"
 #include "edit/ClipboardOps.h"
 #include "edit/ColumnOps.h"
 #include "edit/UndoStore.h"
@@ -13,28 +12,10 @@ using namespace kavrel;
 
 namespace {
 
-constexpr int Steps = 2000;
+constexpr int Steps = bench::BigTable::Steps;
 
-struct Big
+struct Big : bench::BigTable
 {
-    HeadlessFrontend ui;
-    Session s{ui.frontend()};
-    Big()
-    {
-        SequenceGrid& g = s.grid;
-        g.setRowCount(SequenceGrid::MaxRows);
-        g.setColumnCount(Steps + 2);
-        s.config.sscCount = 32;
-        for (int c = 1; c <= Steps; ++c) {
-            g.setCell(0, c,
-                      SequenceGrid::headerText(c, c % 10 ? QString() : QStringLiteral("pose")));
-            g.setCell(1, c, QStringLiteral("2"));
-            g.setCell(2, c, QString::number(10 + c % 90));
-            for (int r = 4; r < SequenceGrid::MaxRows; ++r)
-                g.setCell(r, c, QString::number((r * 7 + c) % 256));
-        }
-        g.timeCalc();
-    }
     void on(int first, int last)
     {
         s.grid.setCursor(1, first);

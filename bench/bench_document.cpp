@@ -1,8 +1,7 @@
 // The document's table operations and files on the largest table in use:
 // 32 units (260 rows) by 2,000 steps.
+#include "bench/BigTable.h"
 #include "core/DataFile.h"
-#include "core/Frontend.h"
-#include "core/Session.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -11,29 +10,11 @@ using namespace kavrel;
 
 namespace {
 
-constexpr int Steps = 2000;
+constexpr int Steps = bench::BigTable::Steps;
 
-struct Big
+struct Big : bench::BigTable
 {
-    HeadlessFrontend ui;
-    Session s{ui.frontend()};
-    Big()
-    {
-        SequenceGrid& g = s.grid;
-        g.setRowCount(SequenceGrid::MaxRows);
-        g.setColumnCount(Steps + 2);
-        for (int c = 1; c <= Steps; ++c) {
-            g.setCell(0, c,
-                      SequenceGrid::headerText(c, c % 10 ? QString() : QStringLiteral("pose")));
-            g.setCell(1, c, QStringLiteral("2"));
-            g.setCell(2, c, QString::number(10 + c % 90));
-            for (int r = 4; r < SequenceGrid::MaxRows; ++r)
-                g.setCell(r, c, QString::number((r * 7 + c) % 256));
-        }
-        g.timeCalc();
-        s.config.sscCount = 32;
-        g.setSelection(1, g.lastServoRow(), 1, Steps);
-    }
+    Big() { s.grid.setSelection(1, s.grid.lastServoRow(), 1, Steps); }
 };
 
 void BM_SelectionTextRead(benchmark::State& state)

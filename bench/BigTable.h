@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/Frontend.h"
+#include "core/Session.h"
+
+namespace kavrel::bench {
+
+// The benchmarks' table: the largest in use, 32 units (260 rows) by 2,000
+// steps, every tenth step labelled, servo values spread over 0..255.
+struct BigTable
+{
+    static constexpr int Steps = 2000;
+
+    HeadlessFrontend ui;
+    Session s{ui.frontend()};
+
+    BigTable()
+    {
+        SequenceGrid& g = s.grid;
+        g.setRowCount(SequenceGrid::MaxRows);
+        g.setColumnCount(Steps + 2);
+        s.config.sscCount = 32;
+        for (int c = 1; c <= Steps; ++c) {
+            g.setCell(0, c,
+                      SequenceGrid::headerText(c, c % 10 ? QString() : QStringLiteral("pose")));
+            g.setCell(1, c, QStringLiteral("2"));
+            g.setCell(2, c, QString::number(10 + c % 90));
+            for (int r = 4; r < SequenceGrid::MaxRows; ++r)
+                g.setCell(r, c, QString::number((r * 7 + c) % 256));
+        }
+        g.timeCalc();
+    }
+};
+
+} // namespace kavrel::bench
