@@ -15,13 +15,8 @@ int run(Invocation& inv)
     HeadlessFrontend headless;
     Session s(headless.frontend());
     int level = 3;
-    if (inv.has("level")) {
-        bool ok = false;
-        level = inv.value("level").toInt(&ok);
-        if (!ok || level < 1 || level > 5)
-            return inv.fail(
-                QStringLiteral("--level takes 1 to 5, not '%1'").arg(inv.value("level")), BadUsage);
-    }
+    if (readLevel(inv, level) != Done)
+        return BadUsage;
     std::optional<OperationMode> mode;
     if (inv.has("mode")) {
         const QString m = inv.value("mode");
@@ -33,13 +28,9 @@ int run(Invocation& inv)
             return inv.fail(QStringLiteral("--mode takes easy or advanced, not '%1'").arg(m),
                             BadUsage);
     }
-    if (applyBaud(inv, s) != Done)
-        return BadUsage;
-    if (const int code = loadConfiguration(inv, s); code != Done)
-        return code;
     // Options override what the configuration set.
-    if (applyBaud(inv, s) != Done)
-        return BadUsage;
+    if (const int code = loadConfigurationWithBaud(inv, s); code != Done)
+        return code;
     if (mode)
         s.config.operationMode = *mode;
     s.speedLevel = level;

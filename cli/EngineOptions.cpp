@@ -21,6 +21,28 @@ int applyBaud(Invocation& inv, Session& s)
     return Done;
 }
 
+int loadConfigurationWithBaud(Invocation& inv, Session& s)
+{
+    if (applyBaud(inv, s) != Done)
+        return BadUsage;
+    if (const int code = loadConfiguration(inv, s); code != Done)
+        return code;
+    return applyBaud(inv, s);
+}
+
+int readLevel(Invocation& inv, int& level)
+{
+    if (!inv.has("level"))
+        return Done;
+    bool ok = false;
+    const int v = inv.value("level").toInt(&ok);
+    if (!ok || v < 1 || v > 5)
+        return inv.fail(QStringLiteral("--level takes 1 to 5, not '%1'").arg(inv.value("level")),
+                        BadUsage);
+    level = v;
+    return Done;
+}
+
 QString streamSummary(qsizetype length, int baud)
 {
     // Exactly the line Play shows, so that info and play agree to the

@@ -11,12 +11,8 @@ int run(Invocation& inv)
 {
     HeadlessFrontend headless;
     Session s(headless.frontend());
-    if (applyBaud(inv, s) != Done)
-        return BadUsage;
-    if (const int code = loadConfiguration(inv, s); code != Done)
+    if (const int code = loadConfigurationWithBaud(inv, s); code != Done)
         return code;
-    if (applyBaud(inv, s) != Done)
-        return BadUsage;
     const QString& path = inv.files.first();
     if (const int code = loadSequence(inv, s, path); code != Done)
         return code;

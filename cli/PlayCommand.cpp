@@ -1,4 +1,5 @@
 #include "cli/Commands.h"
+#include "cli/EngineOptions.h"
 #include "core/Frontend.h"
 #include "core/Numbers.h"
 #include "core/Session.h"
@@ -141,13 +142,8 @@ int run(Invocation& inv)
                 BadUsage);
     }
     int level = 3;
-    if (inv.has("level")) {
-        bool ok = false;
-        level = inv.value("level").toInt(&ok);
-        if (!ok || level < 1 || level > 5)
-            return inv.fail(
-                QStringLiteral("--level takes 1 to 5, not '%1'").arg(inv.value("level")), BadUsage);
-    }
+    if (readLevel(inv, level) != Done)
+        return BadUsage;
     bool isNumber = false;
     const int portNumber = portArg.toInt(&isNumber);
     const bool simulated = portArg == u"sim" || (isNumber && portNumber == PortMap::SimulatedPort);
