@@ -42,17 +42,19 @@ bool tableFits(QStringView table, int lines, int cells, QString& error)
 {
     int line = 1;
     int cell = 1;
+    const auto wrongCellCount = [&] {
+        error = QStringLiteral("line %1 of the step table has %2 cells instead of %3")
+                    .arg(line)
+                    .arg(cell)
+                    .arg(cells);
+        return false;
+    };
     for (const QChar ch : table) {
         if (ch == u'\t') {
             ++cell;
         } else if (ch == u'\r') {
-            if (cell != cells) {
-                error = QStringLiteral("line %1 of the step table has %2 cells instead of %3")
-                            .arg(line)
-                            .arg(cell)
-                            .arg(cells);
-                return false;
-            }
+            if (cell != cells)
+                return wrongCellCount();
             if (++line > lines)
                 break;
             cell = 1;
@@ -65,13 +67,8 @@ bool tableFits(QStringView table, int lines, int cells, QString& error)
                     .arg(lines);
         return false;
     }
-    if (cell != cells) {
-        error = QStringLiteral("line %1 of the step table has %2 cells instead of %3")
-                    .arg(line)
-                    .arg(cell)
-                    .arg(cells);
-        return false;
-    }
+    if (cell != cells)
+        return wrongCellCount();
     return true;
 }
 
