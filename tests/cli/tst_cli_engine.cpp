@@ -10,13 +10,7 @@
 // stream line of info.
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return f.readAll();
-}
+using kavrel::test::readAll;
 
 QString data(const char* rel)
 {

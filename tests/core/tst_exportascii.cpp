@@ -3,6 +3,7 @@
 #include "core/Session.h"
 #include "support/FakeFrontend.h"
 #include "support/StepBlock.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,13 +14,7 @@ using namespace kavrel;
 
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return f.readAll();
-}
+using test::readAll;
 
 QString caseDir(const QString& name)
 {

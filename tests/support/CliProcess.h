@@ -1,9 +1,7 @@
 #pragma once
 
-#include <QByteArray>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include "support/TestFiles.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -40,17 +38,6 @@ inline CliResult runCli(const QString& configHome, const QStringList& args)
         return {-2, {}, QStringLiteral("crashed")};
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
             QString::fromUtf8(p.readAllStandardError())};
-}
-
-// Writes bytes as the file at path, making its folders. Returns the path, or
-// an empty string when the file could not be written whole.
-inline QString writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        return {};
-    return path;
 }
 
 } // namespace kavrel::test
