@@ -125,6 +125,13 @@ QString formatDecimal(double value, int significantDigits)
         return QStringLiteral("0");
     if (value == 0.0)
         return QStringLiteral("0");
+    // An integer of at most `significantDigits` digits is its own rounding,
+    // and the commonest value by far (servo positions, In codes, dT).
+    static constexpr double kPowers[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7, 1e8,
+                                         1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    if (significantDigits >= 1 && significantDigits <= 15 &&
+        std::fabs(value) < kPowers[significantDigits] && std::trunc(value) == value)
+        return QString::number(static_cast<qint64>(value));
     // Scientific form gives the rounded significant digits and the exponent;
     // the plain form is then laid out by hand, so no exponent ever shows.
     char buf[64];
@@ -167,6 +174,26 @@ QString formatDecimal(double value, int significantDigits)
 QString formatDouble(double value)
 {
     return formatDecimal(value, 15);
+}
+
+QString formatHundredths(double hundredths)
+{
+    // Up to 15 digits, the quotient's nearest double rounds back to exactly
+    // the digits of the integer with the point moved: they can be laid out
+    // directly.
+    if (!(hundredths >= 0 && hundredths < 1e15) || std::trunc(hundredths) != hundredths)
+        return formatDouble(hundredths / 100.0);
+    const auto h = static_cast<qint64>(hundredths);
+    qint64 whole = h / 100;
+    int cents = static_cast<int>(h % 100);
+    QString out = QString::number(whole);
+    if (cents) {
+        out += u'.';
+        out += QChar(u'0' + cents / 10);
+        if (cents % 10)
+            out += QChar(u'0' + cents % 10);
+    }
+    return out;
 }
 
 QString formatSingle(float value)

@@ -57,5 +57,8 @@ QString formatDouble(double value);
 
 // Single precision form (7 significant digits).
 QString formatSingle(float value);
+// formatDouble(hundredths / 100.0), the form of the tT times, for a count of
+// hundredths of a second (quicker on whole counts).
+QString formatHundredths(double hundredths);
 
 } // namespace kavrel::num

@@ -48,7 +48,7 @@ void SequenceGrid::timeCalc()
     for (int i = 1; i <= n; ++i) {
         const auto v = num::readPrefixed(cell(DtRow, i));
         hundredths += v ? std::floor(*v) : 0.0;
-        setCell(TtRow, i, num::formatDouble(hundredths / 100.0));
+        setCell(TtRow, i, num::formatHundredths(hundredths));
     }
 }
 

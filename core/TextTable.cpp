@@ -10,9 +10,18 @@ namespace kavrel {
 
 namespace {
 const QString kEmpty;
-}
 
-TextTable::TextTable(int rows, int cols) : rows_(std::max(rows, 0))
+bool holdsSeparator(const QString& text)
+{
+    for (const QChar ch : text)
+        if (ch == u'\t' || ch == u'\r')
+            return true;
+    return false;
+}
+} // namespace
+
+TextTable::TextTable(int rows, int cols)
+    : rows_(std::max(rows, 0)), separatorCells_(static_cast<std::size_t>(rows_), 0)
 {
     cols_.resize(static_cast<std::size_t>(std::max(cols, 0)),
                  std::vector<QString>(static_cast<std::size_t>(rows_)));
@@ -24,6 +33,8 @@ void TextTable::setColumnCount(int count)
     const int old = columnCount();
     if (count == old)
         return;
+    if (count < old)
+        forgetColumns(count, old - 1);
     cols_.resize(static_cast<std::size_t>(count),
                  std::vector<QString>(static_cast<std::size_t>(rows_)));
     if (count < old) {
@@ -44,6 +55,7 @@ void TextTable::setRowCount(int count)
     if (count == old)
         return;
     rows_ = count;
+    separatorCells_.resize(static_cast<std::size_t>(count), 0);
     for (auto& c : cols_)
         c.resize(static_cast<std::size_t>(count));
     if (count < old) {
@@ -70,6 +82,7 @@ void TextTable::setCell(int row, int col, const QString& text)
     QString& c = cols_[static_cast<std::size_t>(col)][static_cast<std::size_t>(row)];
     if (c == text)
         return;
+    countSeparators(c, text, row);
     c = text;
     notifyCells(row, col, row, col);
 }
@@ -124,30 +137,50 @@ QString TextTable::rangeText(int r1, int c1, int r2, int c2) const
         std::swap(r1, r2);
     if (c1 > c2)
         std::swap(c1, c2);
-    // The text is built in one exactly sized buffer: the table is stored by
-    // column and read by row, so each cell is one lookup and one copy.
-    const int rows = r2 - r1 + 1;
     const int cols = c2 - c1 + 1;
     std::vector<const QString*> column(static_cast<std::size_t>(cols), nullptr);
+    for (int c = std::max(c1, 0); c <= std::min(c2, columnCount() - 1); ++c)
+        column[static_cast<std::size_t>(c - c1)] = cols_[static_cast<std::size_t>(c)].data();
+    return buildText(column.data(), cols, r1, r2, rows_);
+}
+
+QString TextTable::columnsText(const std::vector<Column>& columns, int r1, int r2)
+{
+    if (r1 > r2)
+        std::swap(r1, r2);
+    if (columns.empty())
+        return QString();
+    std::vector<const QString*> column(columns.size(), nullptr);
+    const int rows = static_cast<int>(columns.front().size());
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        column[i] = columns[i].data();
+    return buildText(column.data(), static_cast<int>(columns.size()), r1, r2, rows);
+}
+
+QString TextTable::buildText(const QString* const* column, int cols, int r1, int r2, int rowsIn)
+{
+    // The text is built in one exactly sized buffer: the table is stored by
+    // column and read by row, so each cell is one lookup and one copy. A null
+    // column and rows outside 0..rowsIn-1 read as empty cells.
+    const int rows = r2 - r1 + 1;
     qsizetype size = static_cast<qsizetype>(rows) * cols - 1;
-    for (int c = c1; c <= c2; ++c) {
-        if (c < 0 || c >= columnCount())
+    for (int c = 0; c < cols; ++c) {
+        const QString* base = column[c];
+        if (!base)
             continue;
-        const QString* base = cols_[static_cast<std::size_t>(c)].data();
-        column[static_cast<std::size_t>(c - c1)] = base;
-        for (int r = std::max(r1, 0); r <= std::min(r2, rows_ - 1); ++r)
+        for (int r = std::max(r1, 0); r <= std::min(r2, rowsIn - 1); ++r)
             size += base[r].size();
     }
     QString out(size, Qt::Uninitialized);
     QChar* dst = out.data();
     for (int r = r1; r <= r2; ++r) {
-        const bool rowInside = r >= 0 && r < rows_;
+        const bool rowInside = r >= 0 && r < rowsIn;
         if (r > r1)
             *dst++ = u'\r';
-        for (int c = c1; c <= c2; ++c) {
-            if (c > c1)
+        for (int c = 0; c < cols; ++c) {
+            if (c > 0)
                 *dst++ = u'\t';
-            const QString* base = column[static_cast<std::size_t>(c - c1)];
+            const QString* base = column[c];
             if (!base || !rowInside)
                 continue;
             const QString& cell = base[r];
@@ -220,6 +253,9 @@ void TextTable::setRangeText(int r1, int c1, int r2, int c2, QStringView text)
             const QStringView piece = text.mid(p->start, p->length);
             if (cell == piece)
                 continue;
+            // A piece never holds a separator; the cell it replaces may.
+            if (separatorCells_[static_cast<std::size_t>(r)] > 0 && holdsSeparator(cell))
+                --separatorCells_[static_cast<std::size_t>(r)];
             // Reuse the cell's own buffer when it is not shared: most writes
             // replace a short number by another.
             if (!piece.isEmpty() && cell.isDetached() && cell.capacity() >= piece.size()) {
@@ -232,6 +268,157 @@ void TextTable::setRangeText(int r1, int c1, int r2, int c2, QStringView text)
         }
     }
     notifyCells(r1, c1, maxRow, maxCol);
+}
+
+void TextTable::countSeparators(const QString& before, const QString& after, int row)
+{
+    int& n = separatorCells_[static_cast<std::size_t>(row)];
+    n += (holdsSeparator(after) ? 1 : 0) - (n > 0 && holdsSeparator(before) ? 1 : 0);
+}
+
+void TextTable::forgetColumns(int first, int last)
+{
+    for (int r = 0; r < rows_; ++r) {
+        int& n = separatorCells_[static_cast<std::size_t>(r)];
+        for (int c = first; c <= last && n > 0; ++c)
+            if (holdsSeparator(cols_[static_cast<std::size_t>(c)][static_cast<std::size_t>(r)]))
+                --n;
+    }
+}
+
+bool TextTable::rowsHoldSeparators(int r1, int r2) const
+{
+    if (r1 > r2)
+        std::swap(r1, r2);
+    for (int r = std::max(r1, 0); r <= std::min(r2, rows_ - 1); ++r)
+        if (separatorCells_[static_cast<std::size_t>(r)] > 0)
+            return true;
+    return false;
+}
+
+void TextTable::shiftColumnRows(int r1, int r2, int first, int last, int by)
+{
+    if (r1 > r2)
+        std::swap(r1, r2);
+    r1 = std::max(r1, 0);
+    r2 = std::min(r2, rows_ - 1);
+    first = std::max(first, 0);
+    last = std::min(last, columnCount() - 1);
+    if (r1 > r2 || first > last || by == 0)
+        return;
+    const int width = last - first + 1;
+    const auto at = [this](int c) -> Column& { return cols_[static_cast<std::size_t>(c)]; };
+    // Dropped cells may have held separators.
+    const int dropFirst = by > 0 ? std::max(last - by + 1, first) : first;
+    const int dropLast = by > 0 ? last : std::min(first - by - 1, last);
+    for (int r = r1; r <= r2; ++r) {
+        int& n = separatorCells_[static_cast<std::size_t>(r)];
+        for (int c = dropFirst; c <= dropLast && n > 0; ++c)
+            if (holdsSeparator(at(c)[static_cast<std::size_t>(r)]))
+                --n;
+    }
+    if (std::abs(by) >= width) {
+        for (int c = first; c <= last; ++c)
+            std::fill(at(c).begin() + r1, at(c).begin() + r2 + 1, QString());
+    } else if (r2 - r1 + 1 < rows_ / 2) {
+        // A narrow band: the cells themselves move.
+        for (int i = 0; i < width; ++i) {
+            const int dst = by > 0 ? last - i : first + i;
+            const int src = dst - by;
+            Column& d = at(dst);
+            if (src < first || src > last) {
+                std::fill(d.begin() + r1, d.begin() + r2 + 1, QString());
+                continue;
+            }
+            Column& s = at(src);
+            for (int r = r1; r <= r2; ++r)
+                d[static_cast<std::size_t>(r)] = std::move(s[static_cast<std::size_t>(r)]);
+        }
+        // std::move leaves the moved-from cells empty; the vacated ones are
+        // among them.
+    } else {
+        // Most rows move: the columns rotate as a whole and the rows outside
+        // the band are swapped back where they were.
+        const auto begin = cols_.begin() + first;
+        const auto end = cols_.begin() + last + 1;
+        std::rotate(begin, by > 0 ? end - by : begin - by, end);
+        // Position i now holds the old column (i - by) modulo the width: the
+        // outside rows get the inverse permutation.
+        for (int r = 0; r < rows_; ++r) {
+            if (r >= r1 && r <= r2)
+                continue;
+            std::vector<QString> keep(static_cast<std::size_t>(width));
+            for (int i = 0; i < width; ++i) {
+                const int from = ((i - by) % width + width) % width;
+                keep[static_cast<std::size_t>(from)] =
+                    std::move(at(first + i)[static_cast<std::size_t>(r)]);
+            }
+            for (int i = 0; i < width; ++i)
+                at(first + i)[static_cast<std::size_t>(r)] = std::move(keep[static_cast<std::size_t>(i)]);
+        }
+        const int vacFirst = by > 0 ? first : last + by + 1;
+        const int vacLast = by > 0 ? first + by - 1 : last;
+        for (int c = vacFirst; c <= vacLast; ++c)
+            std::fill(at(c).begin() + r1, at(c).begin() + r2 + 1, QString());
+    }
+    notifyCells(r1, first, r2, last);
+}
+
+void TextTable::copyColumnRows(int r1, int r2, int src, int dst)
+{
+    if (r1 > r2)
+        std::swap(r1, r2);
+    r1 = std::max(r1, 0);
+    r2 = std::min(r2, rows_ - 1);
+    if (r1 > r2 || src == dst || src < 0 || dst < 0 || src >= columnCount() || dst >= columnCount())
+        return;
+    const Column& s = cols_[static_cast<std::size_t>(src)];
+    Column& d = cols_[static_cast<std::size_t>(dst)];
+    for (int r = r1; r <= r2; ++r) {
+        const auto i = static_cast<std::size_t>(r);
+        if (d[i] == s[i])
+            continue;
+        countSeparators(d[i], s[i], r);
+        d[i] = s[i];
+    }
+    notifyCells(r1, dst, r2, dst);
+}
+
+std::vector<TextTable::Column> TextTable::columnsCopy(int first, int last) const
+{
+    first = std::max(first, 0);
+    last = std::min(last, columnCount() - 1);
+    if (first > last)
+        return {};
+    return std::vector<Column>(cols_.begin() + first, cols_.begin() + last + 1);
+}
+
+void TextTable::swapColumnRows(int r1, int r2, int first, std::vector<Column>& columns)
+{
+    if (r1 > r2)
+        std::swap(r1, r2);
+    r1 = std::max(r1, 0);
+    r2 = std::min(r2, rows_ - 1);
+    const int last = std::min(first + static_cast<int>(columns.size()) - 1, columnCount() - 1);
+    if (r1 > r2 || first < 0 || first > last)
+        return;
+    for (int c = first; c <= last; ++c) {
+        Column& mine = cols_[static_cast<std::size_t>(c)];
+        Column& theirs = columns[static_cast<std::size_t>(c - first)];
+        if (theirs.size() == mine.size() && r2 - r1 + 1 >= rows_ / 2) {
+            // Whole columns change places; the outside rows go back.
+            mine.swap(theirs);
+            for (int r = 0; r < rows_; ++r)
+                if (r < r1 || r > r2)
+                    std::swap(mine[static_cast<std::size_t>(r)], theirs[static_cast<std::size_t>(r)]);
+        } else {
+            if (theirs.size() < static_cast<std::size_t>(r2 + 1))
+                theirs.resize(static_cast<std::size_t>(r2 + 1));
+            for (int r = r1; r <= r2; ++r)
+                std::swap(mine[static_cast<std::size_t>(r)], theirs[static_cast<std::size_t>(r)]);
+        }
+    }
+    notifyCells(r1, first, r2, last);
 }
 
 void TextTable::endUpdate()

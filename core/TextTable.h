@@ -65,6 +65,32 @@ public:
     QString rangeText(int r1, int c1, int r2, int c2) const;
     void setRangeText(int r1, int c1, int r2, int c2, QStringView text);
 
+    // Whole columns: cells top to bottom, rowCount() of them.
+    using Column = std::vector<QString>;
+
+    // Whether a cell of rows r1..r2 (any column) holds a TAB or a CR, which a
+    // selection text cannot carry: moving such cells through their text would
+    // split them, so the direct moves below are only equivalent without them.
+    bool rowsHoldSeparators(int r1, int r2) const;
+    // Rows r1..r2 of columns first..last move `by` columns (to the right when
+    // positive) inside that range: cells pushed past either end of it are
+    // dropped and the cells left behind are empty. Other rows stay put. The
+    // result is that of reading the range's text and writing it back shifted,
+    // provided no moved cell holds a separator.
+    void shiftColumnRows(int r1, int r2, int first, int last, int by);
+    // Rows r1..r2 of column dst become copies of those of column src.
+    void copyColumnRows(int r1, int r2, int src, int dst);
+    // Copies of whole columns first..last (cheap: the texts are shared).
+    std::vector<Column> columnsCopy(int first, int last) const;
+    // Rows r1..r2 of columns first.. are exchanged with the same rows of
+    // `columns` (whole columns of rowCount() cells each); the other rows stay
+    // on their side. Columns past the table's end are left out. Neither side
+    // may hold a separator in those rows (see rowsHoldSeparators), so that the
+    // table's account of them stays right without looking at every cell.
+    void swapColumnRows(int r1, int r2, int first, std::vector<Column>& columns);
+    // The selection text that rows r1..r2 of `columns` would give.
+    static QString columnsText(const std::vector<Column>& columns, int r1, int r2);
+
     void setObserver(TableObserver* observer) { observer_ = observer; }
     TableObserver* observer() const { return observer_; }
 
@@ -77,8 +103,14 @@ protected:
     void notifyCursor();
 
 private:
+    static QString buildText(const QString* const* columns, int cols, int r1, int r2, int rows);
+    void countSeparators(const QString& before, const QString& after, int row);
+    void forgetColumns(int first, int last);
+
     int rows_;
-    std::vector<std::vector<QString>> cols_;
+    std::vector<Column> cols_;
+    // Per row, the number of cells holding a TAB or a CR.
+    std::vector<int> separatorCells_;
     int cursorRow_ = 0;
     int cursorCol_ = 0;
     Selection sel_;

@@ -129,13 +129,19 @@ void pasteIns(Session& s, const QString& clip, int k)
     bool ok = false;
     {
         TableUpdate batch(g);
-        const QString moved = c <= cols - 2 ? g.rangeText(In, c, n, cols - 2) : QString();
-        g.setColumnCount(cols + k);
-        if (c <= cols - 2)
-            g.setRangeText(In, c + k, n, cols + k - 2, moved);
-        for (int col = c; col < c + k; ++col)
-            for (int r = In; r <= n; ++r)
-                g.setCell(r, col, QString());
+        if (!g.rowsHoldSeparators(In, n)) {
+            // The steps from c on move right by k and leave k empty columns.
+            g.setColumnCount(cols + k);
+            g.shiftColumnRows(In, n, c, cols + k - 2, k);
+        } else {
+            const QString moved = c <= cols - 2 ? g.rangeText(In, c, n, cols - 2) : QString();
+            g.setColumnCount(cols + k);
+            if (c <= cols - 2)
+                g.setRangeText(In, c + k, n, cols + k - 2, moved);
+            for (int col = c; col < c + k; ++col)
+                for (int r = In; r <= n; ++r)
+                    g.setCell(r, col, QString());
+        }
         g.setRangeText(In, c, n, c + k - 1, clip);
         filterLabels(g, c, c + k - 1);
         for (int col = std::max(cols - 2, 1); col <= cols + k - 2; ++col)
@@ -163,7 +169,10 @@ void pasteIns(Session& s, const QString& clip, int k)
 void copyCells(Session& s)
 {
     SequenceGrid& g = s.grid;
-    if (g.selectionText().isEmpty())
+    // The selection's text is empty exactly when it is one empty cell.
+    const auto& whole = g.selection();
+    if (whole.startRow == whole.endRow && whole.startCol == whole.endCol &&
+        g.cell(whole.startRow, whole.startCol).isEmpty())
         return;
     const TextTable::Selection sel = stepSelection(g);
     if (sel.startCol > sel.endCol)

@@ -74,9 +74,15 @@ void colInsert(Session& s)
     const int c = cursorStep(g);
     const int cols = g.columnCount();
     const int n = g.lastServoRow();
-    const QString moved = g.rangeText(In, c, n, cols - 2);
-    g.setColumnCount(cols + 1);
-    g.setRangeText(In, c + 1, n, cols - 1, moved);
+    if (c <= cols - 2 && !g.rowsHoldSeparators(In, n)) {
+        g.setColumnCount(cols + 1);
+        g.shiftColumnRows(In, n, c, cols - 1, 1);
+        g.copyColumnRows(In, n, c + 1, c);
+    } else {
+        const QString moved = g.rangeText(In, c, n, cols - 2);
+        g.setColumnCount(cols + 1);
+        g.setRangeText(In, c + 1, n, cols - 1, moved);
+    }
     placeOn(s, c + 1);
     s.status(QStringLiteral("New col number ") + QString::number(c) + QStringLiteral(" inserted"));
 }
@@ -111,9 +117,14 @@ bool colDelete(Session& s)
         // the columns move.
         s.link->moveNow(c, last + 1);
         TableUpdate batch(g);
-        const QString moved = g.rangeText(In, last + 1, n, cols - 2);
-        g.setColumnCount(cols - e - 1);
-        g.setRangeText(In, first, n, cols - 2 - e, moved);
+        if (!g.rowsHoldSeparators(In, n)) {
+            g.shiftColumnRows(In, n, first, cols - 2, -e);
+            g.setColumnCount(cols - e - 1);
+        } else {
+            const QString moved = g.rangeText(In, last + 1, n, cols - 2);
+            g.setColumnCount(cols - e - 1);
+            g.setRangeText(In, first, n, cols - 2 - e, moved);
+        }
         g.setColumnCount(cols - e);
         placeOn(s, first);
         s.status(QStringLiteral("Old cols from ") + QString::number(first) +
@@ -167,8 +178,12 @@ bool colBkspace(Session& s)
     const int n = g.lastServoRow();
     TableUpdate batch(g);
     // From the trailing column there is nothing to move: the last step goes.
-    if (c <= cols - 2)
-        g.setRangeText(In, c - 1, n, cols - 3, g.rangeText(In, c, n, cols - 2));
+    if (c <= cols - 2) {
+        if (!g.rowsHoldSeparators(In, n))
+            g.shiftColumnRows(In, n, c - 1, cols - 2, -1);
+        else
+            g.setRangeText(In, c - 1, n, cols - 3, g.rangeText(In, c, n, cols - 2));
+    }
     g.setColumnCount(cols - 2);
     g.setColumnCount(cols - 1);
     placeOn(s, std::min(c - 1, g.stepCount()));

@@ -3,6 +3,8 @@
 #include "core/Session.h"
 #include "core/StepBoxes.h"
 
+#include <algorithm>
+
 namespace kavrel::undo {
 
 namespace {
@@ -38,7 +40,8 @@ void recordUndo(Session& s, const QString& caption, Rows rows)
     const int n = g.lastServoRow();
     g.headToCol3(1, c - 2);
     u.columnCount = c;
-    u.tableText = c > 2 ? g.rangeText(SequenceGrid::InRow, 1, n, c - 2) : QString();
+    u.tableText.columns = g.columnsCopy(1, c - 2);
+    u.tableText.clean = !g.rowsHoldSeparators(SequenceGrid::InRow, n);
     if (rows == Rows::Keep)
         g.setSelection(keep);
     else
@@ -74,13 +77,20 @@ void undoClicked(Session& s)
     u.caption = flippedCaption(u.caption);
     showState(s);
 
-    QString present;
     int presentCount = 0;
     {
         TableUpdate batch(g);
         presentCount = g.columnCount();
         g.headToCol3(1, presentCount - 2);
-        present = g.rangeText(SequenceGrid::InRow, 1, n, presentCount - 2);
+    }
+    // Going Off Line moves the robot from the table's poses, so the present
+    // steps are taken as they stand now; otherwise they are taken below, by
+    // exchanging them with the snapshot's.
+    const bool onLine = s.isOnLine();
+    UndoTable present;
+    if (onLine) {
+        present.columns = g.columnsCopy(1, presentCount - 2);
+        present.clean = !g.rowsHoldSeparators(SequenceGrid::InRow, n);
     }
 
     const QString clip = s.ui.clipboard.text();
@@ -88,15 +98,46 @@ void undoClicked(Session& s)
     u.clipboardText = clip;
 
     // The robot goes home before the table changes under it.
-    if (s.isOnLine())
+    if (onLine)
         s.link->selectOffLine();
 
     {
         TableUpdate batch(g);
         const int c = u.columnCount;
-        g.setColumnCount(c - 1);
-        g.setColumnCount(c);
-        g.setRangeText(SequenceGrid::InRow, 1, n, c - 2, u.tableText);
+        if (!g.rowsHoldSeparators(SequenceGrid::InRow, n) && u.tableText.clean &&
+            u.tableText.rowCount() == g.rowCount()) {
+            // The columns change places with the snapshot's, which is what
+            // writing the snapshot's text over them gives. Steps past the
+            // snapshot's last are taken out before the table shrinks.
+            const int kept = std::max(std::min(presentCount - 2, c - 2), 0);
+            std::vector<TextTable::Column> tail;
+            if (!onLine && presentCount - 2 > kept) {
+                tail.assign(static_cast<std::size_t>(presentCount - 2 - kept),
+                            TextTable::Column(static_cast<std::size_t>(g.rowCount())));
+                g.swapColumnRows(SequenceGrid::InRow, n, kept + 1, tail);
+            }
+            g.setColumnCount(c - 1);
+            g.setColumnCount(c);
+            std::vector<TextTable::Column> incoming = std::move(u.tableText.columns);
+            g.swapColumnRows(SequenceGrid::InRow, n, 1, incoming);
+            if (!onLine) {
+                incoming.resize(static_cast<std::size_t>(kept));
+                for (auto& col : tail)
+                    incoming.push_back(std::move(col));
+                present.columns = std::move(incoming);
+                present.clean = true;
+            }
+        } else {
+            if (!onLine) {
+                present.columns = g.columnsCopy(1, presentCount - 2);
+                present.clean = !g.rowsHoldSeparators(SequenceGrid::InRow, n);
+            }
+            const QString text = u.tableText.text();
+            g.setColumnCount(c - 1);
+            g.setColumnCount(c);
+            g.setRangeText(SequenceGrid::InRow, 1, n, c - 2, text);
+        }
+        u.tableText = std::move(present);
         g.col3ToHead(1, c - 2);
         g.setSelection(SequenceGrid::InRow, n, 1, c - 2);
         // The robot's step must still exist; Off Line it is only a number.
@@ -106,7 +147,6 @@ void undoClicked(Session& s)
     stepboxes::colChanged(s);
     g.timeCalc();
 
-    u.tableText = std::move(present);
     u.columnCount = presentCount;
 }
 
