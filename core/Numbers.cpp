@@ -127,8 +127,8 @@ QString formatDecimal(double value, int significantDigits)
         return QStringLiteral("0");
     // An integer of at most `significantDigits` digits is its own rounding,
     // and the commonest value by far (servo positions, In codes, dT).
-    static constexpr double kPowers[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7, 1e8,
-                                         1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    static constexpr double kPowers[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     if (significantDigits >= 1 && significantDigits <= 15 &&
         std::fabs(value) < kPowers[significantDigits] && std::trunc(value) == value)
         return QString::number(static_cast<qint64>(value));

@@ -354,7 +354,8 @@ void TextTable::shiftColumnRows(int r1, int r2, int first, int last, int by)
                     std::move(at(first + i)[static_cast<std::size_t>(r)]);
             }
             for (int i = 0; i < width; ++i)
-                at(first + i)[static_cast<std::size_t>(r)] = std::move(keep[static_cast<std::size_t>(i)]);
+                at(first + i)[static_cast<std::size_t>(r)] =
+                    std::move(keep[static_cast<std::size_t>(i)]);
         }
         const int vacFirst = by > 0 ? first : last + by + 1;
         const int vacLast = by > 0 ? first + by - 1 : last;
@@ -410,7 +411,8 @@ void TextTable::swapColumnRows(int r1, int r2, int first, std::vector<Column>& c
             mine.swap(theirs);
             for (int r = 0; r < rows_; ++r)
                 if (r < r1 || r > r2)
-                    std::swap(mine[static_cast<std::size_t>(r)], theirs[static_cast<std::size_t>(r)]);
+                    std::swap(mine[static_cast<std::size_t>(r)],
+                              theirs[static_cast<std::size_t>(r)]);
         } else {
             if (theirs.size() < static_cast<std::size_t>(r2 + 1))
                 theirs.resize(static_cast<std::size_t>(r2 + 1));

@@ -3,7 +3,6 @@
 #include "core/TextTable.h"
 
 #include <QString>
-
 #include <vector>
 
 namespace kavrel {

@@ -18,6 +18,9 @@ private Q_SLOTS:
     void formatSingle_data();
     void formatSingle();
     void readInt16Range();
+    void wholeNumbers_data();
+    void wholeNumbers();
+    void hundredthsMatchDoubleForm();
 };
 
 void tst_Numbers::readPrefixed_data()
@@ -134,4 +137,36 @@ void tst_Numbers::readInt16Range()
 }
 
 QTEST_GUILESS_MAIN(tst_Numbers)
+void tst_Numbers::wholeNumbers_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("digits");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("servo") << 127.0 << 7 << QStringLiteral("127");
+    QTest::newRow("negative") << -32768.0 << 7 << QStringLiteral("-32768");
+    QTest::newRow("seven digits") << 9999999.0 << 7 << QStringLiteral("9999999");
+    QTest::newRow("eight digits round") << 12345678.0 << 7 << QStringLiteral("12345680");
+    QTest::newRow("fifteen digits") << 999999999999999.0 << 15 << QStringLiteral("999999999999999");
+    QTest::newRow("sixteen digits") << 1e15 << 15 << QStringLiteral("1000000000000000");
+    QTest::newRow("negative zero") << -0.0 << 15 << QStringLiteral("0");
+}
+
+void tst_Numbers::wholeNumbers()
+{
+    QFETCH(double, value);
+    QFETCH(int, digits);
+    QFETCH(QString, expected);
+    QCOMPARE(num::formatDecimal(value, digits), expected);
+}
+
+void tst_Numbers::hundredthsMatchDoubleForm()
+{
+    // The tT form must be exactly the double form of the quotient.
+    for (double h = 0; h <= 100000; ++h)
+        QCOMPARE(num::formatHundredths(h), num::formatDouble(h / 100.0));
+    for (const double h :
+         {123456789012345.0, 999999999999999.0, 1e15, 1e15 + 2, 4e17, 1e300, -5.0, 0.5, 12.25})
+        QCOMPARE(num::formatHundredths(h), num::formatDouble(h / 100.0));
+}
+
 #include "tst_numbers.moc"
