@@ -18,6 +18,21 @@ bool holdsSeparator(const QString& text)
             return true;
     return false;
 }
+// A slot for texts of one to three digits ("7", "07" and "007" apart), or -1.
+int smallKey(QStringView piece)
+{
+    const qsizetype n = piece.size();
+    if (n < 1 || n > 3)
+        return -1;
+    int v = 0;
+    for (const QChar ch : piece) {
+        const char16_t u = ch.unicode();
+        if (u < u'0' || u > u'9')
+            return -1;
+        v = v * 10 + (u - u'0');
+    }
+    return n == 1 ? v : n == 2 ? 10 + v : 110 + v;
+}
 } // namespace
 
 TextTable::TextTable(int rows, int cols)
@@ -243,6 +258,7 @@ void TextTable::setRangeText(int r1, int c1, int r2, int c2, QStringView text)
                 break;
         }
     }
+    std::vector<QString> small(1110);
     for (int c = c1; c <= maxCol; ++c) {
         QString* base = cols_[static_cast<std::size_t>(c)].data();
         const Piece* p = &pieces[static_cast<std::size_t>(c - c1) * static_cast<std::size_t>(rows)];
@@ -262,6 +278,13 @@ void TextTable::setRangeText(int r1, int c1, int r2, int c2, QStringView text)
                 cell.resize(piece.size());
                 std::memcpy(static_cast<void*>(cell.data()), piece.data(),
                             static_cast<std::size_t>(piece.size()) * sizeof(QChar));
+            } else if (const int key = smallKey(piece); key >= 0) {
+                // Short digit strings (servo positions, codes) repeat all
+                // over a pasted block: one shared text each.
+                QString& shared = small[static_cast<std::size_t>(key)];
+                if (shared.isNull())
+                    shared = piece.toString();
+                cell = shared;
             } else {
                 cell = piece.toString();
             }
