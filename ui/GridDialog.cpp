@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kavrel {
 
 GridDialog::GridDialog(ValueGrid& grid, const Layout& layout, std::function<bool()> ok,
@@ -80,8 +82,19 @@ GridDialog::GridDialog(ValueGrid& grid, const Layout& layout, std::function<bool
     });
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
 
+    // The instructions are wrapped in whatever font the desktop has: when they
+    // need more height than the design gives them, the label grows and every
+    // control below it, and the dialog, move down by as much.
+    const int extra = label_->heightForWidth(label_->width()) - label_->height();
+    if (extra > 0) {
+        const int labelBottom = label_->geometry().bottom();
+        label_->resize(label_->width(), label_->height() + extra);
+        for (QWidget* w : body_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w != label_ && w->y() > labelBottom)
+                w->move(w->x(), w->y() + extra);
+    }
     dialogmetrics::makeToolWindow(*this, dpi_, layout.width, layout.height,
-                                  bar_->sizeHint().height());
+                                  bar_->sizeHint().height() + std::max(extra, 0));
     view_->setFocus(Qt::OtherFocusReason);
 }
 
