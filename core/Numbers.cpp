@@ -30,6 +30,8 @@ std::optional<double> parseDecimal(QStringView text)
     }
     if (allDigits)
         return fast;
+    if (parseSimpleDecimal(text.sliced(begin, end - begin), fast))
+        return fast;
 
     QByteArray ascii;
     ascii.reserve(end - begin);

@@ -18,6 +18,39 @@ namespace kavrel::num {
 // Returns nullopt for anything else (including the empty text).
 std::optional<double> parseDecimal(QStringView text);
 
+// The commonest cell forms, read without the general parse: "digits" or
+// "digits.digits", no sign or blank, at most 15 digits in all. Such a value is
+// an integer below 2^53 divided by an exact power of ten, so one division
+// gives the correctly rounded value, the one parseDecimal gives. False for any
+// other text (which may still be a number).
+inline bool parseSimpleDecimal(QStringView text, double& value)
+{
+    static constexpr double kTens[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const qsizetype n = text.size();
+    if (n < 1 || n > 16)
+        return false;
+    std::int64_t m = 0;
+    qsizetype point = -1;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= u'0' && c <= u'9')
+            m = m * 10 + (c - u'0');
+        else if (c == u'.' && point < 0 && i > 0 && i + 1 < n)
+            point = i;
+        else
+            return false;
+    }
+    if (point < 0) {
+        if (n > 15)
+            return false;
+        value = static_cast<double>(m);
+        return true;
+    }
+    value = static_cast<double>(m) / kTens[n - 1 - point];
+    return true;
+}
+
 // Reads text as a cell is read: "0" followed by the text, then parseDecimal.
 std::optional<double> readPrefixed(QStringView text);
 

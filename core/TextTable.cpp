@@ -83,11 +83,9 @@ void TextTable::setRowCount(int count)
         observer_->rowCountChanged(old, count);
 }
 
-const QString& TextTable::cell(int row, int col) const
+const QString& TextTable::emptyText()
 {
-    if (row < 0 || row >= rows_ || col < 0 || col >= columnCount())
-        return kEmpty;
-    return cols_[static_cast<std::size_t>(col)][static_cast<std::size_t>(row)];
+    return kEmpty;
 }
 
 void TextTable::setCell(int row, int col, const QString& text)

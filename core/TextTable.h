@@ -34,7 +34,12 @@ public:
     void setRowCount(int count);
 
     // Out-of-range reads give the empty text; out-of-range writes are ignored.
-    const QString& cell(int row, int col) const;
+    const QString& cell(int row, int col) const
+    {
+        if (row < 0 || row >= rows_ || col < 0 || col >= columnCount())
+            return emptyText();
+        return cols_[static_cast<std::size_t>(col)][static_cast<std::size_t>(row)];
+    }
     void setCell(int row, int col, const QString& text);
 
     int cursorRow() const { return cursorRow_; }
@@ -102,6 +107,7 @@ protected:
     void notifyCursor();
 
 private:
+    static const QString& emptyText();
     static QString buildText(const QString* const* columns, int cols, int r1, int r2, int rows);
     void countSeparators(const QString& before, const QString& after, int row);
     void forgetColumns(int first, int last);

@@ -21,19 +21,14 @@ namespace {
 // not a number.
 std::optional<float> readCell(QStringView cell)
 {
-    // Plain digits, nearly every cell, are read directly: the same value
-    // readPrefixed gives, without its general parse.
-    if (cell.size() <= 9) {
-        int value = 0;
-        bool digits = true;
-        for (qsizetype i = 0; digits && i < cell.size(); ++i) {
-            const char16_t c = cell[i].unicode();
-            digits = c >= u'0' && c <= u'9';
-            value = value * 10 + (c - u'0');
-        }
-        if (digits)
-            return static_cast<float>(value);
-    }
+    // Plain digits and simple decimals, nearly every cell, are read directly:
+    // the same value readPrefixed gives, without its general parse. The empty
+    // cell reads 0.
+    if (cell.isEmpty())
+        return 0.0f;
+    double simple;
+    if (num::parseSimpleDecimal(cell, simple))
+        return static_cast<float>(std::floor(simple));
     const auto value = num::readPrefixed(cell);
     if (!value)
         return std::nullopt;
@@ -66,7 +61,7 @@ bool string2Array(QStringView text, int columns, int units, WorkTable& table, QS
             return false;
         }
         if (col <= columns)
-            table.set(col, row, *value);
+            table.setInside(col, row, *value);
         if (cellEnd == end)
             break;
         if (*cellEnd == u'\t') {
@@ -87,8 +82,11 @@ bool readColumns(const TextTable& source, int firstColumn, int columns, int unit
     table.reset(columns, rows);
     for (int c = 1; c <= columns; ++c) {
         const int col = firstColumn + c - 1;
+        const QString* cells = col >= 0 && col < source.columnCount() && rows < source.rowCount()
+                                   ? &source.cell(0, col)
+                                   : nullptr;
         for (int r = 1; r <= rows; ++r) {
-            const QString& cell = source.cell(r, col);
+            const QString& cell = cells ? cells[r] : source.cell(r, col);
             const auto value = readCell(cell);
             if (!value) {
                 if (error)
@@ -98,7 +96,7 @@ bool readColumns(const TextTable& source, int firstColumn, int columns, int unit
                                  .arg(cell);
                 return false;
             }
-            table.set(c, r, *value);
+            table.setInside(c, r, *value);
         }
     }
     return true;

@@ -34,6 +34,9 @@ public:
             cells_[index(column, row)] = value;
     }
 
+    // set() for a cell known to lie inside the table.
+    void setInside(int column, int row, float value) { cells_[index(column, row)] = value; }
+
     // The cells of one column, rows 1..rows() at [0..rows() - 1].
     const float* column(int column) const { return cells_.data() + index(column, 1); }
 
