@@ -34,10 +34,41 @@ struct Mover
     double v;
 };
 
-// The split of a three-point move: where in time the middle pose is passed
-// (mid, hundredths) and how long the whole move takes at best (seconds), from
-// a search over the fraction l of the move in steps of 0.01, in single
-// precision as the controller timing was tuned with.
+// One candidate fraction l of the search below, with the terms that depend on
+// l alone: the same for every move, so worked out once.
+struct Candidate
+{
+    double l;
+    double shape, den;
+    double boundK, boundL;
+    // Whether A = 0 can be told from the numerator of A alone: with den in
+    // (0, 1/16] and whole-number dK, dL, a numerator that is not zero is at
+    // least 2^-66, far from the single precision zero.
+    bool zeroByNumerator;
+};
+
+const std::vector<Candidate>& candidates()
+{
+    static const std::vector<Candidate> list = [] {
+        constexpr double peak = 0.19246;
+        std::vector<Candidate> out;
+        for (float l = 0.01f; l <= 1.0f; l = l + 0.01f) {
+            const double dl = l;
+            const double l2 = std::pow(dl, 2), l3 = std::pow(dl, 3), l4 = std::pow(dl, 4);
+            Candidate c;
+            c.l = dl;
+            c.shape = 2 * l3 - 3 * l2;
+            c.den = l4 - 2 * l3 + l2;
+            c.boundK = peak / c.den;
+            c.boundL = 1.5 + peak * std::fabs(c.shape) / c.den;
+            c.zeroByNumerator = c.den > 0.0 && c.den <= 0.0625 && dl >= 0.01;
+            out.push_back(c);
+        }
+        return out;
+    }();
+    return list;
+}
+
 struct Split
 {
     int mid = 0;
@@ -56,38 +87,47 @@ Split searchSplit(const std::vector<Mover>& movers)
     // speed of the path is dK x f + dL x g with |f| <= 0.19245 / den and
     // |g| <= 1.5 + 0.19245 |shape| / den on 0 <= tau <= 1 (2 tau (1 - tau)
     // (1 - 2 tau) peaks at sqrt(3) / 9), and the single precision steps stay
-    // far within the 0.1 % margin of that bound. A is still computed for every
-    // servo, so a candidate with A = 0 is left out as before.
-    std::size_t hardest = 0;
-    const std::size_t count = movers.size();
-    constexpr double peak = 0.19246;
+    // far within the 0.1 % margin of that bound. Whether A = 0 is still checked
+    // for every servo, so such a candidate is left out as before.
+    //
+    // The outcome does not depend on the order the servos are timed in, only
+    // the work does: the hardest servo is kept at the front of `order`.
+    struct Delta
+    {
+        double dK, dL, absK, absL, v;
+    };
+    std::vector<Delta> order;
+    order.reserve(movers.size());
+    for (const Mover& m : movers)
+        order.push_back(
+            Delta{m.K - m.S, m.L - m.S, std::fabs(m.K - m.S), std::fabs(m.L - m.S), m.v});
+    const std::size_t count = order.size();
     constexpr double margin = 1.001 / 17000.0;
-    for (float l = 0.01f; l <= 1.0f; l = l + 0.01f) {
-        const double dl = l;
-        const double l2 = std::pow(dl, 2), l3 = std::pow(dl, 3), l4 = std::pow(dl, 4);
-        const double shape = 2 * l3 - 3 * l2;
-        const double den = l4 - 2 * l3 + l2;
-        const double boundK = peak / den;
-        const double boundL = 1.5 + peak * std::fabs(shape) / den;
+    for (const Candidate& cand : candidates()) {
+        const double dl = cand.l;
+        const double shape = cand.shape;
+        const double den = cand.den;
+        const double boundK = cand.boundK;
+        const double boundL = cand.boundL;
         float t = 0.0f;
         bool drop = false;
-        std::size_t top = hardest;
-        for (std::size_t n = 0; n < count && !drop; ++n) {
-            const std::size_t j = n == 0 ? hardest : (n <= hardest ? n - 1 : n);
-            const Mover& m = movers[j];
-            const float a = static_cast<float>((m.K - m.S + shape * (m.L - m.S)) / den);
+        std::size_t top = 0;
+        for (std::size_t j = 0; j < count; ++j) {
+            const Delta& m = order[j];
+            const double numerator = m.dK + shape * m.dL;
             // A cubic path (A = 0) has no quartic extremes to time; the
             // candidate is left out rather than divided by zero.
-            if (a == 0.0f) {
+            if (cand.zeroByNumerator ? numerator == 0.0
+                                     : static_cast<float>(numerator / den) == 0.0f) {
                 drop = true;
                 break;
             }
-            if (n > 0 &&
-                (std::fabs(m.K - m.S) * boundK + std::fabs(m.L - m.S) * boundL) * m.v * margin <
-                    static_cast<double>(t))
+            if (j > 0 &&
+                (m.absK * boundK + m.absL * boundL) * m.v * margin < static_cast<double>(t))
                 continue;
+            const float a = static_cast<float>(numerator / den);
             const double A = a;
-            const float c = static_cast<float>(-2.0 * (m.L - m.S + A));
+            const float c = static_cast<float>(-2.0 * (m.dL + A));
             const double C = c;
             const float g = static_cast<float>(-1.5 * C - 2.0 * A);
             const double G = g;
@@ -107,10 +147,14 @@ Split searchSplit(const std::vector<Mover>& movers)
                     top = j;
                 }
             }
-            if (!(t < out.best))
+            if (!(t < out.best)) {
                 drop = true;
+                break;
+            }
         }
-        hardest = top;
+        if (top != 0)
+            std::rotate(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(top),
+                        order.begin() + static_cast<std::ptrdiff_t>(top) + 1);
         if (drop)
             continue;
         if (t > 327.0f)

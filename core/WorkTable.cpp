@@ -41,27 +41,40 @@ bool string2Array(QStringView text, int columns, int units, WorkTable& table, QS
 {
     const int rows = 3 + 8 * units;
     table.reset(columns, rows);
-    const QChar* p = text.data();
-    const QChar* const end = p + text.size();
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.data());
+    const char16_t* const end = p + text.size();
     int row = 1;
     int col = 1;
     // The text ends as if a CR followed its last cell.
     while (row <= rows) {
-        const QChar* cellEnd = p;
-        while (cellEnd != end && *cellEnd != u'\t' && *cellEnd != u'\r')
+        // Up to nine plain digits are read on the way to the cell's end, in
+        // one pass; any other cell is found first and read by readCell.
+        const char16_t* cellEnd = p;
+        unsigned digits = 0;
+        while (cellEnd != end && cellEnd - p < 9 && static_cast<unsigned>(*cellEnd - u'0') < 10u) {
+            digits = digits * 10 + static_cast<unsigned>(*cellEnd - u'0');
             ++cellEnd;
-        const QStringView cell(p, cellEnd);
-        const auto value = readCell(cell);
-        if (!value) {
-            if (error)
-                *error = QStringLiteral("Row %1 of column %2 is not a number: \"%3\".")
-                             .arg(row)
-                             .arg(col)
-                             .arg(cell.toString());
-            return false;
+        }
+        float value;
+        if (cellEnd == end || *cellEnd == u'\t' || *cellEnd == u'\r') {
+            value = static_cast<float>(digits);
+        } else {
+            while (cellEnd != end && *cellEnd != u'\t' && *cellEnd != u'\r')
+                ++cellEnd;
+            const QStringView cell(p, cellEnd);
+            const auto read = readCell(cell);
+            if (!read) {
+                if (error)
+                    *error = QStringLiteral("Row %1 of column %2 is not a number: \"%3\".")
+                                 .arg(row)
+                                 .arg(col)
+                                 .arg(cell.toString());
+                return false;
+            }
+            value = *read;
         }
         if (col <= columns)
-            table.setInside(col, row, *value);
+            table.setInside(col, row, value);
         if (cellEnd == end)
             break;
         if (*cellEnd == u'\t') {
