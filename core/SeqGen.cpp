@@ -46,9 +46,11 @@ public:
     }
 
 private:
-    float pos(int col, int servo) const { return t_.at(col, servo + 4); }
-    float dt(int col) const { return t_.at(col, 2); }
-    float code(int col) const { return t_.at(col, 1); }
+    // Every column and servo asked for lies inside the table (columns 1..n,
+    // servos of the configured units), so the cells are read unchecked.
+    float pos(int col, int servo) const { return t_.column(col)[servo + 3]; }
+    float dt(int col) const { return t_.column(col)[1]; }
+    float code(int col) const { return t_.column(col)[0]; }
     double ticks(float dT) const { return static_cast<double>(dT) / 100.0 * ticksPerSecond_; }
 
     // Makes room for `commands` more commands; false if the stream would grow

@@ -50,8 +50,9 @@ bool string2Array(QStringView text, int columns, int units, WorkTable& table, QS
         // Up to nine plain digits are read on the way to the cell's end, in
         // one pass; any other cell is found first and read by readCell.
         const char16_t* cellEnd = p;
+        const char16_t* const stop = end - p > 9 ? p + 9 : end;
         unsigned digits = 0;
-        while (cellEnd != end && cellEnd - p < 9 && static_cast<unsigned>(*cellEnd - u'0') < 10u) {
+        while (cellEnd != stop && static_cast<unsigned>(*cellEnd - u'0') < 10u) {
             digits = digits * 10 + static_cast<unsigned>(*cellEnd - u'0');
             ++cellEnd;
         }
