@@ -74,7 +74,7 @@ std::optional<double> readPrefixed(QStringView text)
     return parseDecimal(QString(u'0') + text.toString());
 }
 
-double roundHalfEven(double x)
+double roundHalfEvenAny(double x)
 {
     const double r = std::round(x);
     if (std::fabs(x - std::trunc(x)) == 0.5)

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 
@@ -54,8 +55,20 @@ inline bool parseSimpleDecimal(QStringView text, double& value)
 // Reads text as a cell is read: "0" followed by the text, then parseDecimal.
 std::optional<double> readPrefixed(QStringView text);
 
-// Nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
-double roundHalfEven(double x);
+// roundHalfEven for any double (the general form).
+double roundHalfEvenAny(double x);
+
+// Nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4). Below
+// 2^51 in magnitude the processor's default rounding (nearest, ties to even)
+// does it: adding 1.5 x 2^52 leaves no bits below the units. The sign is
+// copied back so that -0.3 still gives -0, as the general form does.
+inline double roundHalfEven(double x)
+{
+    constexpr double shift = 6755399441055744.0;
+    if (std::fabs(x) < 2251799813685248.0)
+        return std::copysign((x + shift) - shift, x);
+    return roundHalfEvenAny(x);
+}
 
 // roundHalfEven for single precision arithmetic kept in float.
 float roundHalfEven(float x);

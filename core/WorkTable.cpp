@@ -24,8 +24,19 @@ std::optional<float> readCell(QStringView cell)
     // Plain digits and simple decimals, nearly every cell, are read directly:
     // the same value readPrefixed gives, without its general parse. The empty
     // cell reads 0.
-    if (cell.isEmpty())
-        return 0.0f;
+    const qsizetype n = cell.size();
+    if (n <= 9) {
+        unsigned digits = 0;
+        qsizetype i = 0;
+        for (; i < n; ++i) {
+            const unsigned d = static_cast<unsigned>(cell[i].unicode() - u'0');
+            if (d >= 10u)
+                break;
+            digits = digits * 10 + d;
+        }
+        if (i == n)
+            return static_cast<float>(digits);
+    }
     double simple;
     if (num::parseSimpleDecimal(cell, simple))
         return static_cast<float>(std::floor(simple));
