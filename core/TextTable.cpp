@@ -172,39 +172,51 @@ QString TextTable::columnsText(const std::vector<Column>& columns, int r1, int r
 
 QString TextTable::buildText(const QString* const* column, int cols, int r1, int r2, int rowsIn)
 {
-    // The text is built in one exactly sized buffer: the table is stored by
-    // column and read by row, so each cell is one lookup and one copy. A null
-    // column and rows outside 0..rowsIn-1 read as empty cells.
+    // The text is built in one exactly sized buffer. The table is stored by
+    // column and the text runs by row, so the cells are visited column by
+    // column, in the order they lie in memory, each copied to where its row
+    // has got to. A null column and rows outside 0..rowsIn-1 read as empty
+    // cells.
     const int rows = r2 - r1 + 1;
-    qsizetype size = static_cast<qsizetype>(rows) * cols - 1;
+    const int in1 = std::max(r1, 0);
+    const int in2 = std::min(r2, rowsIn - 1);
+    // at[i]: where row r1 + i goes on; first its length without separators.
+    std::vector<qsizetype> at(static_cast<std::size_t>(rows) + 1, 0);
     for (int c = 0; c < cols; ++c) {
         const QString* base = column[c];
         if (!base)
             continue;
-        for (int r = std::max(r1, 0); r <= std::min(r2, rowsIn - 1); ++r)
-            size += base[r].size();
+        for (int r = in1; r <= in2; ++r)
+            at[static_cast<std::size_t>(r - r1)] += base[r].size();
     }
-    QString out(size, Qt::Uninitialized);
-    QChar* dst = out.data();
-    for (int r = r1; r <= r2; ++r) {
-        const bool rowInside = r >= 0 && r < rowsIn;
-        if (r > r1)
-            *dst++ = u'\r';
-        for (int c = 0; c < cols; ++c) {
+    qsizetype offset = 0;
+    for (int i = 0; i < rows; ++i) {
+        const qsizetype length = at[static_cast<std::size_t>(i)] + cols; // TABs and the CR
+        at[static_cast<std::size_t>(i)] = offset;
+        offset += length;
+    }
+    QString out(offset - 1, Qt::Uninitialized);
+    QChar* const dst = out.data();
+    for (int c = 0; c < cols; ++c) {
+        const QString* base = column[c];
+        for (int i = 0; i < rows; ++i) {
+            qsizetype& pos = at[static_cast<std::size_t>(i)];
             if (c > 0)
-                *dst++ = u'\t';
-            const QString* base = column[c];
-            if (!base || !rowInside)
+                dst[pos++] = u'\t';
+            const int r = r1 + i;
+            if (!base || r < in1 || r > in2)
                 continue;
             const QString& cell = base[r];
             const qsizetype n = cell.size();
             if (n) {
-                std::memcpy(static_cast<void*>(dst), cell.constData(),
+                std::memcpy(static_cast<void*>(dst + pos), cell.constData(),
                             static_cast<std::size_t>(n) * sizeof(QChar));
-                dst += n;
+                pos += n;
             }
         }
     }
+    for (int i = 0; i + 1 < rows; ++i)
+        dst[at[static_cast<std::size_t>(i)]] = u'\r';
     return out;
 }
 
