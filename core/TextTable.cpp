@@ -3,6 +3,7 @@
 #include "core/TableObserver.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -235,10 +236,12 @@ void TextTable::setRangeText(int r1, int c1, int r2, int c2, QStringView text)
     // in.
     const int rows = r2 - r1 + 1;
     const int cols = c2 - c1 + 1;
+    // Pieces are noted row by row, in the order the text runs, so the scan
+    // writes them sequentially; 8 bytes each keeps the table of them small.
     struct Piece
     {
-        qsizetype start = -1;
-        qsizetype length = 0;
+        std::uint32_t start = UINT32_MAX;
+        std::uint32_t length = 0;
     };
     std::vector<Piece> pieces(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));
     int row = r1;
@@ -246,15 +249,19 @@ void TextTable::setRangeText(int r1, int c1, int r2, int c2, QStringView text)
     int maxRow = r1;
     int maxCol = c1;
     qsizetype pieceStart = 0;
-    const qsizetype n = text.size();
+    // Offsets are kept in 32 bits; text beyond 4 G characters (far past any
+    // table) is not read.
+    const qsizetype n = std::min<qsizetype>(text.size(), UINT32_MAX - 1);
     const char16_t* data = reinterpret_cast<const char16_t*>(text.data());
     for (qsizetype i = 0; i <= n; ++i) {
         const char16_t ch = i == n ? u'\r' : data[i];
         if (ch != u'\t' && ch != u'\r')
             continue;
         if (col <= c2) {
-            pieces[static_cast<std::size_t>(col - c1) * static_cast<std::size_t>(rows) +
-                   static_cast<std::size_t>(row - r1)] = Piece{pieceStart, i - pieceStart};
+            pieces[static_cast<std::size_t>(row - r1) * static_cast<std::size_t>(cols) +
+                   static_cast<std::size_t>(col - c1)] =
+                Piece{static_cast<std::uint32_t>(pieceStart),
+                      static_cast<std::uint32_t>(i - pieceStart)};
             maxRow = std::max(maxRow, row);
             maxCol = std::max(maxCol, col);
         }
@@ -271,9 +278,9 @@ void TextTable::setRangeText(int r1, int c1, int r2, int c2, QStringView text)
     std::vector<QString> small(1110);
     for (int c = c1; c <= maxCol; ++c) {
         QString* base = cols_[static_cast<std::size_t>(c)].data();
-        const Piece* p = &pieces[static_cast<std::size_t>(c - c1) * static_cast<std::size_t>(rows)];
-        for (int r = r1; r <= maxRow; ++r, ++p) {
-            if (p->start < 0)
+        const Piece* p = &pieces[static_cast<std::size_t>(c - c1)];
+        for (int r = r1; r <= maxRow; ++r, p += cols) {
+            if (p->start == UINT32_MAX)
                 continue;
             QString& cell = base[r];
             const QStringView piece = text.mid(p->start, p->length);
