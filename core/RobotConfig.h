@@ -54,6 +54,12 @@ struct RobotConfig
     {
         return velocity[static_cast<std::size_t>(level)][static_cast<std::size_t>(row)];
     }
+    // The title of a configuration dialog: `withPath` followed by configPath,
+    // or `bare` while no configuration file is in use.
+    QString dialogTitle(const QString& withPath, const QString& bare) const
+    {
+        return configPath.isEmpty() ? bare : withPath + configPath;
+    }
     // Rows in use for the configured number of units: 3 + 8 x sscCount.
     int lastServoRow() const { return 3 + 8 * sscCount; }
 };

@@ -15,9 +15,7 @@ CaptionsDialogModel::CaptionsDialogModel(Session& s) : s_(s), work_(s.config.cap
 
 QString CaptionsDialogModel::title() const
 {
-    if (s_.config.configPath.isEmpty())
-        return QStringLiteral("Servos Caption");
-    return QStringLiteral("Servos Caption - ") + s_.config.configPath;
+    return s_.config.dialogTitle(QStringLiteral("Servos Caption - "), QStringLiteral("Servos Caption"));
 }
 
 int CaptionsDialogModel::sliderMaximum() const

@@ -12,9 +12,7 @@ HomeDialogModel::HomeDialogModel(Session& s)
 
 QString HomeDialogModel::title() const
 {
-    if (s_.config.configPath.isEmpty())
-        return QStringLiteral("Home Procedure settings.");
-    return QStringLiteral("Home Procedure settings - ") + s_.config.configPath;
+    return s_.config.dialogTitle(QStringLiteral("Home Procedure settings - "), QStringLiteral("Home Procedure settings."));
 }
 
 QString HomeDialogModel::instructions()

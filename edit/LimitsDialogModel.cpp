@@ -13,9 +13,7 @@ LimitsDialogModel::LimitsDialogModel(Session& s)
 
 QString LimitsDialogModel::title() const
 {
-    if (s_.config.configPath.isEmpty())
-        return QStringLiteral("Upper and Lower limits.");
-    return QStringLiteral("Upper and Lower limits - ") + s_.config.configPath;
+    return s_.config.dialogTitle(QStringLiteral("Upper and Lower limits - "), QStringLiteral("Upper and Lower limits."));
 }
 
 QString LimitsDialogModel::instructions()

@@ -41,9 +41,7 @@ VelocityDialogModel::VelocityDialogModel(Session& s)
 
 QString VelocityDialogModel::title() const
 {
-    if (s_.config.configPath.isEmpty())
-        return QStringLiteral("Velocity set.");
-    return QStringLiteral("Velocity set - ") + s_.config.configPath;
+    return s_.config.dialogTitle(QStringLiteral("Velocity set - "), QStringLiteral("Velocity set."));
 }
 
 QString VelocityDialogModel::instructions()
