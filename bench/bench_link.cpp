@@ -12,10 +12,10 @@
 // 1 ms).
 #include "core/Frontend.h"
 #include "core/Session.h"
-#include "link/LinkController.h"
-#include "link/Playback.h"
-#include "link/SimulatedSscLine.h"
-#include "link/SteadyClock.h"
+#include "serial/LinkController.h"
+#include "serial/Playback.h"
+#include "serial/SimulatedSscLine.h"
+#include "serial/SteadyClock.h"
 
 #include <QByteArray>
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The simulated SSC line: how closely it paces in real time (the benchmarks
 // and the program's demo run on it), and how fast it decodes long streams.
-#include "link/SimulatedSscLine.h"
-#include "link/SteadyClock.h"
+#include "serial/SimulatedSscLine.h"
+#include "serial/SteadyClock.h"
 
 #include <QByteArray>
 #include <benchmark/benchmark.h>

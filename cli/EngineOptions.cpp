@@ -1,7 +1,7 @@
 #include "cli/EngineOptions.h"
 
 #include "core/Session.h"
-#include "link/Playback.h"
+#include "serial/Playback.h"
 
 namespace kavrel::cli {
 

@@ -4,12 +4,12 @@
 #include "core/Numbers.h"
 #include "core/Session.h"
 #include "edit/VerifyData.h"
-#include "link/LinkController.h"
-#include "link/Playback.h"
-#include "link/PortMap.h"
-#include "link/QtSerialPort.h"
-#include "link/SimulatedSscLine.h"
-#include "link/SteadyClock.h"
+#include "serial/LinkController.h"
+#include "serial/Playback.h"
+#include "serial/PortMap.h"
+#include "serial/QtSerialPort.h"
+#include "serial/SimulatedSscLine.h"
+#include "serial/SteadyClock.h"
 
 #include <csignal>
 #include <memory>

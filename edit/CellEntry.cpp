@@ -5,7 +5,7 @@
 #include "core/StepBoxes.h"
 #include "edit/DragUnit.h"
 #include "edit/ExpandGrid.h"
-#include "edit/KeyCodes.h"
+#include "core/KeyCodes.h"
 
 namespace kavrel::cellentry {
 

@@ -1,7 +1,7 @@
 #include "edit/LabelInfo.h"
 
 #include "core/Session.h"
-#include "edit/KeyCodes.h"
+#include "core/KeyCodes.h"
 
 #include <array>
 

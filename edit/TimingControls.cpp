@@ -1,7 +1,7 @@
 #include "edit/TimingControls.h"
 
 #include "core/Session.h"
-#include "edit/KeyCodes.h"
+#include "core/KeyCodes.h"
 
 namespace kavrel::timing {
 

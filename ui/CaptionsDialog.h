@@ -1,6 +1,6 @@
 #pragma once
 
-#include "edit/CaptionsDialogModel.h"
+#include "config/CaptionsDialogModel.h"
 
 #include <QDialog>
 #include <array>

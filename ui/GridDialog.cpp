@@ -1,6 +1,6 @@
 #include "ui/GridDialog.h"
 
-#include "edit/ValueGrid.h"
+#include "config/ValueGrid.h"
 #include "ui/DialogMetrics.h"
 #include "ui/ValueGridView.h"
 

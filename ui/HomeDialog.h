@@ -1,6 +1,6 @@
 #pragma once
 
-#include "edit/HomeDialogModel.h"
+#include "config/HomeDialogModel.h"
 #include "ui/GridDialog.h"
 
 namespace kavrel {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "edit/LimitsDialogModel.h"
+#include "config/LimitsDialogModel.h"
 #include "ui/GridDialog.h"
 
 namespace kavrel {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "edit/SscCountDialogModel.h"
+#include "config/SscCountDialogModel.h"
 
 #include <QDialog>
 

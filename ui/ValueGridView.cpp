@@ -1,7 +1,7 @@
 #include "ui/ValueGridView.h"
 
-#include "edit/KeyCodes.h"
-#include "edit/ValueGrid.h"
+#include "core/KeyCodes.h"
+#include "config/ValueGrid.h"
 #include "ui/GridView.h"
 #include "ui/KeyCodes.h"
 #include "ui/Twips.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "edit/VelocityDialogModel.h"
+#include "config/VelocityDialogModel.h"
 #include "ui/GridDialog.h"
 
 #include <array>

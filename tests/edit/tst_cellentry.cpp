@@ -1,6 +1,6 @@
 #include "core/Session.h"
 #include "edit/CellEntry.h"
-#include "edit/KeyCodes.h"
+#include "core/KeyCodes.h"
 #include "support/SessionRig.h"
 
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "core/Session.h"
 #include "core/StepBoxes.h"
-#include "edit/KeyCodes.h"
+#include "core/KeyCodes.h"
 #include "edit/LabelInfo.h"
 #include "support/FakeFrontend.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/Clock.h"
+#include "serial/Clock.h"
 
 namespace kavrel::test {
 

@@ -2,7 +2,7 @@
 
 #include "core/Numbers.h"
 #include "core/Session.h"
-#include "link/LinkController.h"
+#include "serial/LinkController.h"
 #include "support/FakeClock.h"
 #include "support/FakeFrontend.h"
 #include "support/ScriptedPort.h"

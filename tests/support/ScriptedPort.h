@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/SerialPort.h"
+#include "serial/SerialPort.h"
 #include "support/FakeClock.h"
 
 #include <QByteArray>

@@ -1,5 +1,5 @@
 #include "core/Session.h"
-#include "dde/LinkPeer.h"
+#include "remote/LinkPeer.h"
 #include "support/FakeFrontend.h"
 #include "ui/DragPanelWidget.h"
 #include "ui/MainLayout.h"

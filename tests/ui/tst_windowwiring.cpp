@@ -1,6 +1,6 @@
 #include "core/Session.h"
-#include "link/LinkController.h"
-#include "link/SimulatedSscLine.h"
+#include "serial/LinkController.h"
+#include "serial/SimulatedSscLine.h"
 #include "support/FakeFrontend.h"
 #include "ui/DragPanelWidget.h"
 #include "ui/GridView.h"

@@ -3,7 +3,7 @@
 // stdout; every line typed on stdin becomes the item's new text. In what is
 // printed and typed ';' separates the lines of the item's text (CR on the
 // link) and TAB the cells of a line; "\;" stands for a literal ';'.
-#include "dde/LinkPeer.h"
+#include "remote/LinkPeer.h"
 
 #include <QClipboard>
 #include <QCoreApplication>

@@ -1,0 +1,335 @@
+#include "remote/DdeLink.h"
+
+#include "core/Autotime.h"
+#include "core/Numbers.h"
+#include "core/Session.h"
+#include "core/StepBoxes.h"
+#include "edit/ColumnOps.h"
+#include "edit/ExpandGrid.h"
+#include "edit/UndoStore.h"
+#include "serial/LinkController.h"
+#include "serial/Playback.h"
+
+#include <cmath>
+
+namespace kavrel {
+
+namespace {
+constexpr int FirstServoRow = SequenceGrid::FirstServoRow;
+} // namespace
+
+DdeLink::DdeLink(Session& session, DdeClient& client, LinkController& link, Playback& playback)
+    : s_(session), client_(client), link_(link), playback_(playback)
+{
+    client_.setState(State::None);
+    client_.setLinkText(initialText());
+    client_.textArrived = [this](const QString& text) { received(text); };
+    client_.failed = [this](const QString& reason) { broken(reason); };
+    link_.pokeIfAutomatic = [this] {
+        if (isAutomatic())
+            ddePoke();
+    };
+}
+
+DdeLink::~DdeLink()
+{
+    link_.pokeIfAutomatic = nullptr;
+    client_.textArrived = nullptr;
+    client_.failed = nullptr;
+}
+
+void DdeLink::editMenuOpened()
+{
+    undo::editMenuOpened(s_, isAutomatic());
+}
+
+void DdeLink::pasteLink()
+{
+    SequenceGrid& g = s_.grid;
+    // The table looks as before: the snapshot parks the labels, which come
+    // straight back.
+    const TextTable::Selection sel = g.selection();
+    const int steps = g.stepCount();
+    undo::recordUndo(s_, QStringLiteral("&Undo Grid Till Paste Link"), undo::Rows::Keep);
+    g.col3ToHead(1, steps);
+    g.timeCalc();
+    g.setSelection(sel);
+
+    const QString info = s_.ui.clipboard.linkInfo();
+    if (std::optional<LinkTarget> t = parseLinkInfo(info)) {
+        client_.setState(State::None);
+        if (*t != target_)
+            client_.close();
+        target_ = *t;
+        client_.setTarget(target_.topic, target_.item);
+    }
+    if (target_.topic.isEmpty()) {
+        s_.status(QStringLiteral("DDE Conversation not iniciated: the clipboard's link names no "
+                                 "program (application|topic!item expected)."));
+        return;
+    }
+    open_ = true;
+    if (!ddePoke()) {
+        open_ = false;
+        client_.close();
+        s_.ui.controls.setVisible(Control::grdMove, true);
+        if (layoutChanged)
+            layoutChanged();
+        s_.status(QStringLiteral("DDE Conversation not iniciated. Topic: ") + target_.topic +
+                  QStringLiteral(" ;Item: ") + target_.item + QStringLiteral(" (") +
+                  client_.lastError() + u')');
+        return;
+    }
+    s_.ui.controls.setVisible(Control::grdMove, false);
+    if (layoutChanged)
+        layoutChanged();
+    s_.status(QStringLiteral("DDE Conversation Iniciated. Topic: ") + target_.topic +
+              QStringLiteral(" ;Item: ") + target_.item);
+}
+
+void DdeLink::endConversation()
+{
+    client_.setState(State::None);
+    client_.close();
+    open_ = false;
+    pending_.clear();
+    s_.ui.controls.setVisible(Control::grdMove, true);
+    if (layoutChanged)
+        layoutChanged();
+    s_.status(QStringLiteral("DDE Conversation Terminated."));
+}
+
+void DdeLink::broken(const QString& reason)
+{
+    if (!open_)
+        return;
+    open_ = false;
+    pending_.clear();
+    client_.setState(State::None);
+    s_.ui.controls.setVisible(Control::grdMove, true);
+    if (layoutChanged)
+        layoutChanged();
+    s_.status(QStringLiteral("DDE Conversation Terminated. ") + reason);
+}
+
+QString DdeLink::pokedText() const
+{
+    const SequenceGrid& g = s_.grid;
+    QString text = QStringLiteral("Command");
+    for (int r = FirstServoRow; r <= g.lastServoRow(); ++r)
+        text += u'\r' + g.cell(r, s_.currentColumn);
+    return text;
+}
+
+bool DdeLink::ddePoke()
+{
+    if (!open_)
+        return false;
+    SequenceGrid& g = s_.grid;
+    client_.setState(State::None);
+    g.setSelection(FirstServoRow, g.lastServoRow(), s_.currentColumn, s_.currentColumn);
+    client_.setLinkText(pokedText());
+    if (!client_.setState(State::Manual))
+        return false;
+    if (!client_.poke())
+        return false;
+    return client_.setState(State::Automatic);
+}
+
+void DdeLink::received(const QString& text)
+{
+    if (!open_)
+        return;
+    if (pending_.size() >= MaxPending) {
+        client_.close();
+        broken(QStringLiteral("The peer program sent more than the link can keep."));
+        return;
+    }
+    pending_.push_back(text);
+    if (textWaiting)
+        textWaiting();
+    else
+        flushPending();
+}
+
+void DdeLink::flushPending()
+{
+    if (handling_)
+        return;
+    while (!pending_.empty() && isAutomatic()) {
+        const QString text = pending_.front();
+        pending_.pop_front();
+        handleLinkText(text);
+    }
+    if (!open_)
+        pending_.clear();
+}
+
+void DdeLink::handleLinkText(const QString& text)
+{
+    if (!isAutomatic() || handling_)
+        return;
+    handling_ = true;
+    block_.layOut(text);
+    const QString& cell = block_.cell(1, 1);
+    bool stop = false;
+    if (!cell.isEmpty() && cell != u"COMMAND")
+        stop = runCommand(cell);
+    if (!stop)
+        applyServoValues();
+    handling_ = false;
+}
+
+// True when the command ends the handling.
+bool DdeLink::runCommand(const QString& cell)
+{
+    const qsizetype comma = cell.indexOf(u',');
+    const QString word = (comma < 0 ? cell : cell.left(comma)).toUpper();
+    const QString argument = comma < 0 ? QString() : cell.mid(comma + 1);
+    if (word == u"SELECT") {
+        select(argument);
+    } else if (word == u"AUTOTIME") {
+        autotimeAll(s_);
+    } else if (word == u"INSERTCOL") {
+        columns::insertColumn(s_);
+    } else if (word == u"DELETECOL") {
+        columns::deleteCol(s_);
+    } else if (word == u"GOFIRSTCOL") {
+        // The moves on the way send no pokes.
+        client_.setState(State::None);
+        playback_.goToFirstCol();
+        if (open_)
+            client_.setState(State::Automatic);
+    } else if (word == u"APPEND") {
+        append();
+    } else {
+        return false;
+    }
+    if (open_)
+        ddePoke();
+    return true;
+}
+
+void DdeLink::select(const QString& argument)
+{
+    SequenceGrid& g = s_.grid;
+    const std::optional<double> n = num::parseDecimal(argument);
+    if (!n) {
+        s_.status(QStringLiteral("Link command SELECT needs a whole number of steps, not \"") +
+                  argument.left(40) + QStringLiteral("\"."));
+        return;
+    }
+    const double target = g.cursorCol() + num::roundHalfEven(*n);
+    const int col =
+        target <= 0 ? 1 : static_cast<int>(std::min<double>(target, g.trailingColumn()));
+    if (col == g.trailingColumn()) {
+        // The robot walks to the last step first, so that it holds the pose of
+        // the appended step (a copy of the last) when that becomes current.
+        g.setCursorCol(col - 1);
+        if (s_.isOnLine())
+            s_.link->currentColAtualize(col - 1);
+        g.setCursorCol(col);
+        expandGrid(s_);
+    } else {
+        g.setCursorCol(col);
+    }
+    if (s_.isOnLine())
+        s_.link->currentColAtualize(g.cursorCol());
+    stepboxes::colChanged(s_);
+}
+
+std::optional<int> DdeLink::linkValue(int row, const QString& text, QStringList& bad) const
+{
+    const std::optional<double> v = num::readPrefixed(text);
+    if (!v) {
+        bad << QString::number(row - FirstServoRow);
+        return std::nullopt;
+    }
+    const auto i = static_cast<std::size_t>(row);
+    if (*v < s_.config.lowerLimit[i])
+        return s_.config.lowerLimit[i];
+    if (*v > s_.config.upperLimit[i])
+        return s_.config.upperLimit[i];
+    return static_cast<int>(num::roundHalfEven(*v));
+}
+
+void DdeLink::applyServoValues()
+{
+    SequenceGrid& g = s_.grid;
+    const int col = g.cursorCol();
+    QStringList bad;
+    for (int r = FirstServoRow; r <= g.lastServoRow(); ++r) {
+        const QString& text = block_.cell(r - 2, 1);
+        if (text.isEmpty())
+            continue;
+        const std::optional<int> v = linkValue(r, text, bad);
+        if (!v)
+            continue;
+        const QString written = QString::number(*v);
+        if (written == g.cell(r, col))
+            continue;
+        s_.link->sendServo(r - FirstServoRow, *v);
+        g.setCell(r, col, written);
+    }
+    if (!bad.isEmpty())
+        s_.status(QStringLiteral("Link values that are not numbers were left out (servo ") +
+                  bad.join(QStringLiteral(", ")) + QStringLiteral(")."));
+}
+
+void DdeLink::append()
+{
+    SequenceGrid& g = s_.grid;
+    const int last = g.stepCount();
+    if (s_.currentColumn != last) {
+        g.setCursorCol(last);
+        if (s_.isOnLine())
+            s_.link->currentColAtualize(last);
+    }
+    // Column 1 and every column after it up to the first one left all empty.
+    int width = 1;
+    while (width < LinkBlock::MaxCells) {
+        bool empty = true;
+        for (int l = 1; l <= block_.lines() && empty; ++l)
+            empty = block_.cell(l, width + 1).isEmpty();
+        if (empty)
+            break;
+        ++width;
+    }
+    const int room = SequenceGrid::MaxColumns - g.columnCount();
+    if (room <= 0) {
+        s_.status(QStringLiteral("The data grid is full: no more steps can be added."));
+        return;
+    }
+    width = std::min(width, room);
+    QStringList bad;
+    {
+        TableUpdate batch(g);
+        g.setColumnCount(g.columnCount() + width);
+        for (int k = 1; k <= width; ++k) {
+            const int col = last + k;
+            g.setCell(SequenceGrid::HeaderRow, col, QString::number(col));
+            g.setCell(SequenceGrid::InRow, col, QStringLiteral("2"));
+            g.setCell(SequenceGrid::DtRow, col, QStringLiteral("0"));
+            for (int r = FirstServoRow; r <= g.lastServoRow(); ++r) {
+                const QString& text = block_.cell(r - 2, k);
+                std::optional<int> v;
+                if (!text.isEmpty())
+                    v = linkValue(r, text, bad);
+                g.setCell(r, col, v ? QString::number(*v) : g.cell(r, last));
+            }
+        }
+        g.timeCalc();
+        g.setCursorCol(last + width);
+        g.setSelection(g.cursorRow(), g.cursorRow(), last + width, last + width);
+    }
+    if (s_.isOnLine())
+        s_.link->currentColAtualize(g.cursorCol());
+    stepboxes::colChanged(s_);
+    if (!bad.isEmpty())
+        s_.status(QStringLiteral("Link values that are not numbers were left out (servo ") +
+                  bad.join(QStringLiteral(", ")) + QStringLiteral(")."));
+    else
+        s_.status(QStringLiteral("%1 new cols appended at the end of data grid.").arg(width));
+}
+
+} // namespace kavrel

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "remote/DdeClient.h"
+#include "remote/LinkBlock.h"
+#include "remote/LinkInfo.h"
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <functional>
+
+namespace kavrel {
+
+class LinkController;
+class Playback;
+class Session;
+
+// The command link (txtDDElink): a conversation with another program that
+// steers the sequence and the robot. The program is the client; the peer's
+// item holds a command cell and, below it, one line per servo. Whatever the
+// peer puts there arrives as link text and runs handleLinkText; the program
+// writes the CurrentColumn's pose back with ddePoke.
+//
+// Own writes never run commands: the link text is written only with the state
+// None, and received text is handled only while Automatic. Received text is
+// handled one at a time and never inside another operation: text that
+// arrives while one runs (the window pumps paint events during moves) waits
+// in a queue, and `textWaiting` tells the window to flush it once the
+// operation has ended.
+class DdeLink
+{
+public:
+    using State = DdeClient::State;
+
+    static QString initialText()
+    {
+        return QStringLiteral("Use Paste \r\nLink to create \r\nDDE \r\nCommunication\r\n");
+    }
+    // Received texts kept while an operation runs; a peer that sends more
+    // before the program gets to them loses the conversation.
+    static constexpr std::size_t MaxPending = 1024;
+
+    // Sets the link's pokeIfAutomatic hook for the whole life of this object.
+    DdeLink(Session& session, DdeClient& client, LinkController& link, Playback& playback);
+    ~DdeLink();
+    DdeLink(const DdeLink&) = delete;
+    DdeLink& operator=(const DdeLink&) = delete;
+
+    State state() const { return client_.state(); }
+    bool isAutomatic() const { return state() == State::Automatic; }
+    const LinkTarget& target() const { return target_; }
+
+    // Edit menu items.
+    void pasteLink();
+    void endConversation();
+    // Enabling of Paste Link and End DDE Conversation when the Edit menu opens.
+    void editMenuOpened();
+
+    // Writes "Command" and the servo positions of the CurrentColumn to the
+    // peer, leaving the conversation Automatic. False when it could not.
+    bool ddePoke();
+
+    // The commands and servo values of one received text.
+    void handleLinkText(const QString& text);
+
+    // Text from the client; handled now unless an operation runs.
+    void received(const QString& text);
+    bool hasPending() const { return !pending_.empty(); }
+    // Handles the waiting texts, in order, while the conversation is Automatic.
+    void flushPending();
+
+    const LinkBlock& block() const { return block_; }
+
+    // The window lays itself out again (the table spans the width while
+    // Automatic).
+    std::function<void()> layoutChanged;
+    // A received text waits; the window calls flushPending when it is idle.
+    // Without it received text is handled at once.
+    std::function<void()> textWaiting;
+
+private:
+    void opened(bool automatic);
+    void broken(const QString& reason);
+    QString pokedText() const;
+    bool runCommand(const QString& cell);
+    void select(const QString& argument);
+    void append();
+    void applyServoValues();
+    std::optional<int> linkValue(int row, const QString& text, QStringList& bad) const;
+
+    Session& s_;
+    DdeClient& client_;
+    LinkController& link_;
+    Playback& playback_;
+    LinkBlock block_;
+    LinkTarget target_;
+    // A conversation was opened by Paste Link and has not ended.
+    bool open_ = false;
+    bool handling_ = false;
+    std::deque<QString> pending_;
+};
+
+} // namespace kavrel

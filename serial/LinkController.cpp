@@ -1,0 +1,505 @@
+#include "serial/LinkController.h"
+
+#include "core/Numbers.h"
+#include "core/Session.h"
+#include "core/StepBoxes.h"
+#include "core/VerifyInt.h"
+#include "edit/VerifyData.h"
+#include "serial/Clock.h"
+#include "serial/SerialPort.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace kavrel {
+
+namespace {
+
+constexpr int kEnterKey = 13;
+constexpr int kSimulatedPort = 0;
+
+std::size_t at(int row)
+{
+    return static_cast<std::size_t>(row);
+}
+
+// The cells of rows r1..r2 of one column, kept verbatim.
+std::vector<QString> columnCells(const TextTable& g, int col, int r1, int r2)
+{
+    std::vector<QString> cells;
+    for (int r = r1; r <= r2; ++r)
+        cells.push_back(g.cell(r, col));
+    return cells;
+}
+
+void setColumnCells(TextTable& g, int col, int r1, const std::vector<QString>& cells)
+{
+    TableUpdate batch(g);
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        g.setCell(r1 + static_cast<int>(i), col, cells[i]);
+}
+
+} // namespace
+
+LinkController::LinkController(Session& session, SerialPort& port, Clock& clock)
+    : s_(session), port_(port), clock_(clock)
+{
+}
+
+// ---------------------------------------------------------------- line state
+
+void LinkController::setBaudRate(int baud)
+{
+    operation([&] {
+        const int rate = baud == 2400 ? 2400 : 9600;
+        s_.ui.controls.setChecked(Control::mnuBaudrate_2400, rate == 2400);
+        s_.ui.controls.setChecked(Control::mnuBaudrate_9600, rate == 9600);
+        if (rate == 2400)
+            s_.status(QStringLiteral(
+                "Baudrate set to 2400. Warning:SSC won't respond if set to 9600 baud."));
+        s_.config.baudRate = rate;
+        port_.setLineSettings(LineSettings{rate});
+    });
+}
+
+void LinkController::setCommPort(int n)
+{
+    operation([&] {
+        if (port_.isOpen())
+            port_.close();
+        for (int i = 1; i <= 4; ++i)
+            s_.ui.controls.setChecked(mnuComm(i), i == n);
+        s_.ui.controls.setChecked(Control::mnuCommSim, n == kSimulatedPort);
+        s_.config.commPort = static_cast<std::int16_t>(n);
+        watch_.reset();
+        if (port_.open(n, LineSettings{s_.config.baudRate})) {
+            stoppedByUser_ = false;
+            s_.status(QStringLiteral("Com Port ") + QString::number(n) +
+                      QStringLiteral(" successfully opened."));
+            return;
+        }
+        const QString reason = port_.errorString();
+        for (int i = 1; i <= 4; ++i)
+            s_.ui.controls.setChecked(mnuComm(i), false);
+        s_.ui.controls.setChecked(Control::mnuCommSim, false);
+        selectOffLine();
+        MessageBoxes::Message m;
+        m.title = QStringLiteral("Com Port Problem");
+        m.text = QStringLiteral("Error opening com port ") + QString::number(n) +
+                 QStringLiteral(" . Please try onother one.");
+        m.icon = MessageBoxes::Icon::Stop;
+        m.detail = reason;
+        s_.ui.boxes.ask(m);
+    });
+}
+
+void LinkController::sendServo(int servo, int position)
+{
+    operation([&] {
+        if (failed_ || !port_.isOpen() || servo < 0 || servo > 255)
+            return;
+        // A position beyond the command byte would reach the controller as
+        // another number altogether; it goes out as the nearer end instead.
+        const int p = std::clamp(position, 0, 255);
+        const char command[3] = {static_cast<char>(255), static_cast<char>(servo),
+                                 static_cast<char>(p)};
+        if (!port_.write(QByteArrayView(command, 3))) {
+            portFailed(port_.errorString());
+            return;
+        }
+        const std::int64_t pending = port_.pendingOutput();
+        if (pending < 0) {
+            portFailed(port_.errorString());
+            return;
+        }
+        if (watch_.stalled(clock_.now(), pending, 3, s_.config.baudRate))
+            portFailed(QStringLiteral("its output stopped leaving"));
+    });
+}
+
+// ------------------------------------------------------------------ failures
+
+void LinkController::portFailed(const QString& reason)
+{
+    if (failed_)
+        return;
+    failed_ = true;
+    failure_ = reason;
+    port_.close();
+}
+
+void LinkController::stopSending(const QString& text)
+{
+    if (failed_)
+        return;
+    failed_ = true;
+    stoppedByUser_ = true;
+    stopText_ = text;
+    port_.discardOutput();
+    port_.close();
+    if (depth_ == 0)
+        finishFailure();
+}
+
+bool LinkController::writeChecked(const QByteArray& bytes)
+{
+    if (failed_ || !port_.isOpen())
+        return false;
+    // An empty write (the last piece of a stream that fills whole pieces)
+    // carries nothing that could fail.
+    if (bytes.isEmpty()) {
+        port_.write(bytes);
+        return true;
+    }
+    if (!port_.write(bytes)) {
+        portFailed(port_.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool LinkController::waitUntilSent(const std::function<void(std::int64_t)>& progress)
+{
+    if (failed_)
+        return false;
+    // Bounded twice: by the stall rule, and by a generous ceiling on the whole
+    // wait for a port that trickles.
+    const double start = clock_.now();
+    std::int64_t pending = port_.pendingOutput();
+    const double ceiling =
+        4.0 * DrainWatch::lineTime(std::max<std::int64_t>(pending, 0), s_.config.baudRate) +
+        2.0 * margin_;
+    DrainWatch watch(margin_);
+    for (;;) {
+        if (pending < 0) {
+            portFailed(port_.errorString());
+            return false;
+        }
+        if (progress)
+            progress(pending);
+        if (pending == 0)
+            return true;
+        const double now = clock_.now();
+        if (watch.stalled(now, pending, 0, s_.config.baudRate) || now - start > ceiling) {
+            portFailed(QStringLiteral("its output stopped leaving"));
+            return false;
+        }
+        s_.ui.pump.keepPainting();
+        pending = port_.pendingOutput();
+    }
+}
+
+void LinkController::finishFailure()
+{
+    failed_ = false;
+    const QString reason = failure_;
+    const QString stopText = stopText_;
+    failure_.clear();
+    stopText_.clear();
+    watch_.reset();
+    for (int i = 1; i <= 4; ++i)
+        s_.ui.controls.setChecked(mnuComm(i), false);
+    s_.ui.controls.setChecked(Control::mnuCommSim, false);
+    s_.ui.progress.setProgress(0);
+    // With the port closed the Off Line switch only resets the controls.
+    selectOffLine();
+    if (!stopText.isEmpty()) {
+        s_.status(stopText);
+        return;
+    }
+    QString text = QStringLiteral("Sending stopped: Com Port ") +
+                   QString::number(s_.config.commPort) + QStringLiteral(" failed");
+    if (!reason.isEmpty())
+        text += QStringLiteral(" (") + reason + u')';
+    text += QStringLiteral(". Now Off Line; choose a Comm Port to reconnect.");
+    s_.status(text);
+}
+
+void LinkController::poke()
+{
+    if (pokeIfAutomatic)
+        pokeIfAutomatic();
+}
+
+// ------------------------------------------------------------- the switches
+
+void LinkController::setModeChecks(bool onLine)
+{
+    onLine_ = onLine;
+    s_.ui.controls.setChecked(Control::optOnLine, onLine);
+    s_.ui.controls.setChecked(Control::optOffLine, !onLine);
+}
+
+void LinkController::setPlayEnabled(bool enabled)
+{
+    for (const Control c :
+         {Control::cmdPlayOne, Control::cmdPlay, Control::mnuPlay, Control::mnuPlayOne})
+        s_.ui.controls.setEnabled(c, enabled);
+    s_.ui.controls.setEnabled(Control::mnuPasteOvr, !enabled);
+}
+
+void LinkController::selectOnLine()
+{
+    operation([&] {
+        setModeChecks(true);
+        onLineSwitch();
+    });
+}
+
+void LinkController::selectOffLine()
+{
+    operation([&] {
+        setModeChecks(false);
+        offLineSwitch();
+    });
+}
+
+void LinkController::onLineSwitch()
+{
+    SequenceGrid& g = s_.grid;
+    if (!port_.isOpen()) {
+        s_.status(QStringLiteral("Error! Comm port not opened."));
+        selectOffLine();
+        return;
+    }
+    if (!verifyData(s_, 1, g.stepCount())) {
+        selectOffLine();
+        return;
+    }
+    const int t = g.trailingColumn();
+    const int n = g.lastServoRow();
+    for (int r = SequenceGrid::FirstServoRow; r <= n && !failed_; ++r) {
+        const int home = s_.config.limited(r, s_.config.finalHome[at(r)]);
+        g.setCell(r, t, QString::number(home));
+        sendServo(r - 4, home);
+    }
+    if (!failed_)
+        moveNow(t, 1);
+    {
+        TableUpdate batch(g);
+        for (int r = SequenceGrid::HeaderRow; r <= n; ++r)
+            g.setCell(r, t, QString());
+    }
+    if (failed_)
+        return;
+    setPlayEnabled(true);
+    s_.status(QStringLiteral("Online operation enabled."));
+    verifyInt(s_);
+    g.timeCalc();
+    g.setCursor(SequenceGrid::InRow, 1);
+    g.setSelection(SequenceGrid::InRow, SequenceGrid::InRow, 1, 1);
+    s_.currentColumn = 1;
+    stepboxes::colChanged(s_);
+}
+
+void LinkController::offLineSwitch()
+{
+    SequenceGrid& g = s_.grid;
+    const TextTable::Selection selection = g.selection();
+    setPlayEnabled(false);
+    for (int i = 1; i <= 3; ++i)
+        s_.ui.controls.setEnabled(mnuInterp(i), true);
+    if (port_.isOpen() && !failed_) {
+        s_.offLineHoming = true;
+        const int c = s_.currentColumn;
+        const int n = g.lastServoRow();
+        const std::vector<QString> copy = columnCells(g, c, SequenceGrid::InRow, n);
+        goHome();
+        setColumnCells(g, c, SequenceGrid::InRow, copy);
+        g.setSelection(selection);
+        if (!failed_)
+            s_.status(QStringLiteral(
+                "Offline operatio is now enabled. You may edit the sequence freely."));
+    }
+    s_.offLineHoming = false;
+}
+
+void LinkController::modeOptionKeyDown(int keyCode)
+{
+    if (keyCode == kEnterKey)
+        s_.ui.controls.setFocus(Control::Grid1);
+}
+
+// ------------------------------------------------------------------- moves
+
+bool LinkController::moving() const
+{
+    return onLine_ || s_.offLineHoming;
+}
+
+void LinkController::moveNow(int startCol, int finalCol)
+{
+    operation([&] {
+        if (moving() && !failed_) {
+            SequenceGrid& g = s_.grid;
+            const int n = g.lastServoRow();
+            g.setSelection(SequenceGrid::InRow, n, finalCol, finalCol);
+
+            struct Servo
+            {
+                int servo;
+                int p0;
+                int p1;
+                double a2 = 0;
+                double a3 = 0;
+                int last;
+            };
+            std::vector<Servo> servos;
+            const int level = std::clamp(s_.speedLevel, 1, RobotConfig::Levels);
+            double T = 0;
+            for (int r = SequenceGrid::FirstServoRow; r <= n; ++r) {
+                const int p0 = num::cellInt(g.cell(r, startCol));
+                const int p1 = num::cellInt(g.cell(r, finalCol));
+                if (p0 == p1)
+                    continue;
+                const double v = s_.config.velocityAt(r, level);
+                T = std::max(T, std::fabs(1.5 * (p1 - p0) * v / 17000.0));
+                servos.push_back(Servo{r - 4, p0, p1, 0, 0, p0});
+            }
+
+            if (T > 0) {
+                for (Servo& m : servos) {
+                    const double d = m.p1 - m.p0;
+                    m.a2 = 3.0 * d / (T * T);
+                    m.a3 = -2.0 * d / (T * T * T);
+                }
+                const double start = clock_.now();
+                while (!failed_ && clock_.now() - start < T) {
+                    for (Servo& m : servos) {
+                        const double t = std::min(clock_.now() - start, T);
+                        const int x = static_cast<int>(
+                            num::roundHalfEven(m.p0 + m.a2 * t * t + m.a3 * t * t * t));
+                        if (x != m.last) {
+                            sendServo(m.servo, x);
+                            if (failed_)
+                                break;
+                            m.last = x;
+                        }
+                    }
+                    s_.ui.pump.keepPainting();
+                }
+            }
+            for (const Servo& m : servos) {
+                if (failed_)
+                    break;
+                sendServo(m.servo, m.p1);
+            }
+            // A move the port broke off leaves the robot's pose unknown: the
+            // columns stay as they were and the failure takes the program
+            // Off Line.
+            if (failed_)
+                return;
+            s_.currentColumn = finalCol;
+            s_.status(QString());
+        }
+        poke();
+    });
+}
+
+void LinkController::currentColAtualize(int target)
+{
+    operation([&] {
+        if (!onLine_ || target == s_.currentColumn)
+            return;
+        SequenceGrid& g = s_.grid;
+        const int row = g.cursorRow();
+        const int n = std::abs(target - s_.currentColumn);
+        const int dir = target > s_.currentColumn ? 1 : -1;
+        for (int b = 1; b <= n && !failed_; ++b) {
+            s_.ui.progress.setProgress(static_cast<int>(num::roundHalfEven(b * 100.0 / n)));
+            moveNow(s_.currentColumn, s_.currentColumn + dir);
+        }
+        s_.ui.progress.setProgress(0);
+        g.setCursorRow(row);
+        g.setSelection(row, row, target, target);
+    });
+}
+
+// ------------------------------------------------------------ home, refresh
+
+void LinkController::goHome()
+{
+    operation([&] {
+        SequenceGrid& g = s_.grid;
+        const RobotConfig& cfg = s_.config;
+        const int row = g.cursorRow();
+        const int c = s_.currentColumn;
+        const int n = g.lastServoRow();
+        const int cursorCol = g.cursorCol();
+
+        bool atHome = true;
+        for (int r = SequenceGrid::FirstServoRow; r <= n && atHome; ++r)
+            atHome = g.cell(r, cursorCol) == QString::number(cfg.finalHome[at(r)]);
+        if (atHome) {
+            refreshRobot();
+            if (!failed_)
+                s_.status(
+                    QStringLiteral("Robot is already at home. Servos positions were refreshed."));
+            g.setCursorRow(row);
+            return;
+        }
+
+        const int t = g.trailingColumn();
+        const std::vector<QString> before = columnCells(g, c, SequenceGrid::FirstServoRow, n);
+        {
+            TableUpdate batch(g);
+            for (int r = SequenceGrid::FirstServoRow; r <= n; ++r) {
+                const int mid = cfg.intermediateHome[at(r)];
+                g.setCell(r, t, mid > 0 ? QString::number(cfg.limited(r, mid)) : g.cell(r, c));
+            }
+        }
+        moveNow(c, t);
+        if (!failed_) {
+            {
+                TableUpdate batch(g);
+                for (int r = SequenceGrid::FirstServoRow; r <= n; ++r)
+                    g.setCell(r, c, QString::number(cfg.limited(r, cfg.finalHome[at(r)])));
+            }
+            moveNow(t, c);
+        }
+        {
+            TableUpdate batch(g);
+            for (int r = SequenceGrid::FirstServoRow; r <= n; ++r)
+                g.setCell(r, t, QString());
+            // A homing the port broke off leaves the step as it was.
+            if (failed_)
+                setColumnCells(g, c, SequenceGrid::FirstServoRow, before);
+        }
+        g.setCursorCol(s_.currentColumn);
+        g.setSelectionCols(s_.currentColumn, s_.currentColumn);
+        g.setCursorRow(row);
+    });
+}
+
+void LinkController::homeServosClicked()
+{
+    operation([&] { goHome(); });
+    s_.ui.controls.setFocus(Control::Grid1);
+}
+
+void LinkController::refreshRobot()
+{
+    operation([&] {
+        SequenceGrid& g = s_.grid;
+        if (!port_.isOpen()) {
+            s_.status(QStringLiteral("Error! Comm port not opened."));
+        } else if (onLine_) {
+            const int col = g.cursorCol();
+            for (int r = SequenceGrid::FirstServoRow; r <= g.lastServoRow() && !failed_; ++r)
+                sendServo(r - 4, num::cellInt(g.cell(r, col)));
+            if (!failed_)
+                s_.status(QStringLiteral("Servos positions were refreshed."));
+        } else {
+            const int servos = 8 * g.units();
+            for (int servo = 0; servo < servos && !failed_; ++servo)
+                sendServo(servo, s_.config.finalHome[at(servo + 4)]);
+            if (!failed_)
+                s_.status(QStringLiteral("Servos positions refreshed to Home."));
+        }
+        if (!failed_)
+            poke();
+    });
+}
+
+} // namespace kavrel

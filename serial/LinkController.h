@@ -1,0 +1,124 @@
+#pragma once
+
+#include "core/LinkControl.h"
+#include "serial/DrainWatch.h"
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+namespace kavrel {
+
+class Clock;
+class SerialPort;
+class Session;
+
+// On Line and Off Line operation over one serial port: the line settings and
+// the port choice, the servo command, the timed live moves between the poses of
+// two columns, the column-by-column walk, the home procedure and the refresh.
+//
+// Moves and playback busy-wait on the clock and the port without handling user
+// input; they only let the window paint (EventPump). Every wait is bounded: a
+// port that fails while the link sends (a refused write, a pending count of -1,
+// or output that stops leaving) stops all sending at once; when the outermost
+// operation returns, the port is closed, the status line says what happened and
+// the program is Off Line, with the table as it was before the failed move.
+class LinkController : public LinkControl
+{
+public:
+    LinkController(Session& session, SerialPort& port, Clock& clock);
+
+    // LinkControl
+    bool isOnLine() const override { return onLine_; }
+    void selectOnLine() override;
+    void selectOffLine() override;
+    void setBaudRate(int baud) override;
+    void setCommPort(int port) override;
+    void refreshRobot() override;
+    void sendServo(int servo, int position) override;
+    void currentColAtualize(int target) override;
+    void moveNow(int startCol, int finalCol) override;
+
+    // The home procedure: through the intermediate homes to the final homes.
+    void goHome();
+
+    // Button actions of the main window.
+    void homeServosClicked();
+    void refreshRobotClicked() { refreshRobot(); }
+    // KeyDown of optOnLine / optOffLine: Enter hands the focus to the table.
+    void modeOptionKeyDown(int keyCode);
+
+    // Set by the DDE link: runs DDEpoke when its conversation is Automatic.
+    // Left empty while no DDE link exists; the link calls it at the end of
+    // every move, after a refresh and after playing.
+    std::function<void()> pokeIfAutomatic;
+
+    // For playback and the command-line player: the port, the clock and the
+    // session this link sends through.
+    SerialPort& port() { return port_; }
+    Clock& clock() { return clock_; }
+    Session& session() { return s_; }
+
+    // Runs `work` as one operation of the link: when the port fails inside it,
+    // the failure is reported once, after `work` has unwound.
+    template <typename F> void operation(F&& work)
+    {
+        ++depth_;
+        work();
+        if (--depth_ == 0 && failed_)
+            finishFailure();
+    }
+
+    // True once the port has failed inside the running operation: every sender
+    // stops and returns.
+    bool lineFailed() const { return failed_; }
+    // Records a failure of the port (reason for the status line); closes it.
+    void portFailed(const QString& reason);
+
+    // Stops all sending at once at the user's request (Ctrl+C in the
+    // command-line player): the port drops what it still holds and closes,
+    // and once the operation has unwound the status line reads `text` and the
+    // program is Off Line.
+    void stopSending(const QString& text);
+    // True once stopSending ran (until the next successful port opening).
+    bool stoppedByUser() const { return stoppedByUser_; }
+
+    // Writes bytes for a sender that watches the line itself (playback): false
+    // and a recorded failure when the port refuses them.
+    bool writeChecked(const QByteArray& bytes);
+    // Waits until the port has sent everything, calling `progress` with the
+    // pending count on every look. False (and a recorded failure) when the port
+    // fails or its output stops leaving; the wait is always bounded.
+    bool waitUntilSent(const std::function<void(std::int64_t)>& progress);
+
+    // Extra time a stalled queue is given before the port counts as failed.
+    void setDrainMargin(double seconds)
+    {
+        margin_ = seconds;
+        watch_ = DrainWatch(seconds);
+    }
+
+private:
+    void setModeChecks(bool onLine);
+    void setPlayEnabled(bool enabled);
+    void onLineSwitch();
+    void offLineSwitch();
+    void finishFailure();
+    void poke();
+    bool moving() const;
+
+    Session& s_;
+    SerialPort& port_;
+    Clock& clock_;
+    bool onLine_ = false;
+
+    int depth_ = 0;
+    bool failed_ = false;
+    QString failure_;
+    QString stopText_;
+    bool stoppedByUser_ = false;
+    double margin_ = DrainWatch::DefaultMargin;
+    DrainWatch watch_;
+};
+
+} // namespace kavrel

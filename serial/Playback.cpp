@@ -1,0 +1,189 @@
+#include "serial/Playback.h"
+
+#include "core/Autotime.h"
+#include "core/CorrectSelection.h"
+#include "core/Numbers.h"
+#include "core/SeqGen.h"
+#include "core/Session.h"
+#include "core/StepBoxes.h"
+#include "serial/LinkController.h"
+#include "serial/SerialPort.h"
+
+#include <algorithm>
+
+namespace kavrel {
+
+Playback::Playback(Session& session, LinkController& link) : s_(session), link_(link) {}
+
+QString Playback::statistics(qsizetype length, int baud)
+{
+    // The duration cut to hundredths, in exact integer arithmetic.
+    const qint64 hundredths = qint64(length) * 1000 / (baud > 0 ? baud : 9600);
+    const auto t = static_cast<float>(static_cast<double>(hundredths) / 100.0);
+    return QStringLiteral("Sequence time: ") + num::formatSingle(t) +
+           QStringLiteral(" seconds. Lenght :") + num::formatSingle(static_cast<float>(length)) +
+           QStringLiteral(" characters.");
+}
+
+bool Playback::sameData(int a, int b)
+{
+    SequenceGrid& g = s_.grid;
+    const int n = g.lastServoRow();
+    g.setSelection(SequenceGrid::FirstServoRow, n, a, a);
+    const QString first = g.selectionText();
+    g.setSelection(SequenceGrid::FirstServoRow, n, b, b);
+    return first == g.selectionText();
+}
+
+bool Playback::outputData(const QByteArray& stream)
+{
+    const qsizetype len = stream.size();
+    s_.status(statistics(len, s_.config.baudRate));
+    ProgressBar& bar = s_.ui.progress;
+    int shown = -1;
+    qsizetype written = 0;
+    auto show = [&](std::int64_t pending) {
+        if (len == 0)
+            return;
+        const qsizetype remaining = len - written;
+        const auto p = static_cast<int>(
+            std::clamp<std::int64_t>(100 * (len - pending - remaining) / len, 0, 100));
+        if (p != shown) {
+            bar.setProgress(p);
+            shown = p;
+        }
+    };
+    bool ok = true;
+    while (ok && len - written >= PieceSize) {
+        ok = link_.writeChecked(stream.mid(written, PieceSize));
+        written += PieceSize;
+        ok = ok && link_.waitUntilSent(show);
+    }
+    if (ok) {
+        // The last piece, possibly empty.
+        ok = link_.writeChecked(stream.mid(written));
+        written = len;
+        ok = ok && link_.waitUntilSent(show);
+    }
+    bar.setProgress(0);
+    return ok;
+}
+
+void Playback::sendCursorColumnPose()
+{
+    SequenceGrid& g = s_.grid;
+    const int col = g.cursorCol();
+    for (int r = SequenceGrid::FirstServoRow; r <= g.lastServoRow() && !link_.lineFailed(); ++r) {
+        g.setCursorRow(r);
+        link_.sendServo(r - 4, num::cellInt(g.cell(r, col)));
+    }
+}
+
+bool Playback::playAll()
+{
+    bool played = false;
+    link_.operation([&] {
+        if (!link_.isOnLine())
+            return;
+        SequenceGrid& g = s_.grid;
+        if (s_.config.operationMode == OperationMode::Easy && !autotimeAll(s_))
+            return;
+        if (sameData(1, s_.currentColumn)) {
+            g.setCursorCol(1);
+            s_.currentColumn = 1;
+        } else if (s_.currentColumn > 1) {
+            link_.selectOffLine();
+            link_.selectOnLine();
+        }
+        // A table the On Line switch refused, or a port that failed on the
+        // way to step 1, leaves the robot away from the stream's start pose.
+        if (!link_.isOnLine() || link_.lineFailed())
+            return;
+
+        const int n = g.stepCount();
+        g.setSelection(SequenceGrid::InRow, g.lastServoRow(), 1, n);
+        QString error;
+        if (!seqGen(s_, g.selectionText(), n, &error)) {
+            s_.status(QStringLiteral("Sequence not played: ") + error);
+            return;
+        }
+        if (!outputData(s_.motionStream))
+            return;
+
+        g.setSelectionCols(n, g.selection().endCol);
+        s_.currentColumn = n;
+        g.setCursorCol(n);
+        sendCursorColumnPose();
+        stepboxes::colChanged(s_);
+        s_.ui.controls.setFocus(Control::Grid1);
+        if (link_.pokeIfAutomatic)
+            link_.pokeIfAutomatic();
+        played = !link_.lineFailed();
+    });
+    return played;
+}
+
+bool Playback::playSelection()
+{
+    bool played = false;
+    link_.operation([&] {
+        if (!link_.isOnLine())
+            return;
+        SequenceGrid& g = s_.grid;
+        const int a = g.selection().startCol;
+        const int b = g.selection().endCol;
+        const int c = g.cursorRow();
+        if (!correctSelection(s_))
+            return;
+        if (s_.config.operationMode == OperationMode::Easy && !autotimeSelection(s_))
+            return;
+
+        const TextTable::Selection sel = g.selection();
+        const int m = sel.endCol - sel.startCol + 1;
+        QString error;
+        if (!seqGen(s_, g.selectionText(), m, &error)) {
+            s_.status(QStringLiteral("Sequence not played: ") + error);
+            return;
+        }
+        s_.status(QStringLiteral("Playing movement..."));
+        if (!outputData(s_.motionStream))
+            return;
+
+        s_.currentColumn = sel.endCol;
+        g.setCursorCol(sel.endCol);
+        s_.status(QStringLiteral("Done."));
+        stepboxes::colChanged(s_);
+        if (a == b)
+            g.setSelectionCols(g.selection().endCol, g.selection().endCol);
+        sendCursorColumnPose();
+        g.setCursorRow(c);
+        s_.ui.controls.setFocus(Control::Grid1);
+        if (link_.pokeIfAutomatic)
+            link_.pokeIfAutomatic();
+        played = !link_.lineFailed();
+    });
+    return played;
+}
+
+void Playback::goToFirstCol()
+{
+    link_.operation([&] {
+        SequenceGrid& g = s_.grid;
+        if (!link_.isOnLine()) {
+            g.setSelectionCols(1, 1);
+            g.setCursorCol(1);
+            return;
+        }
+        if (sameData(s_.currentColumn, 1)) {
+            s_.currentColumn = 1;
+            g.setCursorCol(1);
+            g.setSelectionRows(SequenceGrid::InRow, g.selection().endRow);
+        } else {
+            link_.selectOffLine();
+            link_.selectOnLine();
+        }
+        s_.status(QStringLiteral("Go directly to first col."));
+    });
+}
+
+} // namespace kavrel

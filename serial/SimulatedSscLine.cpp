@@ -1,0 +1,152 @@
+#include "serial/SimulatedSscLine.h"
+
+namespace kavrel {
+
+SimulatedSscLine::SimulatedSscLine(const Clock& clock) : clock_(clock)
+{
+    pose_.fill(-1);
+}
+
+bool SimulatedSscLine::open(int portNumber, const LineSettings& settings)
+{
+    Q_UNUSED(portNumber);
+    if (open_)
+        close();
+    if (refused_) {
+        error_ = QStringLiteral("The simulated SSC line is not available.");
+        return false;
+    }
+    setLineSettings(settings);
+    open_ = true;
+    failed_ = false;
+    error_.clear();
+    return true;
+}
+
+void SimulatedSscLine::close()
+{
+    advanceTo(clock_.now());
+    open_ = false;
+}
+
+void SimulatedSscLine::setLineSettings(const LineSettings& settings)
+{
+    if (settings.baud <= 0)
+        return; // a rate the line cannot run at; keep the present one
+    const double t = clock_.now();
+    advanceTo(t);
+    settings_ = settings;
+    // What is still queued leaves from now on at the new rate.
+    runStart_ = t;
+    runLength_ = 0;
+    for (Queued& q : queue_)
+        q.done = runStart_ + static_cast<double>(++runLength_) * 10.0 / settings_.baud;
+}
+
+bool SimulatedSscLine::write(QByteArrayView bytes)
+{
+    if (!open_) {
+        error_ = QStringLiteral("The port is not open.");
+        return false;
+    }
+    if (failed_)
+        return false;
+    const double t = clock_.now();
+    advanceTo(t);
+    if (queue_.empty()) {
+        // The line is idle: the first start bit goes out now.
+        runStart_ = t;
+        runLength_ = 0;
+    }
+    for (const char c : bytes) {
+        const double done = runStart_ + static_cast<double>(++runLength_) * 10.0 / settings_.baud;
+        queue_.push_back({done, static_cast<unsigned char>(c)});
+    }
+    written_.append(bytes.data(), bytes.size());
+    writeSizes_.push_back(bytes.size());
+    return true;
+}
+
+std::int64_t SimulatedSscLine::pendingOutput()
+{
+    if (!open_)
+        return 0;
+    if (failed_)
+        return -1;
+    advanceTo(clock_.now());
+    return static_cast<std::int64_t>(queue_.size());
+}
+
+const std::vector<SimulatedSscLine::Arrival>& SimulatedSscLine::log()
+{
+    advanceTo(clock_.now());
+    return log_;
+}
+
+int SimulatedSscLine::position(int servo)
+{
+    if (servo < 0 || servo > 255)
+        return -1;
+    return pose()[static_cast<std::size_t>(servo)];
+}
+
+const std::array<int, 256>& SimulatedSscLine::pose()
+{
+    advanceTo(clock_.now());
+    return pose_;
+}
+
+std::int64_t SimulatedSscLine::skippedBytes()
+{
+    advanceTo(clock_.now());
+    return skipped_;
+}
+
+void SimulatedSscLine::clearRecord()
+{
+    advanceTo(clock_.now());
+    log_.clear();
+    written_.clear();
+    writeSizes_.clear();
+    skipped_ = 0;
+}
+
+void SimulatedSscLine::unplug()
+{
+    advanceTo(clock_.now());
+    queue_.clear();
+    failed_ = true;
+    error_ = QStringLiteral("The simulated SSC line was disconnected.");
+}
+
+void SimulatedSscLine::advanceTo(double t)
+{
+    while (!queue_.empty() && queue_.front().done <= t) {
+        const Queued q = queue_.front();
+        queue_.pop_front();
+        receive(q.byte, q.done);
+    }
+}
+
+void SimulatedSscLine::receive(unsigned char byte, double t)
+{
+    switch (expect_) {
+    case Expect::Sync:
+        if (byte == 255)
+            expect_ = Expect::Servo;
+        else
+            ++skipped_;
+        break;
+    case Expect::Servo:
+        servo_ = byte;
+        expect_ = Expect::Position;
+        break;
+    case Expect::Position:
+        pose_[static_cast<std::size_t>(servo_)] = byte;
+        log_.push_back({t, servo_, byte});
+        expect_ = Expect::Sync;
+        break;
+    }
+}
+
+} // namespace kavrel

@@ -1,0 +1,539 @@
+#include "remote/DdeLink.h"
+#include "serial/Playback.h"
+#include "support/LinkRig.h"
+
+#include <QTest>
+
+using namespace kavrel;
+using State = DdeClient::State;
+
+namespace {
+
+// A conversation that records what the link does with it.
+class FakeClient : public DdeClient
+{
+public:
+    void setTarget(const QString& topic, const QString& item) override
+    {
+        log << u"target "_qs + topic + u' ' + item;
+    }
+    bool setState(State s) override
+    {
+        if (s != State::None && !openable)
+            return false;
+        state_ = s;
+        log << (s == State::None     ? u"None"_qs
+                : s == State::Manual ? u"Manual"_qs
+                                     : u"Automatic"_qs);
+        return true;
+    }
+    State state() const override { return state_; }
+    void setLinkText(const QString& t) override
+    {
+        if (state_ != State::None)
+            ownWriteWhileOpen = true;
+        text_ = t;
+    }
+    QString linkText() const override { return text_; }
+    bool poke() override
+    {
+        if (state_ == State::None)
+            return false;
+        pokes << text_;
+        log << u"poke"_qs;
+        return true;
+    }
+    void close() override
+    {
+        state_ = State::None;
+        log << u"close"_qs;
+    }
+    QString lastError() const override { return u"no program serves it"_qs; }
+
+    // The peer changes its item.
+    void arrive(const QString& t)
+    {
+        text_ = t;
+        textArrived(t);
+    }
+
+    bool openable = true;
+    bool ownWriteWhileOpen = false;
+    QStringList log;
+    QStringList pokes;
+
+private:
+    State state_ = State::None;
+    QString text_;
+};
+
+QString lines(std::initializer_list<const char*> l)
+{
+    QStringList out;
+    for (const char* s : l)
+        out << QString::fromLatin1(s);
+    return out.join(u'\r');
+}
+
+} // namespace
+
+class TestDdeLink : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void startsWithoutConversation();
+    void pasteLinkOpensAndPokes();
+    void pasteLinkKeepsTheTableAndRecordsUndo();
+    void pasteLinkWithoutUsableLink_data();
+    void pasteLinkWithoutUsableLink();
+    void pasteLinkThatCannotOpen();
+    void endConversation();
+    void editMenuEnabling_data();
+    void editMenuEnabling();
+    void select_data();
+    void select();
+    void noCommand_data();
+    void noCommand();
+    void servoValues();
+    void servoLinesBeyondTheUnitsAreIgnored();
+    void ownWritesNeverRunCommands();
+    void textWaitsWhileAnOperationRuns();
+    void movesPokeOnlyWhileAutomatic();
+    void goFirstColPokesOnceAtTheEnd();
+    void autotimeAndColumnCommands();
+    void append();
+    void brokenConversationIsReportedOnce();
+
+private:
+    void paste(const QString& info = u"Calc|C:\\DATA\\[ROBOT.XLS]Sheet1!R1C1:R9C1"_qs);
+
+    std::unique_ptr<test::LinkRig> rig;
+    std::unique_ptr<Playback> playback;
+    std::unique_ptr<FakeClient> client;
+    std::unique_ptr<DdeLink> dde;
+    int layouts = 0;
+};
+
+void TestDdeLink::init()
+{
+    rig = std::make_unique<test::LinkRig>();
+    playback = std::make_unique<Playback>(rig->s, rig->link);
+    client = std::make_unique<FakeClient>();
+    dde = std::make_unique<DdeLink>(rig->s, *client, rig->link, *playback);
+    layouts = 0;
+    dde->layoutChanged = [this] { ++layouts; };
+    rig->setSteps(
+        {u"10 20 30"_qs, u"40 50 60"_qs, u"70 80 90"_qs, u"100 110 120"_qs, u"130 140 150"_qs});
+}
+
+void TestDdeLink::cleanup()
+{
+    dde.reset();
+    client.reset();
+    playback.reset();
+    rig.reset();
+}
+
+void TestDdeLink::paste(const QString& info)
+{
+    rig->ui.clipboard.setLinkedText(u"Command"_qs, info);
+    dde->pasteLink();
+    client->log.clear();
+    client->pokes.clear();
+    rig->port.clearRecord();
+}
+
+void TestDdeLink::startsWithoutConversation()
+{
+    QCOMPARE(dde->state(), State::None);
+    QCOMPARE(client->linkText(), u"Use Paste \r\nLink to create \r\nDDE \r\nCommunication\r\n"_qs);
+    // Text can only come from an open conversation.
+    const int cursor = rig->s.grid.cursorCol();
+    client->arrive(u"SELECT,1"_qs);
+    QCOMPARE(rig->s.grid.cursorCol(), cursor);
+    QVERIFY(client->pokes.isEmpty());
+}
+
+void TestDdeLink::pasteLinkOpensAndPokes()
+{
+    rig->s.currentColumn = 2;
+    client->log.clear();
+    rig->ui.clipboard.setLinkedText(u"Command"_qs,
+                                    u"Calc|C:\\DATA\\[ROBOT.XLS]Sheet1!R1C1:R9C1"_qs);
+    dde->pasteLink();
+    QCOMPARE(client->log,
+             (QStringList{u"None"_qs, u"close"_qs, u"target Calc|[ROBOT.XLS]Sheet1 R1C1:R9C1"_qs,
+                          u"None"_qs, u"Manual"_qs, u"poke"_qs, u"Automatic"_qs}));
+    QCOMPARE(client->pokes,
+             QStringList{lines({"Command", "40", "50", "60", "60", "60", "60", "60", "60"})});
+    QVERIFY(!client->ownWriteWhileOpen);
+    QCOMPARE(rig->ui.statusText,
+             u"DDE Conversation Iniciated. Topic: Calc|[ROBOT.XLS]Sheet1 ;Item: R1C1:R9C1"_qs);
+    QVERIFY(!rig->ui.isVisible(Control::grdMove));
+    QCOMPARE(layouts, 1);
+    // The poke leaves the servo rows of the CurrentColumn selected.
+    const auto sel = rig->s.grid.selection();
+    QCOMPARE(sel.startRow, 4);
+    QCOMPARE(sel.endRow, rig->s.grid.lastServoRow());
+    QCOMPARE(sel.startCol, 2);
+    QCOMPARE(sel.endCol, 2);
+}
+
+void TestDdeLink::pasteLinkKeepsTheTableAndRecordsUndo()
+{
+    SequenceGrid& g = rig->s.grid;
+    g.setCell(0, 2, SequenceGrid::headerText(2, u"wave"_qs));
+    const QString before = rig->allCells();
+    paste();
+    QCOMPARE(rig->s.undo.caption, u"&Undo Grid Till Paste Link"_qs);
+    QVERIFY(rig->s.undo.ready);
+    QCOMPARE(rig->allCells(), before);
+    QCOMPARE(g.label(2), u"wave"_qs);
+    // The snapshot holds the table with its labels parked.
+    QVERIFY(rig->s.undo.tableText.contains(u"wave"_qs));
+    QCOMPARE(rig->s.undo.columnCount, g.columnCount());
+}
+
+void TestDdeLink::pasteLinkWithoutUsableLink_data()
+{
+    QTest::addColumn<QString>("info");
+    QTest::newRow("no bar, no bang") << u"justtext"_qs;
+    QTest::newRow("bang without application") << u"Sheet1!R1C1"_qs;
+    QTest::newRow("empty") << QString();
+}
+
+void TestDdeLink::pasteLinkWithoutUsableLink()
+{
+    QFETCH(QString, info);
+    rig->ui.clipboard.setLinkedText(u"x"_qs, info);
+    dde->pasteLink();
+    QCOMPARE(dde->state(), State::None);
+    QVERIFY(client->pokes.isEmpty());
+    QVERIFY(rig->ui.isVisible(Control::grdMove));
+    QVERIFY(rig->ui.statusText.startsWith(u"DDE Conversation not iniciated"_qs));
+
+    // Once a conversation has a target, such a text keeps it.
+    paste(u"Calc|Sheet1!R1C1"_qs);
+    dde->endConversation();
+    rig->ui.clipboard.setLinkedText(u"x"_qs, info);
+    dde->pasteLink();
+    QCOMPARE(dde->state(), State::Automatic);
+    QCOMPARE(dde->target(), (LinkTarget{u"Calc|Sheet1"_qs, u"R1C1"_qs}));
+}
+
+void TestDdeLink::pasteLinkThatCannotOpen()
+{
+    client->openable = false;
+    paste();
+    QCOMPARE(dde->state(), State::None);
+    QVERIFY(rig->ui.isVisible(Control::grdMove));
+    QVERIFY(rig->ui.statusText.startsWith(u"DDE Conversation not iniciated. Topic: Calc|"_qs));
+    QVERIFY(rig->ui.statusText.contains(u"no program serves it"_qs));
+    // Nothing later pokes a conversation that never opened.
+    rig->goOnLine();
+    rig->link.moveNow(1, 2);
+    QVERIFY(client->pokes.isEmpty());
+}
+
+void TestDdeLink::endConversation()
+{
+    paste();
+    dde->endConversation();
+    QCOMPARE(dde->state(), State::None);
+    QVERIFY(client->log.contains(u"close"_qs));
+    QVERIFY(rig->ui.isVisible(Control::grdMove));
+    QCOMPARE(layouts, 2);
+    QCOMPARE(rig->ui.statusText, u"DDE Conversation Terminated."_qs);
+}
+
+void TestDdeLink::editMenuEnabling_data()
+{
+    QTest::addColumn<bool>("linkInfo");
+    QTest::addColumn<bool>("text");
+    QTest::addColumn<bool>("automatic");
+    QTest::addColumn<bool>("pasteLink");
+    QTest::addColumn<bool>("endDde");
+    QTest::newRow("link and text") << true << true << false << true << false;
+    QTest::newRow("text only") << false << true << false << false << false;
+    QTest::newRow("nothing") << false << false << false << false << false;
+    QTest::newRow("automatic") << true << true << true << true << true;
+    QTest::newRow("automatic, plain clipboard") << false << true << true << false << true;
+}
+
+void TestDdeLink::editMenuEnabling()
+{
+    QFETCH(bool, linkInfo);
+    QFETCH(bool, text);
+    QFETCH(bool, automatic);
+    if (automatic)
+        paste();
+    rig->ui.clipboard.clear();
+    if (linkInfo)
+        rig->ui.clipboard.setLinkedText(u"Command"_qs, u"Calc|Sheet1!R1C1"_qs);
+    else if (text)
+        rig->ui.clipboard.setText(u"12"_qs);
+    dde->editMenuOpened();
+    QTEST(rig->ui.isEnabled(Control::mnuPasteLink), "pasteLink");
+    QTEST(rig->ui.isEnabled(Control::cmdEndDDE), "endDde");
+}
+
+void TestDdeLink::select_data()
+{
+    QTest::addColumn<bool>("onLine");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("-5 from 3 stops at 1") << false << 3 << u"SELECT,-5"_qs << 1 << 5 << true;
+    QTest::newRow("99 appends a step") << false << 3 << u"SELECT,99"_qs << 6 << 6 << true;
+    QTest::newRow("lower case") << false << 3 << u"select,1"_qs << 4 << 5 << true;
+    QTest::newRow("half to even") << false << 3 << u"Select,1.5"_qs << 5 << 5 << true;
+    QTest::newRow("to the last step") << false << 3 << u"SELECT,2"_qs << 5 << 5 << true;
+    // A bad argument is reported; the poke puts "Command" back into the
+    // peer's range, so the bad command does not come back with every change.
+    QTest::newRow("not a number") << false << 3 << u"SELECT,x"_qs << 3 << 5 << false;
+    QTest::newRow("no argument") << false << 3 << u"SELECT"_qs << 3 << 5 << false;
+    QTest::newRow("on line, the robot follows") << true << 1 << u"SELECT,2"_qs << 3 << 5 << true;
+    QTest::newRow("on line, 99") << true << 1 << u"SELECT,99"_qs << 6 << 6 << true;
+}
+
+void TestDdeLink::select()
+{
+    QFETCH(bool, onLine);
+    QFETCH(int, cursor);
+    QFETCH(QString, command);
+    QFETCH(int, column);
+    QFETCH(int, steps);
+    QFETCH(bool, valid);
+    if (onLine)
+        rig->goOnLine();
+    rig->s.grid.setCursor(5, cursor);
+    paste();
+    client->arrive(command + u"\r1\r2\r3"_qs);
+    QCOMPARE(rig->s.grid.cursorCol(), column);
+    QCOMPARE(rig->s.grid.stepCount(), steps);
+    // SELECT stops: no servo values from the text.
+    QCOMPARE(rig->s.grid.cell(4, column) == u"1"_qs, false);
+    QVERIFY(!client->pokes.isEmpty());
+    QCOMPARE(client->pokes.last().section(u'\r', 0, 1),
+             u"Command\r"_qs + rig->s.grid.cell(4, rig->s.currentColumn));
+    QCOMPARE(rig->ui.statusText.startsWith(u"Link command SELECT"_qs), !valid);
+    if (onLine) {
+        // The robot holds the pose of the new CurrentColumn, also when the
+        // step was appended; each move on the way poked its pose.
+        QCOMPARE(rig->s.currentColumn, column);
+        QCOMPARE(rig->lastPositions(1), QList<int>{rig->s.grid.cell(4, column).toInt()});
+        QCOMPARE(client->pokes.size(), steps == 6 ? 5 : column);
+    } else {
+        QCOMPARE(client->pokes.size(), 1);
+    }
+}
+
+void TestDdeLink::noCommand_data()
+{
+    QTest::addColumn<QString>("cell");
+    QTest::newRow("COMMAND") << u"COMMAND"_qs;
+    QTest::newRow("Command") << u"Command"_qs;
+    QTest::newRow("empty") << QString();
+    QTest::newRow("unknown word") << u"JUMP,3"_qs;
+}
+
+void TestDdeLink::noCommand()
+{
+    QFETCH(QString, cell);
+    rig->s.grid.setCursor(4, 2);
+    paste();
+    const int steps = rig->s.grid.stepCount();
+    client->arrive(cell + u"\r77\r\r79"_qs);
+    QCOMPARE(rig->s.grid.stepCount(), steps);
+    QCOMPARE(rig->s.grid.cursorCol(), 2);
+    QCOMPARE(rig->pose(2), u"77 50 79 60 60 60 60 60"_qs);
+    QVERIFY(client->pokes.isEmpty());
+}
+
+void TestDdeLink::servoValues()
+{
+    RobotConfig& c = rig->s.config;
+    c.lowerLimit[5] = 20;
+    c.upperLimit[6] = 200;
+    rig->link.setCommPort(2); // port open, Off Line: values are sent all the same
+    rig->s.grid.setCursor(4, 1);
+    paste();
+    client->arrive(lines({"Command", "130", "5", "300", "10", "2.5", "abc", "", "3.5"}));
+    QCOMPARE(rig->pose(1), u"130 20 200 10 2 30 30 4"_qs);
+    // Only changed cells are sent: servo 1 held its lower limit 20 already.
+    QCOMPARE(rig->port.commands(),
+             (QList<QPair<int, int>>{{0, 130}, {2, 200}, {3, 10}, {4, 2}, {7, 4}}));
+    QVERIFY(rig->ui.statusText.contains(u"servo 5"_qs));
+    QVERIFY(client->pokes.isEmpty());
+
+    // The same text again changes and sends nothing.
+    rig->port.clearRecord();
+    client->arrive(lines({"Command", "130", "5", "300", "10", "2.5", "abc", "", "3.5"}));
+    QVERIFY(rig->port.commands().isEmpty());
+}
+
+void TestDdeLink::servoLinesBeyondTheUnitsAreIgnored()
+{
+    rig->s.grid.setCursor(4, 1);
+    paste();
+    const QString before = rig->allCells();
+    // 300 lines of 12 cells: only the first 259 lines and 10 cells count,
+    // and only lines 2..9 reach the one unit's servos.
+    QStringList text{u"Command"_qs};
+    for (int i = 2; i <= 300; ++i)
+        text << QStringList(12, u"200"_qs).join(u'\t');
+    client->arrive(text.join(u'\r'));
+    QCOMPARE(dde->block().lines(), LinkBlock::MaxLines);
+    QCOMPARE(rig->pose(1), u"200 200 200 200 200 200 200 200"_qs);
+    QCOMPARE(rig->s.grid.rowCount(), 12);
+    QCOMPARE(rig->s.grid.stepCount(), 5);
+    Q_UNUSED(before);
+}
+
+void TestDdeLink::ownWritesNeverRunCommands()
+{
+    rig->goOnLine();
+    paste();
+    // The peer echoes what was poked: no command, nothing sent, nothing poked.
+    const QString before = rig->allCells();
+    client->arrive(client->linkText());
+    QCOMPARE(rig->allCells(), before);
+    QVERIFY(rig->port.commands().isEmpty());
+    QVERIFY(client->pokes.isEmpty());
+    QVERIFY(!client->ownWriteWhileOpen);
+
+    // Every poke writes the link text with the state None, also those of
+    // the moves on the way.
+    client->arrive(u"SELECT,2"_qs);
+    QCOMPARE(client->pokes.size(), 3);
+    QVERIFY(!client->ownWriteWhileOpen);
+}
+
+void TestDdeLink::textWaitsWhileAnOperationRuns()
+{
+    int waiting = 0;
+    dde->textWaiting = [&] { ++waiting; };
+    rig->s.grid.setCursor(4, 1);
+    paste();
+    client->arrive(u"SELECT,1"_qs);
+    client->arrive(u"SELECT,2"_qs);
+    QCOMPARE(waiting, 2);
+    QCOMPARE(rig->s.grid.cursorCol(), 1);
+    QVERIFY(dde->hasPending());
+    dde->flushPending();
+    QVERIFY(!dde->hasPending());
+    QCOMPARE(rig->s.grid.cursorCol(), 4);
+    QCOMPARE(client->pokes.size(), 2);
+}
+
+void TestDdeLink::movesPokeOnlyWhileAutomatic()
+{
+    rig->goOnLine();
+    paste();
+    rig->link.moveNow(1, 3);
+    QCOMPARE(client->pokes,
+             QStringList{lines({"Command", "70", "80", "90", "90", "90", "90", "90", "90"})});
+    rig->link.refreshRobot();
+    QCOMPARE(client->pokes.size(), 2);
+
+    dde->endConversation();
+    rig->link.moveNow(3, 2);
+    rig->link.refreshRobot();
+    QCOMPARE(client->pokes.size(), 2);
+}
+
+void TestDdeLink::goFirstColPokesOnceAtTheEnd()
+{
+    rig->goOnLine();
+    rig->link.currentColAtualize(4);
+    rig->s.grid.setCursor(4, 4);
+    paste();
+    client->arrive(u"GOFIRSTCOL"_qs);
+    QCOMPARE(rig->s.currentColumn, 1);
+    QCOMPARE(rig->s.grid.cursorCol(), 1);
+    QCOMPARE(client->pokes,
+             QStringList{lines({"Command", "10", "20", "30", "30", "30", "30", "30", "30"})});
+    QCOMPARE(dde->state(), State::Automatic);
+}
+
+void TestDdeLink::autotimeAndColumnCommands()
+{
+    rig->s.grid.setCursor(4, 1);
+    paste();
+    rig->s.grid.setCell(SequenceGrid::DtRow, 3, u"1"_qs);
+    client->arrive(u"autotime\r99"_qs);
+    QVERIFY(rig->s.grid.cell(SequenceGrid::DtRow, 3) != u"1"_qs);
+    QCOMPARE(client->pokes.size(), 1);
+
+    SequenceGrid& g = rig->s.grid;
+    rig->ui.clipboard.setText(u"on the clipboard"_qs);
+    const UndoSnapshot before = rig->s.undo;
+    g.setCursor(4, 2);
+    client->arrive(u"INSERTCOL\r99"_qs);
+    QCOMPARE(g.stepCount(), 6);
+    QCOMPARE(rig->pose(3), rig->pose(2));
+    QCOMPARE(rig->s.currentColumn, 3);
+
+    g.setSelection(1, g.lastServoRow(), 4, 5);
+    client->arrive(u"DeleteCol\r99"_qs);
+    QCOMPARE(g.stepCount(), 4);
+    QCOMPARE(rig->pose(4), u"130 140 150 150 150 150 150 150"_qs);
+    QCOMPARE(g.cell(0, 4).section(u'\r', 0, 0), u"4"_qs);
+    // Each command ends with a poke of the CurrentColumn.
+    QVERIFY(client->pokes.size() >= 3);
+    QCOMPARE(client->pokes.last().section(u'\r', 1, 1), g.cell(4, rig->s.currentColumn));
+    // Only Paste Link recorded undo; the clipboard is untouched.
+    QCOMPARE(rig->s.undo.caption, before.caption);
+    QCOMPARE(rig->s.undo.tableText, before.tableText);
+    QCOMPARE(rig->s.undo.columnCount, before.columnCount);
+    QCOMPARE(rig->ui.clipboard.text(), u"on the clipboard"_qs);
+    // Commands stop: the servo value 99 was never applied.
+    QVERIFY(!rig->allCells().contains(u"99"_qs));
+}
+
+void TestDdeLink::append()
+{
+    RobotConfig& c = rig->s.config;
+    c.upperLimit[5] = 200;
+    rig->s.grid.setCursor(4, 2);
+    rig->s.currentColumn = 2;
+    paste();
+    // Columns 1 and 2 count; column 3 is empty everywhere, so 4 is not reached.
+    client->arrive(u"APPEND\tx\t\t9\r1\t2\r\t300\r5.5\r"_qs);
+    SequenceGrid& g = rig->s.grid;
+    QCOMPARE(g.stepCount(), 7);
+    // Empty cells take the last step column's values; 5.5 rounds to even.
+    QCOMPARE(rig->pose(6), u"1 140 6 150 150 150 150 150"_qs);
+    QCOMPARE(rig->pose(7), u"2 200 150 150 150 150 150 150"_qs);
+    QCOMPARE(g.cell(0, 7).section(u'\r', 0, 0), u"7"_qs);
+    QCOMPARE(g.label(7), QString());
+    QCOMPARE(g.cell(SequenceGrid::InRow, 7), u"2"_qs);
+    QCOMPARE(g.cursorCol(), 7);
+    QCOMPARE(g.cell(SequenceGrid::TtRow, 7), g.cell(SequenceGrid::TtRow, 5));
+    // The peer gets "Command" back, so the command does not run again.
+    QCOMPARE(client->pokes.size(), 1);
+    QVERIFY(client->pokes[0].startsWith(u"Command\r"_qs));
+}
+
+void TestDdeLink::brokenConversationIsReportedOnce()
+{
+    paste();
+    client->failed(u"The peer program closed the link."_qs);
+    QCOMPARE(dde->state(), State::None);
+    QVERIFY(rig->ui.isVisible(Control::grdMove));
+    QCOMPARE(rig->ui.statusText,
+             u"DDE Conversation Terminated. The peer program closed the link."_qs);
+    const auto reports = rig->ui.statusHistory.size();
+    client->failed(u"again"_qs);
+    QCOMPARE(rig->ui.statusHistory.size(), reports);
+    rig->goOnLine();
+    rig->link.moveNow(1, 2);
+    QVERIFY(client->pokes.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestDdeLink)
+#include "tst_ddelink.moc"

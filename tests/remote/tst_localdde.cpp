@@ -1,0 +1,279 @@
+#include "remote/LinkPeer.h"
+#include "remote/LocalDdeClient.h"
+#include "remote/LocalEndpoint.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace kavrel;
+using State = DdeClient::State;
+
+// The conversation over real local sockets, with the peer in the same process
+// (or the peer program), in a private runtime folder of the test's own.
+class TestLocalDde : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void socketPathRefusesWhatIsNoName_data();
+    void socketPathRefusesWhatIsNoName();
+    void runtimeFolderMustBePrivate();
+    void peerCredentials();
+    void conversation();
+    void peerRefusesAnotherTopic();
+    void peerFailures_data();
+    void peerFailures();
+    void noPeer();
+    void secondPeerOnTheSameName();
+    void peerProgram();
+
+private:
+    QTemporaryDir runtime;
+};
+
+void TestLocalDde::init()
+{
+    QVERIFY(runtime.isValid());
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+}
+
+void TestLocalDde::socketPathRefusesWhatIsNoName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("plain") << u"Calc"_qs << true;
+    QTest::newRow("dots, dashes, underscores") << u"my-peer_2.1"_qs << true;
+    QTest::newRow("64 characters") << QString(64, u'a') << true;
+    QTest::newRow("parent folder") << u"../x"_qs << false;
+    QTest::newRow("dot dot") << u".."_qs << false;
+    QTest::newRow("slash") << u"a/b"_qs << false;
+    QTest::newRow("absolute") << u"/tmp/x"_qs << false;
+    QTest::newRow("hidden") << u".x"_qs << false;
+    QTest::newRow("blank") << u"a b"_qs << false;
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("65 characters") << QString(65, u'a') << false;
+    QTest::newRow("non-ASCII letter") << u"pe\u00e9r"_qs << false;
+    QTest::newRow("NUL") << QString(u"a\0b"_qs) << false;
+}
+
+void TestLocalDde::socketPathRefusesWhatIsNoName()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, valid);
+    QString error;
+    const std::optional<QString> path = endpoint::socketPath(name, &error);
+    QCOMPARE(path.has_value(), valid);
+    if (path) {
+        QCOMPARE(QFileInfo(*path).absolutePath(), runtime.path() + u"/kavrel-link"_qs);
+        QCOMPARE(QFileInfo(*path).fileName(), name + u".sock"_qs);
+    } else {
+        QVERIFY(error.contains(u"not a valid application name"_qs));
+    }
+}
+
+void TestLocalDde::runtimeFolderMustBePrivate()
+{
+    QString error;
+    const std::optional<QString> dir = endpoint::socketDirectory(&error);
+    QVERIFY2(dir, qPrintable(error));
+    struct stat st
+    {
+    };
+    QCOMPARE(::stat(QFile::encodeName(*dir).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, 0700u);
+
+    ::chmod(QFile::encodeName(*dir).constData(), 0755);
+    QVERIFY(!endpoint::socketPath(u"Calc"_qs, &error));
+    QVERIFY(error.contains(u"open to other users"_qs));
+    ::chmod(QFile::encodeName(*dir).constData(), 0700);
+
+    qputenv("XDG_RUNTIME_DIR", "relative/dir");
+    QVERIFY(!endpoint::socketPath(u"Calc"_qs, &error));
+    QVERIFY(error.contains(u"absolute"_qs));
+    qunsetenv("XDG_RUNTIME_DIR");
+    QVERIFY(!endpoint::socketPath(u"Calc"_qs, &error));
+    QVERIFY(error.contains(u"not set"_qs));
+}
+
+void TestLocalDde::peerCredentials()
+{
+    int fds[2];
+    QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    const std::optional<uid_t> uid = endpoint::peerUid(fds[0]);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    QCOMPARE(uid, std::optional<uid_t>(::getuid()));
+    QVERIFY(endpoint::acceptablePeer(uid, ::getuid()));
+    QVERIFY(!endpoint::acceptablePeer(uid, ::getuid() + 1));
+    QVERIFY(!endpoint::acceptablePeer(endpoint::peerUid(-1), ::getuid()));
+}
+
+void TestLocalDde::conversation()
+{
+    LinkPeer peer(u"peer"_qs, u"C:\\x\\[robot.xls]Sheet1"_qs, u"R1C1:R9C1"_qs);
+    QString error;
+    QVERIFY2(peer.listen(&error), qPrintable(error));
+    QSignalSpy opened(&peer, &LinkPeer::opened);
+    QSignalSpy poked(&peer, &LinkPeer::poked);
+
+    LocalDdeClient client;
+    QStringList arrived;
+    QStringList failures;
+    client.textArrived = [&](const QString& t) { arrived << t; };
+    client.failed = [&](const QString& r) { failures << r; };
+    client.setTarget(u"peer|[robot.xls]Sheet1"_qs, u"R1C1:R9C1"_qs);
+    QVERIFY2(client.setState(State::Manual), qPrintable(client.lastError()));
+    client.setLinkText(u"Command\r127\t\\x"_qs);
+    QVERIFY(client.poke());
+    QVERIFY(client.setState(State::Automatic));
+    QTRY_COMPARE(poked.size(), 1);
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened[0][0].toString(), u"peer|[robot.xls]Sheet1"_qs);
+    QCOMPARE(poked[0][0].toString(), u"Command\r127\t\\x"_qs);
+
+    // The None round of a poke keeps the connection.
+    client.setState(State::None);
+    QVERIFY(!client.poke());
+    QVERIFY(client.setState(State::Manual));
+    QCOMPARE(peer.conversations(), 1);
+
+    peer.setItemText(u"SELECT,1\r5"_qs);
+    QTRY_COMPARE(arrived, QStringList{u"SELECT,1\r5"_qs});
+    QCOMPARE(client.linkText(), u"SELECT,1\r5"_qs);
+
+    QSignalSpy closed(&peer, &LinkPeer::closed);
+    client.close();
+    QTRY_COMPARE(closed.size(), 1);
+    QCOMPARE(client.state(), State::None);
+    QVERIFY(failures.isEmpty());
+}
+
+void TestLocalDde::peerRefusesAnotherTopic()
+{
+    LinkPeer peer(u"peer"_qs, u"Sheet1"_qs, u"R1C1:R9C1"_qs);
+    QVERIFY(peer.listen());
+    LocalDdeClient client;
+    QStringList failures;
+    client.failed = [&](const QString& r) { failures << r; };
+    client.setTarget(u"peer|Sheet2"_qs, u"R1C1:R9C1"_qs);
+    QVERIFY(client.setState(State::Automatic));
+    QTRY_COMPARE(failures.size(), 1);
+    QVERIFY(failures[0].contains(u"refused"_qs));
+    QCOMPARE(client.state(), State::None);
+}
+
+void TestLocalDde::peerFailures_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("garbage") << QByteArray("\x01\x02 nonsense\n") << u"unknown message"_qs;
+    QTest::newRow("a poke from the peer") << QByteArray("POKE\tx\n") << u"may not"_qs;
+    QTest::newRow("endless line") << QByteArray(linkproto::MaxLineBytes + 10, 'x')
+                                  << u"longer than"_qs;
+    QTest::newRow("close") << QByteArray("CLOSE\n") << u"ended the conversation"_qs;
+    QTest::newRow("disconnect") << QByteArray() << u"closed the link"_qs;
+}
+
+void TestLocalDde::peerFailures()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    auto peer = std::make_unique<LinkPeer>(u"peer"_qs, u"S"_qs, u"I"_qs);
+    QVERIFY(peer->listen());
+    LocalDdeClient client;
+    QStringList arrived;
+    QStringList failures;
+    client.textArrived = [&](const QString& t) { arrived << t; };
+    client.failed = [&](const QString& r) { failures << r; };
+    client.setTarget(u"peer|S"_qs, u"I"_qs);
+    QVERIFY(client.setState(State::Automatic));
+    QTRY_COMPARE(peer->conversations(), 1);
+    // A good message first: it still arrives.
+    peer->setItemText(u"1"_qs);
+    if (bytes.isEmpty())
+        peer.reset();
+    else
+        peer->sendRaw(bytes + linkproto::encode({u"ADVISE"_qs, {u"after"_qs}}));
+    QTRY_COMPARE(failures.size(), 1);
+    QVERIFY2(failures[0].contains(reason), qPrintable(failures[0]));
+    QCOMPARE(arrived, QStringList{u"1"_qs});
+    QCOMPARE(client.state(), State::None);
+    QVERIFY(!client.connected());
+    QTest::qWait(50);
+    QCOMPARE(failures.size(), 1);
+}
+
+void TestLocalDde::noPeer()
+{
+    LocalDdeClient client;
+    client.setTarget(u"nobody|S"_qs, u"I"_qs);
+    QVERIFY(!client.setState(State::Manual));
+    QCOMPARE(client.state(), State::None);
+    QVERIFY(client.lastError().contains(u"no program serves nobody"_qs));
+    client.setTarget(u"../etc|S"_qs, u"I"_qs);
+    QVERIFY(!client.setState(State::Manual));
+    QVERIFY(client.lastError().contains(u"not a valid application name"_qs));
+}
+
+void TestLocalDde::secondPeerOnTheSameName()
+{
+    {
+        LinkPeer first(u"twice"_qs, u"S"_qs, u"I"_qs);
+        QVERIFY(first.listen());
+        LinkPeer second(u"twice"_qs, u"S"_qs, u"I"_qs);
+        QString error;
+        QVERIFY(!second.listen(&error));
+        QVERIFY(error.contains(u"already served"_qs));
+    }
+    // A socket file nobody answers on any more is replaced.
+    const QString path = *endpoint::socketPath(u"twice"_qs);
+    QFile stale(path);
+    QVERIFY(stale.open(QIODevice::WriteOnly));
+    stale.close();
+    LinkPeer third(u"twice"_qs, u"S"_qs, u"I"_qs);
+    QString error;
+    QVERIFY2(third.listen(&error), qPrintable(error));
+}
+
+void TestLocalDde::peerProgram()
+{
+    QProcess peer;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"XDG_RUNTIME_DIR"_qs, runtime.path());
+    peer.setProcessEnvironment(env);
+    peer.start(QStringLiteral(KAVREL_LINK_PEER_PATH), {u"--no-clipboard"_qs, u"tried"_qs});
+    QVERIFY(peer.waitForStarted());
+    QByteArray err;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (err += peer.readAllStandardError()).contains("serving tried|Sheet1!R1C1:R9C1"), 10000);
+
+    LocalDdeClient client;
+    QStringList arrived;
+    client.textArrived = [&](const QString& t) { arrived << t; };
+    client.setTarget(u"tried|Sheet1"_qs, u"R1C1:R9C1"_qs);
+    QVERIFY2(client.setState(State::Manual), qPrintable(client.lastError()));
+    client.setLinkText(u"Command\r127\r1;2"_qs);
+    QVERIFY(client.poke());
+    QVERIFY(client.setState(State::Automatic));
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (out += peer.readAllStandardOutput()).contains("poke Command;127;1\\;2\n"), 10000);
+    QVERIFY(out.contains("open tried|Sheet1 R1C1:R9C1\n"));
+
+    peer.write("SELECT,1;130\t7;\\;\n");
+    QTRY_COMPARE_WITH_TIMEOUT(arrived, QStringList{u"SELECT,1\r130\t7\r;"_qs}, 10000);
+
+    peer.closeWriteChannel();
+    QVERIFY(peer.waitForFinished(10000));
+    QCOMPARE(peer.exitCode(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestLocalDde)
+#include "tst_localdde.moc"

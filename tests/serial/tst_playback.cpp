@@ -1,0 +1,443 @@
+#include "core/Numbers.h"
+#include "core/SeqGen.h"
+#include "core/Session.h"
+#include "serial/LinkController.h"
+#include "serial/Playback.h"
+#include "serial/SimulatedSscLine.h"
+#include "support/FakeClock.h"
+#include "support/FakeFrontend.h"
+#include "support/ScriptedPort.h"
+
+#include <QTest>
+#include <functional>
+
+using namespace kavrel;
+using namespace kavrel::test;
+
+namespace {
+
+// A frontend whose painting hook can be given a job (a stop request).
+class PumpFrontend : public FakeFrontend
+{
+public:
+    std::function<void()> onPump;
+    void keepPainting() override
+    {
+        FakeFrontend::keepPainting();
+        if (onPump)
+            onPump();
+    }
+};
+
+// A session On Line over the simulated SSC line on a fake clock that moves
+// 0.1 ms on every reading.
+struct PlayRig
+{
+    PumpFrontend ui;
+    Session s{ui.frontend()};
+    FakeClock clock{0.0001};
+    SimulatedSscLine line{clock};
+    LinkController link{s, line, clock};
+    Playback play{s, link};
+    int pokes = 0;
+
+    // Steps given as blank-separated servo values (the last repeats);
+    // Advanced operation unless `easy`, so dT stays as given.
+    PlayRig(const QStringList& steps, bool easy = false, int dt = 50)
+    {
+        s.setLink(&link);
+        link.pokeIfAutomatic = [this] { ++pokes; };
+        s.config.operationMode = easy ? OperationMode::Easy : OperationMode::Advanced;
+        SequenceGrid& g = s.grid;
+        g.setColumnCount(int(steps.size()) + 2);
+        for (int c = 1; c <= steps.size(); ++c) {
+            const QStringList v = steps[c - 1].split(u' ');
+            g.setCell(0, c, QString::number(c));
+            g.setCell(1, c, QStringLiteral("2"));
+            g.setCell(2, c, QString::number(c == 1 ? 0 : dt));
+            for (int r = 4; r <= g.lastServoRow(); ++r)
+                g.setCell(r, c, v.value(r - 4, v.last()));
+        }
+        g.timeCalc();
+        link.setCommPort(0);
+        link.selectOnLine();
+        line.clearRecord();
+        pokes = 0;
+    }
+
+    QString allCells() const
+    {
+        return s.grid.rangeText(0, 0, s.grid.rowCount() - 1, s.grid.columnCount() - 1);
+    }
+
+    // The stream Play all builds from the table as it stands now.
+    QByteArray streamOf(int first, int last)
+    {
+        const SequenceGrid& g = s.grid;
+        return *buildMotionStream(g.rangeText(1, first, g.lastServoRow(), last), last - first + 1,
+                                  g.units(), s.config.baudRate);
+    }
+
+    QByteArray poseCommands(int col) const
+    {
+        QByteArray out;
+        for (int r = 4; r <= s.grid.lastServoRow(); ++r) {
+            out.append(char(255));
+            out.append(char(r - 4));
+            out.append(char(num::cellInt(s.grid.cell(r, col))));
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+class tst_Playback : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void statistics_data();
+    void statistics();
+    void outputDataPieces_data();
+    void outputDataPieces();
+
+    void playAllAtStep1();
+    void playAllFromAnotherPose();
+    void playAllFromSamePoseLater();
+    void playAllEasyTimesFirst();
+    void playAllOffLineDoesNothing();
+
+    void playSelectionSingleColumn();
+    void playSelectionRefused();
+
+    void goToFirstCol();
+
+    void portFailsDuringPlayback_data();
+    void portFailsDuringPlayback();
+    void stopRequestEndsAtOnce();
+};
+
+void tst_Playback::statistics_data()
+{
+    QTest::addColumn<qsizetype>("length");
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("360 bytes at 9600: 0.375 cut to 0.37")
+        << qsizetype(360) << 9600 << "Sequence time: 0.37 seconds. Lenght :360 characters.";
+    QTest::newRow("3000 bytes at 2400")
+        << qsizetype(3000) << 2400 << "Sequence time: 12.5 seconds. Lenght :3000 characters.";
+    QTest::newRow("empty") << qsizetype(0) << 9600
+                           << "Sequence time: 0 seconds. Lenght :0 characters.";
+    QTest::newRow("under a hundredth")
+        << qsizetype(6) << 9600 << "Sequence time: 0 seconds. Lenght :6 characters.";
+    QTest::newRow("lengths beyond 7 digits in single precision")
+        << qsizetype(12345678) << 9600
+        << "Sequence time: 12860.08 seconds. Lenght :12345680 characters.";
+}
+
+void tst_Playback::statistics()
+{
+    QFETCH(qsizetype, length);
+    QFETCH(int, baud);
+    QFETCH(QString, text);
+    QCOMPARE(Playback::statistics(length, baud), text);
+}
+
+void tst_Playback::outputDataPieces_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QList<int>>("pieces");
+    QTest::newRow("3000 bytes") << 3000 << QList<int>{1023, 1023, 954};
+    QTest::newRow("exactly two pieces, then an empty write") << 2046 << QList<int>{1023, 1023, 0};
+    QTest::newRow("short") << 30 << QList<int>{30};
+    QTest::newRow("empty") << 0 << QList<int>{0};
+}
+
+void tst_Playback::outputDataPieces()
+{
+    QFETCH(int, length);
+    QFETCH(QList<int>, pieces);
+    FakeFrontend ui;
+    Session s{ui.frontend()};
+    FakeClock clock{0.0001};
+    ScriptedPort port{&clock};
+    LinkController link{s, port, clock};
+    Playback play{s, link};
+    link.setCommPort(1);
+    QByteArray stream(length, '\0');
+    for (int i = 0; i < length; ++i)
+        stream[i] = char(i % 251);
+
+    QVERIFY(play.outputData(stream));
+    QList<int> sizes;
+    for (const auto& w : port.writes) {
+        sizes << int(w.bytes.size());
+        QCOMPARE(w.pendingBefore, 0); // each piece only once the port had sent everything
+    }
+    QCOMPARE(sizes, pieces);
+    QCOMPARE(port.sent(), stream);
+    QCOMPARE(port.pendingOutput(), 0);
+    QCOMPARE(ui.statusText, Playback::statistics(length, 9600));
+    if (length > 0) {
+        QVERIFY(std::is_sorted(ui.progressHistory.begin(), ui.progressHistory.end() - 1));
+        QCOMPARE(ui.progressHistory[ui.progressHistory.size() - 2], 100);
+    }
+    QCOMPARE(ui.progressHistory.last(), 0);
+}
+
+void tst_Playback::playAllAtStep1()
+{
+    PlayRig rig({QStringLiteral("100"), QStringLiteral("120 90"), QStringLiteral("140 80")});
+    const QByteArray stream = rig.streamOf(1, 3);
+    QVERIFY(rig.play.playAll());
+    const SequenceGrid& g = rig.s.grid;
+    // No homing: the stream first, then the last pose once more.
+    QCOMPARE(rig.line.writtenBytes(), stream + rig.poseCommands(3));
+    QCOMPARE(rig.s.motionStream, stream);
+    QCOMPARE(rig.s.currentColumn, 3);
+    QCOMPARE(g.cursorCol(), 3);
+    QCOMPARE(g.cursorRow(), g.lastServoRow());
+    QCOMPARE(g.selection().startCol, 3);
+    QCOMPARE(g.selection().endCol, 3);
+    QCOMPARE(rig.ui.statusText, Playback::statistics(stream.size(), 9600));
+    QCOMPARE(rig.ui.dt, QStringLiteral("50"));
+    QCOMPARE(rig.ui.focus, std::optional<Control>(Control::Grid1));
+    QCOMPARE(rig.pokes, 1);
+    QVERIFY(rig.ui.pumps > 0);
+    // The unit ends on the last pose.
+    QCOMPARE(rig.line.position(0), 140);
+    QCOMPARE(rig.line.position(1), 80);
+}
+
+void tst_Playback::playAllFromAnotherPose()
+{
+    PlayRig rig({QStringLiteral("100"), QStringLiteral("120 90"), QStringLiteral("140 80")});
+    rig.s.grid.setCursor(4, 3);
+    rig.link.currentColAtualize(3);
+    rig.line.clearRecord();
+    const QByteArray stream = rig.streamOf(1, 3);
+    QVERIFY(rig.play.playAll());
+    // Home first (through the Off Line and On Line switches), then step 1,
+    // then the stream and the last pose.
+    const QByteArray sent = rig.line.writtenBytes();
+    QVERIFY(sent.endsWith(stream + rig.poseCommands(3)));
+    const QByteArray before = sent.left(sent.size() - stream.size() - rig.poseCommands(3).size());
+    QByteArray homes;
+    for (int servo = 0; servo < 8; ++servo)
+        homes += QByteArray::fromRawData("\xff", 1) + char(servo) + char(127);
+    QVERIFY(before.contains(homes));
+    QVERIFY(before.endsWith(QByteArray::fromRawData("\xff", 1) + char(7) + char(100)));
+    QCOMPARE(rig.s.currentColumn, 3);
+}
+
+void tst_Playback::playAllFromSamePoseLater()
+{
+    PlayRig rig({QStringLiteral("100"), QStringLiteral("120"), QStringLiteral("100"),
+                 QStringLiteral("130")});
+    rig.s.grid.setCursor(4, 3);
+    rig.link.currentColAtualize(3);
+    rig.line.clearRecord();
+    const QByteArray stream = rig.streamOf(1, 4);
+    QVERIFY(rig.play.playAll());
+    QCOMPARE(rig.line.writtenBytes(), stream + rig.poseCommands(4));
+    QCOMPARE(rig.s.currentColumn, 4);
+}
+
+void tst_Playback::playAllEasyTimesFirst()
+{
+    PlayRig rig({QStringLiteral("100"), QStringLiteral("200")}, true, 1);
+    QVERIFY(rig.play.playAll());
+    const SequenceGrid& g = rig.s.grid;
+    // 100 positions at the medium velocity need far more than 1/100 s.
+    QVERIFY(g.cell(2, 2).toInt() > 1);
+    QCOMPARE(rig.s.motionStream, rig.streamOf(1, 2));
+}
+
+void tst_Playback::playAllOffLineDoesNothing()
+{
+    PlayRig rig({QStringLiteral("100"), QStringLiteral("200")});
+    rig.link.selectOffLine();
+    rig.line.clearRecord();
+    const QString cells = rig.allCells();
+    QVERIFY(!rig.play.playAll());
+    QVERIFY(!rig.play.playSelection());
+    QVERIFY(rig.line.writtenBytes().isEmpty());
+    QCOMPARE(rig.allCells(), cells);
+}
+
+void tst_Playback::playSelectionSingleColumn()
+{
+    PlayRig rig({QStringLiteral("100"), QStringLiteral("120"), QStringLiteral("140"),
+                 QStringLiteral("160")});
+    SequenceGrid& g = rig.s.grid;
+    g.setCursor(4, 2);
+    rig.link.currentColAtualize(2);
+    g.setCursor(6, 2);
+    g.setSelection(6, 6, 2, 2);
+    rig.line.clearRecord();
+    rig.pokes = 0;
+    const QByteArray stream = rig.streamOf(2, 3);
+    QVERIFY(rig.play.playSelection());
+    QCOMPARE(rig.line.writtenBytes(), stream + rig.poseCommands(3));
+    QCOMPARE(rig.s.currentColumn, 3);
+    QCOMPARE(g.cursorCol(), 3);
+    QCOMPARE(g.cursorRow(), 6);
+    QCOMPARE(g.selection().startCol, 3);
+    QCOMPARE(g.selection().endCol, 3);
+    QCOMPARE(rig.ui.statusText, QStringLiteral("Done."));
+    QVERIFY(rig.ui.statusHistory.contains(QStringLiteral("Playing movement...")));
+    QCOMPARE(rig.pokes, 1);
+}
+
+void tst_Playback::playSelectionRefused()
+{
+    PlayRig rig({QStringLiteral("100"), QStringLiteral("120"), QStringLiteral("140"),
+                 QStringLiteral("160")});
+    SequenceGrid& g = rig.s.grid;
+    g.setCursor(4, 3);
+    rig.link.currentColAtualize(3);
+    rig.line.clearRecord();
+    const QString cells = rig.allCells();
+
+    g.setSelection(4, 4, 4, 4); // the last step
+    QVERIFY(!rig.play.playSelection());
+    QCOMPARE(rig.ui.statusText, QStringLiteral("Wrong selection! You're in the end of sequence."));
+
+    g.setSelection(4, 4, 1, 3); // dragged leftwards from the cursor
+    QVERIFY(!rig.play.playSelection());
+    QCOMPARE(rig.ui.statusText, QStringLiteral("Wrong selection! Please drag to the right."));
+    QCOMPARE(g.selection().startCol, 3);
+
+    QVERIFY(rig.line.writtenBytes().isEmpty());
+    QCOMPARE(rig.allCells(), cells);
+    QCOMPARE(rig.s.currentColumn, 3);
+}
+
+void tst_Playback::goToFirstCol()
+{
+    PlayRig rig({QStringLiteral("100"), QStringLiteral("120"), QStringLiteral("100")});
+    SequenceGrid& g = rig.s.grid;
+
+    // On Line, the pose of step 3 reads like step 1: no move.
+    g.setCursor(4, 3);
+    rig.link.currentColAtualize(3);
+    rig.line.clearRecord();
+    rig.play.goToFirstCol();
+    QVERIFY(rig.line.writtenBytes().isEmpty());
+    QCOMPARE(rig.s.currentColumn, 1);
+    QCOMPARE(g.cursorCol(), 1);
+    QCOMPARE(g.selection().startRow, 1);
+    QCOMPARE(g.selection().endRow, g.lastServoRow());
+    QCOMPARE(g.selection().startCol, 1);
+    QCOMPARE(rig.ui.statusText, QStringLiteral("Go directly to first col."));
+
+    // On Line from another pose: home, then step 1.
+    g.setCursor(4, 2);
+    rig.link.currentColAtualize(2);
+    rig.line.clearRecord();
+    rig.play.goToFirstCol();
+    QVERIFY(!rig.line.writtenBytes().isEmpty());
+    rig.clock.advance(5.0); // let the line finish
+    QCOMPARE(rig.line.position(0), 100);
+    QCOMPARE(rig.s.currentColumn, 1);
+    QVERIFY(rig.link.isOnLine());
+    QCOMPARE(rig.ui.statusText, QStringLiteral("Go directly to first col."));
+
+    // Off Line: the cursor only.
+    rig.link.selectOffLine();
+    rig.s.currentColumn = 2;
+    g.setCursor(5, 3);
+    g.setSelection(5, 6, 2, 3);
+    rig.s.status(QStringLiteral("kept"));
+    rig.line.clearRecord();
+    rig.play.goToFirstCol();
+    QVERIFY(rig.line.writtenBytes().isEmpty());
+    QCOMPARE(g.cursorCol(), 1);
+    QCOMPARE(g.cursorRow(), 5);
+    QCOMPARE(g.selection().startCol, 1);
+    QCOMPARE(g.selection().endCol, 1);
+    QCOMPARE(g.selection().startRow, 5);
+    QCOMPARE(rig.s.currentColumn, 2);
+    QCOMPARE(rig.ui.statusText, QStringLiteral("kept"));
+}
+
+void tst_Playback::portFailsDuringPlayback_data()
+{
+    QTest::addColumn<int>("how");
+    QTest::newRow("write refused") << 0;
+    QTest::newRow("pending count -1") << 1;
+    QTest::newRow("output stops leaving") << 2;
+}
+
+void tst_Playback::portFailsDuringPlayback()
+{
+    QFETCH(int, how);
+    FakeFrontend ui;
+    Session s{ui.frontend()};
+    s.config.operationMode = OperationMode::Advanced;
+    FakeClock clock{0.0001};
+    ScriptedPort port{&clock};
+    LinkController link{s, port, clock};
+    s.setLink(&link);
+    link.setDrainMargin(0.2);
+    Playback play{s, link};
+    SequenceGrid& g = s.grid;
+    g.setColumnCount(12);
+    for (int c = 1; c <= 10; ++c) {
+        g.setCell(1, c, QStringLiteral("2"));
+        g.setCell(2, c, QStringLiteral("100"));
+        for (int r = 4; r < 12; ++r)
+            g.setCell(r, c, QString::number(c % 2 ? 50 : 200));
+    }
+    link.setCommPort(2);
+    link.selectOnLine();
+    const QString cells = g.rangeText(0, 0, g.rowCount() - 1, g.columnCount() - 1);
+    // Let the line send what the way to step 1 queued.
+    clock.advance(5.0);
+    QCOMPARE(port.pendingOutput(), 0);
+    port.clearRecord();
+    if (how == 0)
+        port.refuseWritesAfter = 1;
+    else if (how == 1)
+        port.brokenPendingAfter = 1;
+    else
+        port.stalled = true;
+    const double start = clock.peek();
+
+    QVERIFY(!play.playAll());
+    QCOMPARE(port.writes.size(), 1); // the first piece; nothing after the failure
+    QVERIFY(!port.isOpen());
+    QVERIFY(!link.isOnLine());
+    QVERIFY(!ui.isEnabled(Control::cmdPlay));
+    QVERIFY2(ui.statusText.startsWith(QStringLiteral("Sending stopped: Com Port 2 failed")),
+             qPrintable(ui.statusText));
+    QCOMPARE(g.rangeText(0, 0, g.rowCount() - 1, g.columnCount() - 1), cells);
+    QCOMPARE(s.currentColumn, 1);
+    QCOMPARE(ui.progressHistory.last(), 0);
+    // A stalled port is given up after what its piece needs plus the margin.
+    QVERIFY(clock.peek() - start < DrainWatch::lineTime(1023, 9600) + 0.5);
+}
+
+void tst_Playback::stopRequestEndsAtOnce()
+{
+    PlayRig rig({QStringLiteral("0"), QStringLiteral("250"), QStringLiteral("0"),
+                 QStringLiteral("250"), QStringLiteral("0")},
+                false, 300);
+    int pumps = 0;
+    rig.ui.onPump = [&] {
+        if (++pumps == 200)
+            rig.link.stopSending(QStringLiteral("Stopped by the user."));
+    };
+    const QString cells = rig.allCells();
+    QVERIFY(!rig.play.playAll());
+    QVERIFY(rig.link.stoppedByUser());
+    QCOMPARE(rig.ui.statusText, QStringLiteral("Stopped by the user."));
+    QVERIFY(!rig.line.isOpen());
+    QVERIFY(!rig.link.isOnLine());
+    QCOMPARE(rig.line.writeSizes().size(), std::size_t(1));
+    QCOMPARE(rig.allCells(), cells);
+    QCOMPARE(rig.s.currentColumn, 1);
+}
+
+QTEST_GUILESS_MAIN(tst_Playback)
+#include "tst_playback.moc"
