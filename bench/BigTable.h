@@ -16,19 +16,19 @@ struct BigTable
 
     BigTable()
     {
-        SequenceGrid& g = s.grid;
-        g.setRowCount(SequenceGrid::MaxRows);
+        StepTable& g = s.grid;
+        g.setRowCount(StepTable::MaxRows);
         g.setColumnCount(Steps + 2);
         s.config.sscCount = 32;
         for (int c = 1; c <= Steps; ++c) {
             g.setCell(0, c,
-                      SequenceGrid::headerText(c, c % 10 ? QString() : QStringLiteral("pose")));
+                      StepTable::headerText(c, c % 10 ? QString() : QStringLiteral("pose")));
             g.setCell(1, c, QStringLiteral("2"));
             g.setCell(2, c, QString::number(10 + c % 90));
-            for (int r = 4; r < SequenceGrid::MaxRows; ++r)
+            for (int r = 4; r < StepTable::MaxRows; ++r)
                 g.setCell(r, c, QString::number((r * 7 + c) % 256));
         }
-        g.timeCalc();
+        g.recomputeTotalTimes();
     }
 };
 

@@ -40,20 +40,20 @@ void BM_SelectionTextWrite(benchmark::State& state)
 }
 BENCHMARK(BM_SelectionTextWrite)->Unit(benchmark::kMillisecond);
 
-void BM_TimeCalc(benchmark::State& state)
+void BM_RecomputeTotalTimes(benchmark::State& state)
 {
     Big b;
     for (auto _ : state)
-        b.s.grid.timeCalc();
+        b.s.grid.recomputeTotalTimes();
 }
-BENCHMARK(BM_TimeCalc)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecomputeTotalTimes)->Unit(benchmark::kMillisecond);
 
 void BM_ParkAndRestore(benchmark::State& state)
 {
     Big b;
     for (auto _ : state) {
-        b.s.grid.headToCol3(1, Steps);
-        b.s.grid.col3ToHead(1, Steps);
+        b.s.grid.parkLabels(1, Steps);
+        b.s.grid.restoreLabels(1, Steps);
     }
 }
 BENCHMARK(BM_ParkAndRestore)->Unit(benchmark::kMillisecond);

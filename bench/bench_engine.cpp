@@ -2,7 +2,7 @@
 // codes (1, 2 and three-point pairs 3 + 0) and varied dT values, at 9600 baud.
 #include "core/Autotime.h"
 #include "core/Frontend.h"
-#include "core/SeqGen.h"
+#include "core/StreamGenerator.h"
 #include "core/Session.h"
 
 #include <benchmark/benchmark.h>
@@ -22,7 +22,7 @@ void fill(Session& s)
     s.config.sscCount = Units;
     s.config.baudRate = 9600;
     s.config.operationMode = OperationMode::Easy;
-    SequenceGrid& g = s.grid;
+    StepTable& g = s.grid;
     g.setRowCount(4 + 8 * Units);
     g.setColumnCount(Steps + 2);
     std::uint32_t seed = 12345;
@@ -32,16 +32,16 @@ void fill(Session& s)
     };
     const char* pattern[] = {"2", "1", "3", "0", "2"};
     for (int c = 1; c <= Steps; ++c) {
-        g.setCell(SequenceGrid::HeaderRow, c, QString::number(c));
-        g.setCell(SequenceGrid::InRow, c,
+        g.setCell(StepTable::HeaderRow, c, QString::number(c));
+        g.setCell(StepTable::InRow, c,
                   c == Steps ? QStringLiteral("2") : QString::fromLatin1(pattern[c % 5]));
-        g.setCell(SequenceGrid::DtRow, c, QString::number(10 + next() % 90));
-        for (int r = SequenceGrid::FirstServoRow; r <= g.lastServoRow(); ++r) {
+        g.setCell(StepTable::DtRow, c, QString::number(10 + next() % 90));
+        for (int r = StepTable::FirstServoRow; r <= g.lastServoRow(); ++r) {
             const QString prev = c == 1 ? QStringLiteral("127") : g.cell(r, c - 1);
             g.setCell(r, c, next() % 4 == 0 ? QString::number(next() % 256) : prev);
         }
     }
-    g.timeCalc();
+    g.recomputeTotalTimes();
 }
 
 struct Table
@@ -51,12 +51,12 @@ struct Table
     Table() { fill(s); }
     QString allSteps()
     {
-        s.grid.setSelection(SequenceGrid::InRow, 3 + 8 * Units, 1, Steps);
+        s.grid.setSelection(StepTable::InRow, 3 + 8 * Units, 1, Steps);
         return s.grid.selectionText();
     }
 };
 
-void BM_SeqGen(benchmark::State& state)
+void BM_GenerateStream(benchmark::State& state)
 {
     Table t;
     const QString text = t.allSteps();
@@ -70,7 +70,7 @@ void BM_SeqGen(benchmark::State& state)
     state.counters["commands/s"] =
         benchmark::Counter(double(commands), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_SeqGen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GenerateStream)->Unit(benchmark::kMillisecond);
 
 void BM_AutotimeAll(benchmark::State& state)
 {
@@ -88,7 +88,7 @@ void BM_PlayFirstByteEasy(benchmark::State& state)
     for (auto _ : state) {
         autotimeAll(t.s);
         const QString text = t.allSteps();
-        seqGen(t.s, text, Steps);
+        generateStream(t.s, text, Steps);
         benchmark::DoNotOptimize(t.s.motionStream.data());
     }
 }

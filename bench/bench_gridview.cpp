@@ -1,7 +1,7 @@
 // The step table on screen at its largest: 32 units (260 rows) and 2000 steps.
 // Each iteration is one frame the user would see: a scroll or an edit followed
 // by a synchronous repaint of the visible cells.
-#include "core/SequenceGrid.h"
+#include "core/StepTable.h"
 #include "ui/GridModel.h"
 #include "ui/GridView.h"
 
@@ -17,13 +17,13 @@ namespace {
 
 struct Fixture
 {
-    SequenceGrid grid;
+    StepTable grid;
     std::unique_ptr<GridModel> model;
     std::unique_ptr<GridView> view;
 
     Fixture()
     {
-        grid.setRowCount(SequenceGrid::MaxRows);
+        grid.setRowCount(StepTable::MaxRows);
         grid.setColumnCount(2002);
         {
             TableUpdate batch(grid);
@@ -31,7 +31,7 @@ struct Fixture
                 grid.setCell(0, c, QString::number(c) + u'\r' + QStringLiteral("step"));
                 grid.setCell(1, c, QStringLiteral("2"));
                 grid.setCell(2, c, QStringLiteral("25"));
-                for (int r = 4; r < SequenceGrid::MaxRows; ++r)
+                for (int r = 4; r < StepTable::MaxRows; ++r)
                     grid.setCell(r, c, QString::number((r * 7 + c) % 256));
             }
         }
@@ -101,7 +101,7 @@ void BM_SelectAllSteps(benchmark::State& state)
     bool all = false;
     for (auto _ : state) {
         all = !all;
-        f.grid.setSelection(1, all ? SequenceGrid::MaxRows - 1 : 1, 1, all ? 2000 : 1);
+        f.grid.setSelection(1, all ? StepTable::MaxRows - 1 : 1, 1, all ? 2000 : 1);
         f.paint();
     }
 }

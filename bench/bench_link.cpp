@@ -12,7 +12,7 @@
 // 1 ms).
 #include "core/Frontend.h"
 #include "core/Session.h"
-#include "serial/LinkController.h"
+#include "serial/RobotController.h"
 #include "serial/Playback.h"
 #include "serial/SimulatedSscLine.h"
 #include "serial/SteadyClock.h"
@@ -84,11 +84,11 @@ void BM_PlaybackPacing(benchmark::State& state)
         Session s(ui.frontend());
         SteadyClock clock;
         SimulatedSscLine line(clock);
-        LinkController link(s, line, clock);
-        s.setLink(&link);
-        Playback play(s, link);
-        link.setBaudRate(baud);
-        link.setCommPort(0);
+        RobotController robot(s, line, clock);
+        s.setRobot(&robot);
+        Playback play(s, robot);
+        robot.setBaudRate(baud);
+        robot.setCommPort(0);
         line.clearRecord();
 
         const double start = clock.now();
@@ -152,16 +152,16 @@ void BM_LiveMove(benchmark::State& state)
         SteadyClock clock;
         SimulatedSscLine line(clock);
         StampingPort port(line, clock);
-        LinkController link(s, port, clock);
-        s.setLink(&link);
-        link.setCommPort(0);
+        RobotController robot(s, port, clock);
+        s.setRobot(&robot);
+        robot.setCommPort(0);
         // Moves run On Line or while homing; the flag spares the switch's moves.
         s.offLineHoming = true;
         port.stamps.clear();
 
         const double T = 1.5 * 250 * s.config.velocityAt(4, 5) / 17000.0;
         const double start = clock.now();
-        link.moveNow(1, 2);
+        robot.moveNow(1, 2);
         const double end = clock.now() - start;
         state.SetIterationTime(end);
         worstEnd = std::max(worstEnd, std::fabs(end - T));

@@ -17,13 +17,13 @@ int run(Invocation& inv)
     if (const int code = loadSequence(inv, s, path); code != Done)
         return code;
 
-    const SequenceGrid& g = s.grid;
+    const StepTable& g = s.grid;
     const int n = g.stepCount();
     QTextStream& out = inv.out;
     out << "file: " << path << '\n';
     out << "units: " << g.units() << '\n';
     out << "steps: " << n << '\n';
-    out << "total time: " << g.cell(SequenceGrid::TtRow, n) << " s\n";
+    out << "total time: " << g.cell(StepTable::TtRow, n) << " s\n";
     int labelled = 0;
     for (int c = 1; c <= n; ++c)
         if (!g.label(c).isEmpty())

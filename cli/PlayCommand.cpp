@@ -4,7 +4,7 @@
 #include "core/Numbers.h"
 #include "core/Session.h"
 #include "edit/VerifyData.h"
-#include "serial/LinkController.h"
+#include "serial/RobotController.h"
 #include "serial/Playback.h"
 #include "serial/PortMap.h"
 #include "serial/QtSerialPort.h"
@@ -42,7 +42,7 @@ public:
     explicit TerminalFrontend(QTextStream& err) : err_(err), tty_(::isatty(2) == 1) {}
 
     Session* session = nullptr;
-    LinkController* link = nullptr;
+    RobotController* robot = nullptr;
     bool quiet = false;
     // While set, message boxes are kept back: the caller prints them with
     // showHeld() or drops them.
@@ -103,8 +103,8 @@ public:
     }
     void keepPainting() override
     {
-        if (interruptRequested && link && !link->stoppedByUser())
-            link->stopSending(QStringLiteral("Stopped by Ctrl+C; nothing more was sent."));
+        if (interruptRequested && robot && !robot->stoppedByUser())
+            robot->stopSending(QStringLiteral("Stopped by Ctrl+C; nothing more was sent."));
     }
 
     QString lastTitle;
@@ -168,7 +168,7 @@ int run(Invocation& inv)
     const bool checked = verifyData(s, 1, s.grid.stepCount());
     term.holdBoxes = false;
     if (!checked) {
-        const SequenceGrid& g = s.grid;
+        const StepTable& g = s.grid;
         return inv.fail(QStringLiteral("Datum error: %1, step %2, row %3: '%4' is not a number.")
                             .arg(inv.files.first())
                             .arg(g.cursorCol())
@@ -198,14 +198,14 @@ int run(Invocation& inv)
         : isNumber ? QStringLiteral("%1 (%2)").arg(number).arg(PortMap::describe(number))
                    : portArg;
 
-    LinkController link(s, *port, clock);
-    s.setLink(&link);
+    RobotController robot(s, *port, clock);
+    s.setRobot(&robot);
     term.session = &s;
-    term.link = &link;
+    term.robot = &robot;
 
-    link.setBaudRate(s.config.baudRate);
+    robot.setBaudRate(s.config.baudRate);
     term.quiet = true; // the port is named below, by its device rather than its number
-    link.setCommPort(number);
+    robot.setCommPort(number);
     term.quiet = false;
     if (!port->isOpen())
         return PortError;
@@ -216,14 +216,14 @@ int run(Invocation& inv)
     ::sigemptyset(&action.sa_mask);
     ::sigaction(SIGINT, &action, nullptr);
 
-    Playback play(s, link);
-    link.selectOnLine();
+    Playback play(s, robot);
+    robot.selectOnLine();
     bool played = false;
-    if (link.isOnLine() && !interruptRequested)
+    if (robot.isOnLine() && !interruptRequested)
         played = play.playAll();
     if (interruptRequested) {
-        if (!link.stoppedByUser())
-            link.stopSending(QStringLiteral("Stopped by Ctrl+C; nothing more was sent."));
+        if (!robot.stoppedByUser())
+            robot.stopSending(QStringLiteral("Stopped by Ctrl+C; nothing more was sent."));
         return Interrupted;
     }
     // Apart from a port that failed, only the autotime or the stream's build
@@ -232,8 +232,8 @@ int run(Invocation& inv)
         return port->isOpen() && term.lastTitle != u"Com Port Problem" ? InputError : PortError;
 
     // Let the last pose leave before the port closes (bounded as every wait).
-    link.waitUntilSent({});
-    const SequenceGrid& g = s.grid;
+    robot.waitUntilSent({});
+    const StepTable& g = s.grid;
     inv.out << "played: " << g.stepCount() << " steps, " << s.motionStream.size() << " bytes, "
             << num::formatSingle(
                    static_cast<float>(s.motionStream.size() * 10.0 / s.config.baudRate))

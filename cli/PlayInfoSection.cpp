@@ -2,9 +2,9 @@
 #include "cli/EngineOptions.h"
 #include "core/Autotime.h"
 #include "core/Frontend.h"
-#include "core/SeqGen.h"
+#include "core/StreamGenerator.h"
 #include "core/Session.h"
-#include "core/VerifyInt.h"
+#include "core/InCodes.h"
 
 namespace kavrel::cli {
 
@@ -20,16 +20,16 @@ void print(const Session& source, QTextStream& out)
     s.grid = source.grid;
     s.grid.setObserver(nullptr);
     s.speedLevel = source.speedLevel;
-    verifyInt(s);
+    normaliseInCodes(s);
     if (s.config.operationMode == OperationMode::Easy && !autotimeAll(s)) {
         out << "play all: " << headless.status() << '\n';
         return;
     }
-    SequenceGrid& g = s.grid;
+    StepTable& g = s.grid;
     const int n = g.stepCount();
-    g.setSelection(SequenceGrid::InRow, 3 + 8 * s.config.sscCount, 1, n);
+    g.setSelection(StepTable::InRow, 3 + 8 * s.config.sscCount, 1, n);
     QString error;
-    if (!seqGen(s, g.selectionText(), n, &error)) {
+    if (!generateStream(s, g.selectionText(), n, &error)) {
         out << "play all: stream not built: " << error << '\n';
         return;
     }

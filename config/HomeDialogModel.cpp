@@ -55,7 +55,7 @@ bool HomeDialogModel::ok()
 
 void HomeDialogModel::closed(Session& s)
 {
-    s.link->refreshRobot();
+    s.robot->refreshRobot();
 }
 
 } // namespace kavrel

@@ -66,8 +66,8 @@ bool LimitsDialogModel::ok()
         return false;
     store();
     if (s_.isOnLine()) {
-        s_.link->selectOffLine();
-        s_.link->selectOnLine();
+        s_.robot->selectOffLine();
+        s_.robot->selectOnLine();
     }
     return true;
 }

@@ -34,7 +34,7 @@ bool SscCountDialogModel::ok()
 
 void SscCountDialogModel::closed(Session& s)
 {
-    units::sscsNumChange(s);
+    units::applyUnitCount(s);
 }
 
 } // namespace kavrel

@@ -24,7 +24,7 @@ public:
     // dialog open and returns false); then the count is stored.
     bool ok();
     // After the dialog has closed, by OK or Cancel: the table and the drag
-    // panel follow the count (SSCsNumChange).
+    // panel follow the count (applyUnitCount).
     static void closed(Session& s);
 
 private:

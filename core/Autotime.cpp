@@ -1,6 +1,6 @@
 #include "core/Autotime.h"
 
-#include "core/CorrectSelection.h"
+#include "core/PrepareSelection.h"
 #include "core/Numbers.h"
 #include "core/Session.h"
 #include "core/StepBoxes.h"
@@ -169,7 +169,7 @@ Split searchSplit(const std::vector<Mover>& movers)
 
 bool autotime(Session& s, QString* error)
 {
-    SequenceGrid& g = s.grid;
+    StepTable& g = s.grid;
     const int units = s.config.sscCount;
     const int lastRow = 3 + 8 * units;
     const int n = g.stepCount();
@@ -178,19 +178,19 @@ bool autotime(Session& s, QString* error)
         g.setCursorCol(a + 1);
         return true;
     }
-    g.setSelection(SequenceGrid::InRow, lastRow, a, a + 1);
+    g.setSelection(StepTable::InRow, lastRow, a, a + 1);
     if (a == 1 &&
-        (s.config.operationMode == OperationMode::Easy || g.cell(SequenceGrid::DtRow, 1) != u"0")) {
+        (s.config.operationMode == OperationMode::Easy || g.cell(StepTable::DtRow, 1) != u"0")) {
         const double startPose = units * 800.0 / (s.config.baudRate / 30.0);
-        g.setCell(SequenceGrid::DtRow, 1, integerText(0.5 + startPose));
+        g.setCell(StepTable::DtRow, 1, integerText(0.5 + startPose));
     }
     g.setCursorCol(a + 1);
-    const QString& inCell = g.cell(SequenceGrid::InRow, a + 1);
+    const QString& inCell = g.cell(StepTable::InRow, a + 1);
     const auto code = num::readPrefixed(inCell);
     if (!code) {
         if (error)
             *error = QStringLiteral("Row %1 of step %2 is not a number: \"%3\".")
-                         .arg(SequenceGrid::InRow)
+                         .arg(StepTable::InRow)
                          .arg(a + 1)
                          .arg(inCell);
         return false;
@@ -217,7 +217,7 @@ bool autotime(Session& s, QString* error)
     if (!three) {
         double longest = 0;
         int moving = 0;
-        for (int r = SequenceGrid::FirstServoRow; r <= lastRow; ++r) {
+        for (int r = StepTable::FirstServoRow; r <= lastRow; ++r) {
             const double p0 = t.at(1, r);
             const double p1 = t.at(2, r);
             if (p0 == p1)
@@ -230,13 +230,13 @@ bool autotime(Session& s, QString* error)
         }
         const double e = d == 1 ? longest + 0.5 + moving : longest + 0.5;
         const QString text = integerText(e);
-        g.setCell(SequenceGrid::DtRow, a + 1, text);
+        g.setCell(StepTable::DtRow, a + 1, text);
         stepboxes::showDt(s, text);
         return true;
     }
 
     std::vector<Mover> movers;
-    for (int r = SequenceGrid::FirstServoRow; r <= lastRow; ++r) {
+    for (int r = StepTable::FirstServoRow; r <= lastRow; ++r) {
         const double S = num::roundHalfEven(static_cast<double>(t.at(1, r)));
         const double K = num::roundHalfEven(static_cast<double>(t.at(2, r)));
         const double L = num::roundHalfEven(static_cast<double>(t.at(3, r)));
@@ -245,20 +245,20 @@ bool autotime(Session& s, QString* error)
     }
     const Split split = searchSplit(movers);
     const int f = static_cast<int>(movers.size());
-    g.setCell(SequenceGrid::DtRow, a + 1, QString::number(split.mid));
+    g.setCell(StepTable::DtRow, a + 1, QString::number(split.mid));
     g.setCursorCol(a + 2);
     const double end =
         num::roundHalfEven(static_cast<double>(split.best) * 100.0 + f + 0.5 - split.mid);
-    g.setCell(SequenceGrid::DtRow, a + 2, end < 1 ? QStringLiteral("1") : num::formatDouble(end));
+    g.setCell(StepTable::DtRow, a + 2, end < 1 ? QStringLiteral("1") : num::formatDouble(end));
     g.setCursorCol(a + 1);
-    stepboxes::showDt(s, g.cell(SequenceGrid::DtRow, a + 1));
+    stepboxes::showDt(s, g.cell(StepTable::DtRow, a + 1));
     g.setCursorCol(a + 2);
     return true;
 }
 
 bool autotimeAll(Session& s)
 {
-    SequenceGrid& g = s.grid;
+    StepTable& g = s.grid;
     TableUpdate batch(g);
     const int row = g.cursorRow();
     const int col = g.cursorCol();
@@ -267,7 +267,7 @@ bool autotimeAll(Session& s)
     bool ok = true;
     while (ok && g.cursorCol() < g.stepCount())
         ok = autotime(s, &error);
-    g.timeCalc();
+    g.recomputeTotalTimes();
     g.setCursor(row, col);
     g.setSelection(row, row, col, col);
     if (!ok) {
@@ -280,10 +280,10 @@ bool autotimeAll(Session& s)
 
 bool autotimeSelection(Session& s)
 {
-    SequenceGrid& g = s.grid;
+    StepTable& g = s.grid;
     TableUpdate batch(g);
     const int row = g.cursorRow();
-    if (!correctSelection(s))
+    if (!prepareSelection(s))
         return false;
     const int b = g.selection().startCol;
     const int c = g.selection().endCol;
@@ -293,16 +293,16 @@ bool autotimeSelection(Session& s)
     do
         ok = autotime(s, &error);
     while (ok && g.cursorCol() < c);
-    g.timeCalc();
+    g.recomputeTotalTimes();
     g.setCursorRow(row);
     g.setCursorCol(s.currentColumn);
-    g.setSelection(SequenceGrid::InRow, 3 + 8 * s.config.sscCount, b, c);
+    g.setSelection(StepTable::InRow, 3 + 8 * s.config.sscCount, b, c);
     if (!ok) {
         s.status(QStringLiteral("Error. Time not set: ") + error);
         return false;
     }
     s.status(QStringLiteral("Time for moving from %1 to %2 set.").arg(b).arg(c));
-    s.ui.controls.setFocus(Control::Grid1);
+    s.ui.controls.setFocus(Control::StepGrid);
     return true;
 }
 

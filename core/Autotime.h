@@ -25,7 +25,7 @@ bool autotime(Session& s, QString* error = nullptr);
 // and the selection becomes that cell. Status "Time for moving all steps set.  ".
 bool autotimeAll(Session& s);
 
-// Autotime Selection: the steps of the selection as correctSelection adjusts
+// Autotime Selection: the steps of the selection as prepareSelection adjusts
 // it (its refusals are reported and nothing else changes), then tT; the cursor
 // goes to the current column. Status "Time for moving from b to c set.".
 bool autotimeSelection(Session& s);

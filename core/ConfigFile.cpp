@@ -101,7 +101,7 @@ QByteArray fileBytes(Session& s)
 
 bool getConfig(Session& s, const QString& text)
 {
-    SequenceGrid& g = s.grid;
+    StepTable& g = s.grid;
     TextTable& t = s.configTable;
     RobotConfig& c = s.config;
     const int row = g.cursorRow();
@@ -140,11 +140,11 @@ bool getConfig(Session& s, const QString& text)
     if (!baud)
         return false;
     c.baudRate = *baud;
-    s.link->setBaudRate(*baud == 2400 ? 2400 : 9600);
+    s.robot->setBaudRate(*baud == 2400 ? 2400 : 9600);
     const auto port = cellInteger(t, 1, 0);
     if (!port)
         return false;
-    s.link->setCommPort(*port);
+    s.robot->setCommPort(*port);
     if (t.cell(2, 0) == u"1")
         modes::easyMode(s);
     else
@@ -208,7 +208,7 @@ bool saveConfigurationAs(Session& s)
         return false;
     }
     s.config.configPath = *file;
-    s.ui.controls.setEnabled(Control::mnuSVConfig, true);
+    s.ui.controls.setEnabled(Control::SaveConfig, true);
     s.status(QStringLiteral("Config file ") + *file + QStringLiteral(" Saved."));
     return true;
 }
@@ -226,14 +226,14 @@ bool importConfiguration(Session& s)
         s.status(QStringLiteral("Error getting configuration."));
         return false;
     }
-    s.ui.controls.setEnabled(Control::mnuSVConfig, true);
+    s.ui.controls.setEnabled(Control::SaveConfig, true);
     s.config.configPath = *file;
     s.status(QStringLiteral("Config file ") + *file + QStringLiteral(" Opened."));
     if (s.isOnLine()) {
-        s.link->selectOffLine();
-        s.link->selectOnLine();
+        s.robot->selectOffLine();
+        s.robot->selectOnLine();
     } else {
-        s.link->refreshRobot();
+        s.robot->refreshRobot();
     }
     return true;
 }

@@ -3,39 +3,116 @@
 namespace kavrel {
 
 // The controls and menu items of the main window whose state the logic sets.
-// Names follow the window's own control names.
-enum class Control {
+// Each is named for what the user sees it do.
+enum class Control
+{
     // File
-    mnuNew, mnuOpen, mnuSave, mnuSaveAs, mnuExport_ASCII,
-    mnuImp_Config, mnuSVConfig, mnuSV_ConfigAS, mnuExit,
+    NewSequence,
+    OpenData,
+    SaveData,
+    SaveDataAs,
+    ExportCode,
+    ImportConfig,
+    SaveConfig,
+    SaveConfigAs,
+    Exit,
     // Edit
-    mnuUndo, mnuEditTraco1, mnuNothing, mnuCut, mnuPasteIns, mnuDelete, mnuInsert, mnuBkspace,
-    mnuEditTraco2, mnuCopy, mnuPasteOvr, mnuSelectAll, mnuEditTraco3, mnuPasteLink, cmdEndDDE,
+    Undo,
+    EditSeparator1,
+    NothingItem,
+    CutColumns,
+    PasteInserting,
+    DeleteColumns,
+    InsertColumn,
+    BackspaceColumn,
+    EditSeparator2,
+    CopyCells,
+    PasteOverwriting,
+    SelectAll,
+    EditSeparator3,
+    PasteLink,
+    EndLink,
     // Tools
-    mnuPlay, mnuPlayOne, mnuSSCs, mnuInterpolation, mnuInterp1, mnuInterp2, mnuInterp3,
+    PlayAllItem,
+    PlaySelectionItem,
+    UnitCountDialog,
+    InterpolationMenu,
+    Interpolation1,
+    Interpolation2,
+    Interpolation3,
     // Configuration
-    mnuBaudrate_2400, mnuBaudrate_9600,
-    mnuComm1, mnuComm2, mnuComm3, mnuComm4, mnuCommSim,
-    mnuHome, mnuSpeed, mnuCaption, mnuLimits, mnuEasyMode, mnuAdvanced,
+    Baud2400,
+    Baud9600,
+    Port1,
+    Port2,
+    Port3,
+    Port4,
+    PortSimulated,
+    HomeDialog,
+    VelocityDialog,
+    CaptionsDialog,
+    LimitsDialog,
+    EasyMode,
+    AdvancedMode,
     // Help
-    mnuContents, mnuAbout,
+    HelpContents,
+    About,
     // Controls of the window
-    txtLabel, txtInfo, txtdT, optOnLine, optOffLine, sldSpeed, lblSpeed,
-    cmdAutotime, cmdAutotimeAll, cmdGoFirst, cmdPlayOne, cmdPlay, cmdRefresh, cmdHome,
-    sldSSC,
-    lblMove0, lblMove1, lblMove2, lblMove3, lblMove4, lblMove5, lblMove6, lblMove7,
-    picDrag0, picDrag1, picDrag2, picDrag3, picDrag4, picDrag5, picDrag6, picDrag7,
-    Grid1, ProgressBar1,
+    LabelBox,
+    InfoBox,
+    DtBox,
+    OnLineOption,
+    OffLineOption,
+    SpeedSlider,
+    SpeedLabel,
+    AutotimeSelection,
+    AutotimeAll,
+    GoToFirstStep,
+    PlaySelectionButton,
+    PlayAllButton,
+    RefreshRobot,
+    HomeServos,
+    UnitSlider,
+    DragLabel0,
+    DragLabel1,
+    DragLabel2,
+    DragLabel3,
+    DragLabel4,
+    DragLabel5,
+    DragLabel6,
+    DragLabel7,
+    DragBar0,
+    DragBar1,
+    DragBar2,
+    DragBar3,
+    DragBar4,
+    DragBar5,
+    DragBar6,
+    DragBar7,
+    StepGrid,
+    Progress,
     // The "Move" frame around the drag panel.
-    grdMove,
+    MovePanel,
     Count
 };
 
-// Control array helpers: lblMove(i), picDrag(i), mnuComm(n) for n = 1..4,
-// mnuInterp(i) for i = 1..3.
-constexpr Control lblMove(int i) { return static_cast<Control>(static_cast<int>(Control::lblMove0) + i); }
-constexpr Control picDrag(int i) { return static_cast<Control>(static_cast<int>(Control::picDrag0) + i); }
-constexpr Control mnuComm(int n) { return static_cast<Control>(static_cast<int>(Control::mnuComm1) + n - 1); }
-constexpr Control mnuInterp(int i) { return static_cast<Control>(static_cast<int>(Control::mnuInterp1) + i - 1); }
+// Control array helpers: dragLabel(i), dragBar(i), portItem(n) for n = 1..4,
+// interpolationItem(i) for i = 1..3.
+constexpr Control dragLabel(int i)
+{
+    return static_cast<Control>(static_cast<int>(Control::DragLabel0) + i);
+}
+constexpr Control dragBar(int i)
+{
+    return static_cast<Control>(static_cast<int>(Control::DragBar0) + i);
+}
+constexpr Control portItem(int n)
+{
+    return static_cast<Control>(static_cast<int>(Control::Port1) + n - 1);
+}
+constexpr Control interpolationItem(int i)
+{
+    return static_cast<Control>(static_cast<int>(Control::Interpolation1) + i - 1);
+}
 
 } // namespace kavrel

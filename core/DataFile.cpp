@@ -13,7 +13,7 @@ namespace kavrel::datafile {
 
 namespace {
 
-constexpr int MaxSteps = SequenceGrid::MaxColumns - 2;
+constexpr int MaxSteps = StepTable::MaxColumns - 2;
 
 const QString& dialogFilter()
 {
@@ -91,7 +91,7 @@ FileDialogs::Request saveRequest(const Session& s)
 // Save Data and Save Data As. `forceDialog`: As.
 bool save(Session& s, bool forceDialog)
 {
-    SequenceGrid& g = s.grid;
+    StepTable& g = s.grid;
     const int row = g.cursorRow();
     const auto putSelectionBack = [&] {
         g.setSelection(row, row, s.currentColumn, s.currentColumn);
@@ -113,18 +113,18 @@ bool save(Session& s, bool forceDialog)
     putSelectionBack();
     if (!error.isEmpty()) {
         s.saveOk = false;
-        g.timeCalc();
+        g.recomputeTotalTimes();
         s.status(QStringLiteral("Data not saved."));
         return false;
     }
     if (ask) {
         s.dataPath = path;
         showTitle(s);
-        s.ui.controls.setEnabled(Control::mnuSave, true);
+        s.ui.controls.setEnabled(Control::SaveData, true);
     }
     s.saveOk = true;
     resetUndo(s);
-    g.timeCalc();
+    g.recomputeTotalTimes();
     s.status(QStringLiteral("Data file ") + s.dataPath + QStringLiteral(" Saved."));
     return true;
 }
@@ -190,7 +190,7 @@ std::optional<SequenceRecord> parseRecord(const QByteArray& bytes, QString& erro
     }
     const double u = num::roundHalfEven(*units);
     const double n = num::roundHalfEven(*steps);
-    if (u < 1 || u > SequenceGrid::MaxUnits) {
+    if (u < 1 || u > StepTable::MaxUnits) {
         error = QStringLiteral("the number of SSC units, %1, is not between 1 and 32")
                     .arg(num::formatDouble(*units));
         return std::nullopt;
@@ -223,7 +223,7 @@ std::optional<SequenceRecord> readRecord(const QString& path, QString& error)
 
 SequenceRecord currentRecord(const Session& s)
 {
-    const SequenceGrid& g = s.grid;
+    const StepTable& g = s.grid;
     SequenceRecord rec;
     rec.units = g.units();
     rec.steps = g.stepCount();
@@ -235,13 +235,13 @@ SequenceRecord currentRecord(const Session& s)
             size += g.cell(r, c).size() + 1;
     QString& t = rec.table;
     t.reserve(size);
-    for (int r = SequenceGrid::InRow; r <= last; ++r) {
-        if (r > SequenceGrid::InRow)
+    for (int r = StepTable::InRow; r <= last; ++r) {
+        if (r > StepTable::InRow)
             t += u'\r';
         for (int c = 1; c <= n; ++c) {
             if (c > 1)
                 t += u'\t';
-            if (r == SequenceGrid::TtRow)
+            if (r == StepTable::TtRow)
                 t += text::filterLabel(g.label(c));
             else
                 appendCell(t, g.cell(r, c));
@@ -253,12 +253,12 @@ SequenceRecord currentRecord(const Session& s)
 
 void applyRecord(Session& s, const SequenceRecord& rec, const QString& path)
 {
-    SequenceGrid& g = s.grid;
+    StepTable& g = s.grid;
     TableUpdate batch(g);
     s.currentColumn = 1;
     s.ui.texts.setInfoText(rec.info);
     s.config.sscCount = static_cast<std::int16_t>(rec.units);
-    units::sscsNumChange(s);
+    units::applyUnitCount(s);
 
     const int n = rec.steps;
     const int last = g.lastServoRow();
@@ -266,23 +266,23 @@ void applyRecord(Session& s, const SequenceRecord& rec, const QString& path)
     // table held before.
     g.setColumnCount(1);
     g.setColumnCount(n + 2);
-    g.setSelection(SequenceGrid::InRow, last, 1, n);
+    g.setSelection(StepTable::InRow, last, 1, n);
     g.setSelectionText(rec.table);
     for (int c = 1; c <= n; ++c) {
-        const QString& label = g.cell(SequenceGrid::TtRow, c);
+        const QString& label = g.cell(StepTable::TtRow, c);
         const QString clean = text::filterLabel(label);
         if (clean != label)
-            g.setCell(SequenceGrid::TtRow, c, clean);
+            g.setCell(StepTable::TtRow, c, clean);
     }
 
     s.dataPath = path;
     showTitle(s);
     g.setSelectionCols(1, 1);
     g.setCursorCol(1);
-    s.ui.controls.setEnabled(Control::mnuSave, true);
-    g.col3ToHead(1, n);
+    s.ui.controls.setEnabled(Control::SaveData, true);
+    g.restoreLabels(1, n);
     stepboxes::colChanged(s);
-    g.timeCalc();
+    g.recomputeTotalTimes();
 }
 
 bool loadSequence(Session& s, const QString& path, QString& error)
@@ -301,8 +301,8 @@ QString windowTitle(const QString& dataPath)
 
 void resetUndo(Session& s)
 {
-    s.ui.controls.setCaption(Control::mnuUndo, QStringLiteral("Can't &Undo"));
-    s.ui.controls.setEnabled(Control::mnuUndo, false);
+    s.ui.controls.setCaption(Control::Undo, QStringLiteral("Can't &Undo"));
+    s.ui.controls.setEnabled(Control::Undo, false);
     if (s.undoReset)
         s.undoReset();
 }
@@ -323,7 +323,7 @@ bool openData(Session& s)
         return false;
     const bool wasOnLine = s.isOnLine();
     if (wasOnLine)
-        s.link->selectOffLine();
+        s.robot->selectOffLine();
 
     FileDialogs::Request r;
     r.title = QStringLiteral("Open data ...");
@@ -335,45 +335,45 @@ bool openData(Session& s)
         file && !file->isEmpty() ? readRecord(*file, error) : std::optional<SequenceRecord>();
     if (!rec) {
         s.status(QStringLiteral("Data not opened."));
-        s.grid.timeCalc();
+        s.grid.recomputeTotalTimes();
         if (wasOnLine)
-            s.link->selectOnLine();
+            s.robot->selectOnLine();
         return false;
     }
     applyRecord(s, *rec, *file);
     if (s.config.operationMode == OperationMode::Easy)
         modes::easyMode(s);
     if (wasOnLine)
-        s.link->selectOnLine();
+        s.robot->selectOnLine();
     s.status(QStringLiteral("Data file ") + *file + QStringLiteral(" Opened."));
     return true;
 }
 
 bool newSequence(Session& s)
 {
-    SequenceGrid& g = s.grid;
+    StepTable& g = s.grid;
     if (g.stepCount() >= 2 && !saveQuestion(s, QStringLiteral("Save data before? ")))
         return false;
     resetUndo(s);
-    s.link->selectOffLine();
+    s.robot->selectOffLine();
     {
         TableUpdate batch(g);
         g.setColumnCount(2);
         g.setColumnCount(3);
-        g.setCell(SequenceGrid::HeaderRow, 1, QStringLiteral("1"));
-        g.setCell(SequenceGrid::InRow, 1, QStringLiteral("0"));
-        g.setCell(SequenceGrid::DtRow, 1, QString());
-        g.setCell(SequenceGrid::TtRow, 1, QString());
-        for (int r = SequenceGrid::FirstServoRow; r <= g.lastServoRow(); ++r)
+        g.setCell(StepTable::HeaderRow, 1, QStringLiteral("1"));
+        g.setCell(StepTable::InRow, 1, QStringLiteral("0"));
+        g.setCell(StepTable::DtRow, 1, QString());
+        g.setCell(StepTable::TtRow, 1, QString());
+        for (int r = StepTable::FirstServoRow; r <= g.lastServoRow(); ++r)
             g.setCell(r, 1, QString::number(s.config.finalHome[static_cast<std::size_t>(r)]));
     }
     s.dataPath.clear();
-    s.ui.controls.setEnabled(Control::mnuSave, false);
+    s.ui.controls.setEnabled(Control::SaveData, false);
     showTitle(s);
     s.ui.texts.setInfoText(QString());
     s.status(QStringLiteral("All data ereased."));
     s.currentColumn = 1;
-    s.link->selectOnLine();
+    s.robot->selectOnLine();
     return true;
 }
 
@@ -391,7 +391,7 @@ bool exitProgram(Session& s)
     } else if (!saveQuestion(s, QStringLiteral("Save data before exit? "))) {
         return false;
     }
-    s.link->selectOffLine();
+    s.robot->selectOffLine();
     return true;
 }
 

@@ -38,7 +38,7 @@ std::optional<SequenceRecord> readRecord(const QString& path, QString& error);
 SequenceRecord currentRecord(const Session& s);
 
 // Lays a validated record into the session: current column 1, info text,
-// units (SSCsNumChange), steps, headers renumbered, ColChanged, times,
+// units (applyUnitCount), steps, headers renumbered, ColChanged, times,
 // dataPath, window title, "Save Data" enabled. No question is asked and the
 // link is not touched: Open adds those around it.
 void applyRecord(Session& s, const SequenceRecord& record, const QString& path);

@@ -1,7 +1,7 @@
 #include "core/ExportAscii.h"
 
 #include "core/AtomicFile.h"
-#include "core/SeqGen.h"
+#include "core/StreamGenerator.h"
 #include "core/Session.h"
 
 namespace kavrel {
@@ -18,7 +18,7 @@ namespace {
 // Puts the table back as the export leaves it, whatever happened.
 void restore(Session& s, int row, int baud)
 {
-    SequenceGrid& g = s.grid;
+    StepTable& g = s.grid;
     g.setSelectionCols(s.currentColumn, s.currentColumn);
     g.setCursor(row, s.currentColumn);
     s.config.baudRate = baud;
@@ -36,11 +36,11 @@ QString fail(Session& s, int row, int baud, const QString& reason)
 
 QString exportAsciiTo(Session& s, const QString& chosen)
 {
-    SequenceGrid& g = s.grid;
+    StepTable& g = s.grid;
     const int row = g.cursorRow();
     const int baud = s.config.baudRate;
     const int n = g.stepCount();
-    g.setSelection(SequenceGrid::InRow, 3 + 8 * s.config.sscCount, 1, n);
+    g.setSelection(StepTable::InRow, 3 + 8 * s.config.sscCount, 1, n);
     const QString text = g.selectionText();
     const QString name = exportBaseName(chosen);
 
@@ -52,7 +52,7 @@ QString exportAsciiTo(Session& s, const QString& chosen)
     for (const auto& b : builds) {
         s.config.baudRate = b.baud;
         QString error;
-        if (!seqGen(s, text, n, &error))
+        if (!generateStream(s, text, n, &error))
             return fail(s, row, baud, error);
         const QString path = name + QLatin1String(b.suffix);
         if (const QString e = writeFileAtomically(path, s.motionStream + QByteArray("\r\n"));

@@ -6,13 +6,13 @@ namespace kavrel::modes {
 
 bool easyMode(Session& s)
 {
-    SequenceGrid& g = s.grid;
+    StepTable& g = s.grid;
     const int row = g.cursorRow();
     const int col = g.cursorCol();
     const int n = g.stepCount();
     bool allTwo = true;
     for (int i = 1; i <= n && allTwo; ++i)
-        allTwo = g.cell(SequenceGrid::InRow, i) == u"2";
+        allTwo = g.cell(StepTable::InRow, i) == u"2";
     if (!allTwo) {
         MessageBoxes::Message m;
         m.title = QStringLiteral("Changing to Easy Operation Mode");
@@ -27,15 +27,15 @@ bool easyMode(Session& s)
     }
     s.config.operationMode = OperationMode::Easy;
     ControlStates& c = s.ui.controls;
-    c.setChecked(Control::mnuEasyMode, true);
-    c.setChecked(Control::mnuAdvanced, false);
-    c.setEnabled(Control::mnuInterpolation, false);
-    c.setEnabled(Control::txtdT, false);
+    c.setChecked(Control::EasyMode, true);
+    c.setChecked(Control::AdvancedMode, false);
+    c.setEnabled(Control::InterpolationMenu, false);
+    c.setEnabled(Control::DtBox, false);
     {
         TableUpdate batch(g);
         const QString two = QStringLiteral("2");
         for (int i = 1; i <= n; ++i)
-            g.setCell(SequenceGrid::InRow, i, two);
+            g.setCell(StepTable::InRow, i, two);
     }
     g.setCursor(row, col);
     return true;
@@ -45,12 +45,12 @@ void advancedMode(Session& s)
 {
     s.config.operationMode = OperationMode::Advanced;
     ControlStates& c = s.ui.controls;
-    c.setChecked(Control::mnuEasyMode, false);
-    c.setChecked(Control::mnuAdvanced, true);
-    c.setEnabled(Control::mnuInterpolation, true);
-    c.setEnabled(Control::txtdT, true);
-    c.setEnabled(Control::cmdAutotime, true);
-    c.setEnabled(Control::cmdAutotimeAll, true);
+    c.setChecked(Control::EasyMode, false);
+    c.setChecked(Control::AdvancedMode, true);
+    c.setEnabled(Control::InterpolationMenu, true);
+    c.setEnabled(Control::DtBox, true);
+    c.setEnabled(Control::AutotimeSelection, true);
+    c.setEnabled(Control::AutotimeAll, true);
 }
 
 } // namespace kavrel::modes

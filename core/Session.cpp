@@ -2,7 +2,7 @@
 
 namespace kavrel {
 
-Session::Session(Frontend frontend) : ui(frontend), link(&noLink_)
+Session::Session(Frontend frontend) : ui(frontend), robot(&noRobot_)
 {
     undoReset = [this] {
         undo = UndoSnapshot{};

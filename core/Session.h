@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/Frontend.h"
-#include "core/LinkControl.h"
+#include "core/RobotControl.h"
 #include "core/RobotConfig.h"
-#include "core/SequenceGrid.h"
+#include "core/StepTable.h"
 #include "core/TextTable.h"
 #include "core/UndoSnapshot.h"
 
@@ -20,8 +20,8 @@ inline QString programTitle()
 }
 
 // The state the main window owns for the whole run, apart from the serial
-// port and the link, which live in the link layer and are reached through
-// `link`. Every operation of the program works on one Session.
+// port and its controller, which live in serial/ and are reached through
+// `robot`. Every operation of the program works on one Session.
 class Session
 {
 public:
@@ -31,7 +31,7 @@ public:
 
     Frontend ui;
 
-    SequenceGrid grid;
+    StepTable grid;
     // The hidden configuration table (260 x 11 cells), kept for the whole run.
     TextTable configTable{260, 11};
     RobotConfig config;
@@ -63,20 +63,20 @@ public:
     // `undo`; may be replaced or emptied.
     std::function<void()> undoReset;
 
-    // The controller link. Never null: without one the program stays Off Line.
-    LinkControl* link;
-    void setLink(LinkControl* l) { link = l ? l : &noLink_; }
-    bool isOnLine() const { return link->isOnLine(); }
+    // The robot's serial line. Never null: without one the program stays Off Line.
+    RobotControl* robot;
+    void setRobot(RobotControl* l) { robot = l ? l : &noRobot_; }
+    bool isOnLine() const { return robot->isOnLine(); }
 
     // Convenience for the StatusLine.
     void status(const QString& text) { ui.status.setStatus(text); }
 
 private:
     // No port: always Off Line; the line settings are only stored.
-    class NoLink : public LinkControl
+    class NoRobot : public RobotControl
     {
     public:
-        explicit NoLink(Session& s) : s_(s) {}
+        explicit NoRobot(Session& s) : s_(s) {}
         bool isOnLine() const override { return false; }
         void selectOnLine() override {}
         void selectOffLine() override {}
@@ -87,13 +87,13 @@ private:
         }
         void refreshRobot() override {}
         void sendServo(int, int) override {}
-        void currentColAtualize(int) override {}
+        void walkTo(int) override {}
         void moveNow(int, int finalCol) override { s_.currentColumn = finalCol; }
 
     private:
         Session& s_;
     };
-    NoLink noLink_{*this};
+    NoRobot noRobot_{*this};
 };
 
 } // namespace kavrel

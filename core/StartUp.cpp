@@ -11,21 +11,21 @@ namespace {
 
 void resetGrid(Session& s)
 {
-    SequenceGrid& g = s.grid;
+    StepTable& g = s.grid;
     TableUpdate batch(g);
     g.setColumnCount(1);
     g.setColumnCount(3);
     g.setRowCount(12);
-    g.setCell(SequenceGrid::HeaderRow, 0, QString());
-    g.setCell(SequenceGrid::InRow, 0, QStringLiteral("In"));
-    g.setCell(SequenceGrid::DtRow, 0, QStringLiteral("dT"));
-    g.setCell(SequenceGrid::TtRow, 0, QStringLiteral("tT"));
-    for (int r = SequenceGrid::FirstServoRow; r <= g.lastServoRow(); ++r) {
+    g.setCell(StepTable::HeaderRow, 0, QString());
+    g.setCell(StepTable::InRow, 0, QStringLiteral("In"));
+    g.setCell(StepTable::DtRow, 0, QStringLiteral("dT"));
+    g.setCell(StepTable::TtRow, 0, QStringLiteral("tT"));
+    for (int r = StepTable::FirstServoRow; r <= g.lastServoRow(); ++r) {
         g.setCell(r, 0, s.config.captions[static_cast<std::size_t>(r)]);
         g.setCell(r, 1, QStringLiteral("127"));
     }
-    g.setCell(SequenceGrid::HeaderRow, 1, QStringLiteral("1"));
-    g.setCell(SequenceGrid::InRow, 1, QStringLiteral("2"));
+    g.setCell(StepTable::HeaderRow, 1, QStringLiteral("1"));
+    g.setCell(StepTable::InRow, 1, QStringLiteral("2"));
     g.setSelection(1, g.lastServoRow(), 1, 1);
     g.setCursorCol(1);
 }
@@ -41,17 +41,17 @@ bool startUp(Session& s, const std::function<void()>& showWindow)
     s.offLineHoming = false;
     resetGrid(s);
 
-    s.link->setBaudRate(9600);
-    s.link->setCommPort(2);
+    s.robot->setBaudRate(9600);
+    s.robot->setCommPort(2);
 
     s.config.sscCount = 1;
     s.dragUnit = 1;
-    controls.setSlider(Control::sldSSC, 1, 2);
-    controls.setEnabled(Control::sldSSC, false);
+    controls.setSlider(Control::UnitSlider, 1, 2);
+    controls.setEnabled(Control::UnitSlider, false);
 
     s.speedLevel = 3;
-    controls.setSlider(Control::sldSpeed, 3, 5);
-    controls.setCaption(Control::lblSpeed, QStringLiteral("Speed: Medium"));
+    controls.setSlider(Control::SpeedSlider, 3, 5);
+    controls.setCaption(Control::SpeedLabel, QStringLiteral("Speed: Medium"));
 
     modes::easyMode(s);
 
@@ -74,13 +74,13 @@ bool startUp(Session& s, const std::function<void()>& showWindow)
         ok = configfile::getConfig(s, *text);
     }
     if (ok) {
-        SequenceGrid& g = s.grid;
+        StepTable& g = s.grid;
         TableUpdate batch(g);
-        for (int r = SequenceGrid::FirstServoRow; r <= s.config.lastServoRow(); ++r)
+        for (int r = StepTable::FirstServoRow; r <= s.config.lastServoRow(); ++r)
             g.setCell(r, 1, QString::number(s.config.finalHome[static_cast<std::size_t>(r)]));
     }
     show();
-    s.link->selectOnLine();
+    s.robot->selectOnLine();
     if (ok)
         s.status(QStringLiteral("Welcome to Kavrel. Online operation enabled."));
     else

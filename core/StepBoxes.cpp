@@ -26,27 +26,27 @@ void showLabel(Session& s, const QString& text)
 
 void colChanged(Session& s)
 {
-    SequenceGrid& g = s.grid;
+    StepTable& g = s.grid;
     const int row = g.cursorRow();
     const int col = g.cursorCol();
-    showDt(s, g.cell(SequenceGrid::DtRow, col));
+    showDt(s, g.cell(StepTable::DtRow, col));
     showLabel(s, g.label(col));
     g.setCursorRow(row);
 }
 
 void dtChanged(Session& s, const QString& text)
 {
-    SequenceGrid& g = s.grid;
-    g.setCursorRow(SequenceGrid::DtRow);
+    StepTable& g = s.grid;
+    g.setCursorRow(StepTable::DtRow);
     const int col = g.cursorCol();
     const auto x = num::readPrefixed(text);
     if (!x) {
-        g.setCell(SequenceGrid::DtRow, col, QStringLiteral("0"));
+        g.setCell(StepTable::DtRow, col, QStringLiteral("0"));
         showDt(s, QStringLiteral("0"));
         s.status(QStringLiteral("Error. dT must be a number."));
         return;
     }
-    g.setCell(SequenceGrid::DtRow, col, num::formatDouble(std::fabs(std::floor(*x))));
+    g.setCell(StepTable::DtRow, col, num::formatDouble(std::fabs(std::floor(*x))));
 }
 
 void labelChanged(Session& s, const QString& text)
@@ -58,9 +58,9 @@ void labelChanged(Session& s, const QString& text)
         showLabel(s, filtered);
         return;
     }
-    SequenceGrid& g = s.grid;
+    StepTable& g = s.grid;
     const int col = g.cursorCol();
-    g.setCell(SequenceGrid::HeaderRow, col, QString::number(col) + u'\r' + filtered);
+    g.setCell(StepTable::HeaderRow, col, QString::number(col) + u'\r' + filtered);
 }
 
 } // namespace kavrel::stepboxes

@@ -21,17 +21,17 @@ public:
     virtual QString infoText() const = 0;
     virtual void setInfoText(const QString& text) = 0;
 
-    // The selected text of the label box (Control::txtLabel) or the info box
-    // (Control::txtInfo), and replacing it by `text` (the box shows the
+    // The selected text of the label box (Control::LabelBox) or the info box
+    // (Control::InfoBox), and replacing it by `text` (the box shows the
     // result; its change handling is the caller's). A view without a
     // selection treats the whole text as selected.
     virtual QString selectedText(Control box) const
     {
-        return box == Control::txtInfo ? infoText() : labelText();
+        return box == Control::InfoBox ? infoText() : labelText();
     }
     virtual void replaceSelectedText(Control box, const QString& text)
     {
-        if (box == Control::txtInfo)
+        if (box == Control::InfoBox)
             setInfoText(text);
         else
             setLabelText(text);

@@ -10,25 +10,25 @@ void refreshDragLabels(Session& s)
 {
     const int unit = std::clamp(s.dragUnit, 1, static_cast<int>(RobotConfig::Units));
     for (int i = 0; i < 8; ++i) {
-        const int row = (unit - 1) * 8 + i + SequenceGrid::FirstServoRow;
-        s.ui.controls.setCaption(lblMove(i), s.config.captions[static_cast<std::size_t>(row)]);
+        const int row = (unit - 1) * 8 + i + StepTable::FirstServoRow;
+        s.ui.controls.setCaption(dragLabel(i), s.config.captions[static_cast<std::size_t>(row)]);
     }
 }
 
 void refreshCaptionColumn(Session& s)
 {
-    SequenceGrid& g = s.grid;
+    StepTable& g = s.grid;
     TableUpdate batch(g);
     const int last = std::min(g.lastServoRow(), static_cast<int>(RobotConfig::LastRow));
-    for (int r = SequenceGrid::FirstServoRow; r <= last; ++r)
+    for (int r = StepTable::FirstServoRow; r <= last; ++r)
         g.setCell(r, 0, s.config.captions[static_cast<std::size_t>(r)]);
 }
 
-void sscsNumChange(Session& s)
+void applyUnitCount(Session& s)
 {
-    SequenceGrid& g = s.grid;
+    StepTable& g = s.grid;
     const int count = std::clamp(static_cast<int>(s.config.sscCount), 1,
-                                 static_cast<int>(SequenceGrid::MaxUnits));
+                                 static_cast<int>(StepTable::MaxUnits));
     s.config.sscCount = static_cast<std::int16_t>(count);
     const int col = g.cursorCol();
     const int row = g.cursorRow();
@@ -36,12 +36,12 @@ void sscsNumChange(Session& s)
 
     if (count == 1) {
         s.dragUnit = 1;
-        s.ui.controls.setSlider(Control::sldSSC, 1, 2);
-        s.ui.controls.setEnabled(Control::sldSSC, false);
+        s.ui.controls.setSlider(Control::UnitSlider, 1, 2);
+        s.ui.controls.setEnabled(Control::UnitSlider, false);
     } else {
         s.dragUnit = std::clamp(s.dragUnit, 1, count);
-        s.ui.controls.setSlider(Control::sldSSC, s.dragUnit, count);
-        s.ui.controls.setEnabled(Control::sldSSC, true);
+        s.ui.controls.setSlider(Control::UnitSlider, s.dragUnit, count);
+        s.ui.controls.setEnabled(Control::UnitSlider, true);
     }
 
     const int newLast = 8 * count + 3;

@@ -16,10 +16,10 @@ void refreshDragLabels(Session& s);
 // servo rows in use.
 void refreshCaptionColumn(Session& s);
 
-// SSCsNumChange: the unit slider, the servo rows (8 per unit: dropped rows go
+// applyUnitCount: the unit slider, the servo rows (8 per unit: dropped rows go
 // with their contents, added rows hold 127 in every step), the caption column
 // and the drag labels follow config.sscCount. Times, labels and In codes stay.
-void sscsNumChange(Session& s);
+void applyUnitCount(Session& s);
 
 } // namespace units
 } // namespace kavrel

@@ -24,13 +24,13 @@ void showError(Session& s, const QString& text)
 
 // A cell of a step: rows 1..N of columns 1..n. The header row and the caption
 // column are fixed, and the trailing blank column stays blank.
-bool isStepCell(const SequenceGrid& g, int row, int col)
+bool isStepCell(const StepTable& g, int row, int col)
 {
-    return row >= SequenceGrid::InRow && row <= g.lastServoRow() && col >= 1 &&
+    return row >= StepTable::InRow && row <= g.lastServoRow() && col >= 1 &&
            col <= g.stepCount();
 }
 
-bool inTrailingColumn(const SequenceGrid& g)
+bool inTrailingColumn(const StepTable& g)
 {
     return g.cursorCol() == g.trailingColumn();
 }
@@ -40,7 +40,7 @@ bool inTrailingColumn(const SequenceGrid& g)
 // rewritten, the cell is selected alone and the user is told what to correct.
 void reportNotANumber(Session& s, const QString& text)
 {
-    SequenceGrid& g = s.grid;
+    StepTable& g = s.grid;
     const int row = g.cursorRow();
     const int col = g.cursorCol();
     g.setSelection(row, row, col, col);
@@ -58,7 +58,7 @@ void reportNotANumber(Session& s, const QString& text)
 
 void appendToCursorCell(Session& s, QChar c)
 {
-    SequenceGrid& g = s.grid;
+    StepTable& g = s.grid;
     const int row = g.cursorRow();
     const int col = g.cursorCol();
     if (!isStepCell(g, row, col))
@@ -68,7 +68,7 @@ void appendToCursorCell(Session& s, QChar c)
 
 void backspaceCursorCell(Session& s)
 {
-    SequenceGrid& g = s.grid;
+    StepTable& g = s.grid;
     const int row = g.cursorRow();
     const int col = g.cursorCol();
     if (!isStepCell(g, row, col))
@@ -82,11 +82,11 @@ void backspaceCursorCell(Session& s)
 
 void deleteSelection(Session& s)
 {
-    SequenceGrid& g = s.grid;
+    StepTable& g = s.grid;
     const auto& sel = g.selection();
     const int top = std::min(sel.startRow, sel.endRow);
     const int left = std::min(sel.startCol, sel.endCol);
-    if (top < SequenceGrid::InRow || left < 1)
+    if (top < StepTable::InRow || left < 1)
         return;
     g.setSelectionText(QString());
 }
@@ -94,15 +94,15 @@ void deleteSelection(Session& s)
 void enterHandOver(Session& s)
 {
     const int row = s.grid.cursorRow();
-    if (row == SequenceGrid::DtRow) {
+    if (row == StepTable::DtRow) {
         if (dtBoxEnabled(s))
-            s.ui.controls.setFocus(Control::txtdT);
-    } else if (row == SequenceGrid::TtRow) {
+            s.ui.controls.setFocus(Control::DtBox);
+    } else if (row == StepTable::TtRow) {
         if (labelBoxEnabled(s))
-            s.ui.controls.setFocus(Control::txtLabel);
-    } else if (row >= SequenceGrid::FirstServoRow && row <= s.grid.lastServoRow()) {
+            s.ui.controls.setFocus(Control::LabelBox);
+    } else if (row >= StepTable::FirstServoRow && row <= s.grid.lastServoRow()) {
         dragunit::show(s, (row + 4) / 8);
-        s.ui.controls.setFocus(picDrag((row - SequenceGrid::FirstServoRow) % 8));
+        s.ui.controls.setFocus(dragBar((row - StepTable::FirstServoRow) % 8));
     }
 }
 
@@ -122,7 +122,7 @@ void validateEntry(Session& s)
 {
     if (s.isOnLine())
         return;
-    SequenceGrid& g = s.grid;
+    StepTable& g = s.grid;
     const int r = g.cursorRow();
     const int c = g.cursorCol();
     if (!isStepCell(g, r, c))
@@ -135,7 +135,7 @@ void validateEntry(Session& s)
         return;
     }
 
-    if (r >= SequenceGrid::FirstServoRow) {
+    if (r >= StepTable::FirstServoRow) {
         const auto idx = static_cast<std::size_t>(r);
         const int upper = s.config.upperLimit[idx];
         const int lower = s.config.lowerLimit[idx];
@@ -161,7 +161,7 @@ void validateEntry(Session& s)
         return; // only the bounds written above can stand here, and they read
     g.setCell(r, c, num::formatSingle(static_cast<float>(*v)));
 
-    if (r == SequenceGrid::InRow) {
+    if (r == StepTable::InRow) {
         v = read();
         const double code = v ? num::roundHalfEven(*v) : 0.0;
         g.setCell(r, c, code > 3 ? QStringLiteral("3") : num::formatDouble(code));
@@ -172,7 +172,7 @@ void validateEntry(Session& s)
 
 void keyPressed(Session& s, int k, int /*modifiers*/)
 {
-    SequenceGrid& g = s.grid;
+    StepTable& g = s.grid;
     if (k >= key::Digit0 && k <= key::Digit9) {
         if (!s.isOnLine())
             appendToCursorCell(s, QChar(u'0' + (k - key::Digit0)));
@@ -199,22 +199,22 @@ void keyPressed(Session& s, int k, int /*modifiers*/)
 
 void keyReleased(Session& s, int k, int /*modifiers*/)
 {
-    SequenceGrid& g = s.grid;
+    StepTable& g = s.grid;
     if (inTrailingColumn(g))
         expandGrid(s);
     if (k == key::Left || k == key::Right) {
-        s.link->currentColAtualize(g.cursorCol());
+        s.robot->walkTo(g.cursorCol());
         stepboxes::colChanged(s);
     }
 }
 
 void mousePressed(Session& s)
 {
-    SequenceGrid& g = s.grid;
+    StepTable& g = s.grid;
     if (inTrailingColumn(g))
         expandGrid(s);
     if (s.isOnLine())
-        s.link->currentColAtualize(g.cursorCol());
+        s.robot->walkTo(g.cursorCol());
     stepboxes::colChanged(s);
 }
 

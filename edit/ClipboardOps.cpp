@@ -3,7 +3,7 @@
 #include "core/Session.h"
 #include "core/StepBoxes.h"
 #include "core/TextRules.h"
-#include "core/VerifyInt.h"
+#include "core/InCodes.h"
 #include "edit/ColumnOps.h"
 #include "edit/UndoStore.h"
 #include "edit/VerifyData.h"
@@ -14,8 +14,8 @@ namespace kavrel::clipboard {
 
 namespace {
 
-constexpr int In = SequenceGrid::InRow;
-constexpr int Tt = SequenceGrid::TtRow;
+constexpr int In = StepTable::InRow;
+constexpr int Tt = StepTable::TtRow;
 
 enum class Box
 {
@@ -26,22 +26,22 @@ enum class Box
 
 Box boxOf(Control active)
 {
-    if (active == Control::txtInfo)
+    if (active == Control::InfoBox)
         return Box::Info;
-    if (active == Control::txtLabel)
+    if (active == Control::LabelBox)
         return Box::Label;
     return Box::None;
 }
 
 Control controlOf(Box b)
 {
-    return b == Box::Info ? Control::txtInfo : Control::txtLabel;
+    return b == Box::Info ? Control::InfoBox : Control::LabelBox;
 }
 
 // The part of the selection that lies on steps: never the caption column or
 // the header row, and the trailing column is left out. Empty (startCol >
 // endCol) when only the trailing column is selected.
-TextTable::Selection stepSelection(const SequenceGrid& g)
+TextTable::Selection stepSelection(const StepTable& g)
 {
     const auto& sel = g.selection();
     TextTable::Selection r;
@@ -53,7 +53,7 @@ TextTable::Selection stepSelection(const SequenceGrid& g)
 }
 
 // A label comes from outside: only the characters a label may hold.
-void filterLabels(SequenceGrid& g, int first, int last)
+void filterLabels(StepTable& g, int first, int last)
 {
     for (int c = first; c <= last; ++c) {
         const QString& t = g.cell(Tt, c);
@@ -110,17 +110,17 @@ void pasteText(Session& s, Box b, const QString& text)
 // would rewrite the cell the check has just selected.
 void afterFailedCheck(Session& s)
 {
-    SequenceGrid& g = s.grid;
-    g.col3ToHead(1, g.stepCount());
-    g.timeCalc();
+    StepTable& g = s.grid;
+    g.restoreLabels(1, g.stepCount());
+    g.recomputeTotalTimes();
     if (s.isOnLine())
-        s.link->selectOffLine();
+        s.robot->selectOffLine();
 }
 
 // The column move of Paste Inserting Cols.; `clip` has N - 1 CRs.
 void pasteIns(Session& s, const QString& clip, int k)
 {
-    SequenceGrid& g = s.grid;
+    StepTable& g = s.grid;
     const int n = g.lastServoRow();
     const int cols = g.columnCount();
     const int c = std::clamp(g.cursorCol(), 1, cols - 1);
@@ -145,7 +145,7 @@ void pasteIns(Session& s, const QString& clip, int k)
         g.setRangeText(In, c, n, c + k - 1, clip);
         filterLabels(g, c, c + k - 1);
         for (int col = std::max(cols - 2, 1); col <= cols + k - 2; ++col)
-            g.setCell(SequenceGrid::HeaderRow, col, QString::number(col));
+            g.setCell(StepTable::HeaderRow, col, QString::number(col));
         g.setCursor(In, c + k);
         g.setSelection(In, n, c + k, c + k);
         s.currentColumn = c + k;
@@ -155,7 +155,7 @@ void pasteIns(Session& s, const QString& clip, int k)
         afterFailedCheck(s);
         return;
     }
-    columns::restoreLabels(s);
+    columns::restoreHeaders(s);
     if (k == 1)
         s.status(QStringLiteral("New column number ") + QString::number(c) +
                  QStringLiteral(" inserted."));
@@ -168,7 +168,7 @@ void pasteIns(Session& s, const QString& clip, int k)
 
 void copyCells(Session& s)
 {
-    SequenceGrid& g = s.grid;
+    StepTable& g = s.grid;
     // The selection's text is empty exactly when it is one empty cell.
     const auto& whole = g.selection();
     if (whole.startRow == whole.endRow && whole.startCol == whole.endCol &&
@@ -181,9 +181,9 @@ void copyCells(Session& s)
     if (g.selection().endCol > g.stepCount())
         g.setSelectionCols(g.selection().startCol, g.stepCount());
     putText(s, g.rangeText(sel.startRow, sel.startCol, sel.endRow, sel.endCol));
-    g.col3ToHead(sel.startCol, sel.endCol);
+    g.restoreLabels(sel.startCol, sel.endCol);
     stepboxes::colChanged(s);
-    g.timeCalc();
+    g.recomputeTotalTimes();
     s.status(QStringLiteral("Data copied to clipboard."));
 }
 
@@ -196,14 +196,14 @@ void pasteInserting(Session& s)
         s.status(QStringLiteral("Error! ClipBoard was empy"));
         return;
     }
-    SequenceGrid& g = s.grid;
+    StepTable& g = s.grid;
     if (clip.count(u'\r') != g.lastServoRow() - 1) {
         s.status(QStringLiteral("Can't paste. Row number must match."));
         return;
     }
     const qsizetype firstLine = clip.indexOf(u'\r');
     const qsizetype k = 1 + QStringView(clip).left(firstLine).count(u'\t');
-    if (k > SequenceGrid::MaxColumns - g.columnCount()) {
+    if (k > StepTable::MaxColumns - g.columnCount()) {
         s.status(QStringLiteral("Can't paste. The data grid cannot hold ") + QString::number(k) +
                  QStringLiteral(" more cols."));
         return;
@@ -221,10 +221,10 @@ void pasteOverwriting(Session& s)
         return;
     }
     undo::recordUndo(s, QStringLiteral("&Undo Paste Overw. Grid"), undo::Rows::Keep);
-    SequenceGrid& g = s.grid;
+    StepTable& g = s.grid;
     const TextTable::Selection sel = stepSelection(g);
     if (sel.startCol > sel.endCol) {
-        columns::restoreLabels(s);
+        columns::restoreHeaders(s);
         s.status(QStringLiteral("Can't paste. Select the cells of the steps to overwrite."));
         return;
     }
@@ -233,15 +233,15 @@ void pasteOverwriting(Session& s)
         TableUpdate batch(g);
         g.setSelectionText(clip);
         filterLabels(g, sel.startCol, sel.endCol);
-        g.col3ToHead(1, g.stepCount());
+        g.restoreLabels(1, g.stepCount());
     }
     stepboxes::colChanged(s);
     if (!verifyData(s, sel.startCol, sel.endCol)) {
         afterFailedCheck(s);
         return;
     }
-    g.timeCalc();
-    verifyInt(s);
+    g.recomputeTotalTimes();
+    normaliseInCodes(s);
     s.status(QStringLiteral("Data inserted from Clipboard over selected area."));
 }
 

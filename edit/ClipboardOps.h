@@ -14,8 +14,8 @@ class Session;
 // place of the tT times. Whole columns are rows 1..N: exactly N - 1 CRs.
 namespace clipboard {
 
-// The menu items. `active` is the window's active control: Control::txtInfo
-// and Control::txtLabel choose the box commands, anything else the table's.
+// The menu items. `active` is the window's active control: Control::InfoBox
+// and Control::LabelBox choose the box commands, anything else the table's.
 void cutClicked(Session& s, Control active);
 void copyClicked(Session& s, Control active);
 void pasteInsClicked(Session& s, Control active);

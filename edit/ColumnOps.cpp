@@ -2,7 +2,7 @@
 
 #include "core/Session.h"
 #include "core/StepBoxes.h"
-#include "core/VerifyInt.h"
+#include "core/InCodes.h"
 #include "edit/UndoStore.h"
 
 #include <algorithm>
@@ -11,11 +11,11 @@ namespace kavrel::columns {
 
 namespace {
 
-constexpr int In = SequenceGrid::InRow;
+constexpr int In = StepTable::InRow;
 
 // The selection's columns in order, kept inside the steps and the trailing
 // column: the caption column is never a step.
-std::pair<int, int> selectedColumns(const SequenceGrid& g)
+std::pair<int, int> selectedColumns(const StepTable& g)
 {
     const auto& sel = g.selection();
     int s = std::min(sel.startCol, sel.endCol);
@@ -27,21 +27,21 @@ std::pair<int, int> selectedColumns(const SequenceGrid& g)
 
 // The cursor column as a step: the caption column counts as step 1, the
 // trailing column as the last step.
-int cursorStep(const SequenceGrid& g)
+int cursorStep(const StepTable& g)
 {
     return std::clamp(g.cursorCol(), 1, std::max(g.stepCount(), 1));
 }
 
 void parkAll(Session& s)
 {
-    SequenceGrid& g = s.grid;
-    g.headToCol3(1, g.stepCount());
+    StepTable& g = s.grid;
+    g.parkLabels(1, g.stepCount());
     g.setSelectionRows(In, g.lastServoRow());
 }
 
 void placeOn(Session& s, int col)
 {
-    SequenceGrid& g = s.grid;
+    StepTable& g = s.grid;
     g.setCursor(g.cursorRow(), col);
     g.setSelection(In, g.lastServoRow(), col, col);
     s.currentColumn = col;
@@ -51,26 +51,26 @@ void placeOn(Session& s, int col)
 void deleteParked(Session& s)
 {
     colDelete(s);
-    verifyInt(s);
-    restoreLabels(s);
+    normaliseInCodes(s);
+    restoreHeaders(s);
 }
 
 } // namespace
 
-void restoreLabels(Session& s)
+void restoreHeaders(Session& s)
 {
-    SequenceGrid& g = s.grid;
-    g.col3ToHead(1, g.stepCount());
+    StepTable& g = s.grid;
+    g.restoreLabels(1, g.stepCount());
     // The boxes show a step: on the trailing column the label box would
     // write a header into the column that must stay blank.
     if (g.cursorCol() >= 1 && g.cursorCol() <= g.stepCount())
         stepboxes::colChanged(s);
-    g.timeCalc();
+    g.recomputeTotalTimes();
 }
 
 void colInsert(Session& s)
 {
-    SequenceGrid& g = s.grid;
+    StepTable& g = s.grid;
     const int c = cursorStep(g);
     const int cols = g.columnCount();
     const int n = g.lastServoRow();
@@ -89,8 +89,8 @@ void colInsert(Session& s)
 
 void insertColumn(Session& s)
 {
-    SequenceGrid& g = s.grid;
-    if (g.columnCount() >= SequenceGrid::MaxColumns) {
+    StepTable& g = s.grid;
+    if (g.columnCount() >= StepTable::MaxColumns) {
         s.status(QStringLiteral("The data grid is full: no more steps can be added."));
         return;
     }
@@ -98,14 +98,14 @@ void insertColumn(Session& s)
         TableUpdate batch(g);
         parkAll(s);
         colInsert(s);
-        verifyInt(s);
+        normaliseInCodes(s);
     }
-    restoreLabels(s);
+    restoreHeaders(s);
 }
 
 bool colDelete(Session& s)
 {
-    SequenceGrid& g = s.grid;
+    StepTable& g = s.grid;
     const int cols = g.columnCount();
     const int n = g.lastServoRow();
     const int c = g.cursorCol();
@@ -115,7 +115,7 @@ bool colDelete(Session& s)
         const int e = last - first + 1;
         // The robot goes to the step that takes the selection's place before
         // the columns move.
-        s.link->moveNow(c, last + 1);
+        s.robot->moveNow(c, last + 1);
         TableUpdate batch(g);
         if (!g.rowsHoldSeparators(In, n)) {
             g.shiftColumnRows(In, n, first, cols - 2, -e);
@@ -142,7 +142,7 @@ bool colDelete(Session& s)
     // the last remaining step; the robot goes where the cursor ends, so that
     // it holds the pose of the CurrentColumn.
     const int target = std::min(std::max(c, 1), first - 1);
-    s.link->moveNow(c, target);
+    s.robot->moveNow(c, target);
     TableUpdate batch(g);
     g.setColumnCount(first);
     g.setColumnCount(first + 1);
@@ -168,7 +168,7 @@ void deleteCol(Session& s)
 
 bool colBkspace(Session& s)
 {
-    SequenceGrid& g = s.grid;
+    StepTable& g = s.grid;
     const int c = g.cursorCol();
     if (c < 2) {
         s.status(QStringLiteral("Cannot exclude col 1."));
@@ -195,20 +195,20 @@ void bkspaceColumn(Session& s)
 {
     undo::recordUndo(s, QStringLiteral("&Undo Grid Till Bkspace Cols."));
     colBkspace(s);
-    restoreLabels(s);
-    verifyInt(s);
+    restoreHeaders(s);
+    normaliseInCodes(s);
 }
 
 void cutColumns(Session& s)
 {
     undo::recordUndo(s, QStringLiteral("&Undo Grid Till Cut Cols."));
-    SequenceGrid& g = s.grid;
+    StepTable& g = s.grid;
     const auto [first, last] = selectedColumns(g);
     s.ui.clipboard.clear();
     s.ui.clipboard.setText(g.rangeText(In, first, g.lastServoRow(), last));
     const bool removed = colDelete(s);
-    verifyInt(s);
-    restoreLabels(s);
+    normaliseInCodes(s);
+    restoreHeaders(s);
     s.status(removed ? QStringLiteral("Data copied to clipboard. Selected cols excluded.")
                      : QStringLiteral("Data copied to clipboard. Could not delete col."));
 }
@@ -217,7 +217,7 @@ void selectAll(Session& s, const std::function<void()>& goToFirstCol)
 {
     if (goToFirstCol)
         goToFirstCol();
-    SequenceGrid& g = s.grid;
+    StepTable& g = s.grid;
     g.setSelection(In, g.lastServoRow(), 1, g.stepCount());
 }
 

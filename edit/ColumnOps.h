@@ -48,7 +48,7 @@ bool colBkspace(Session& s);
 
 // Labels back into the headers of every step, boxes refreshed, tT recomputed:
 // the end of every column move.
-void restoreLabels(Session& s);
+void restoreHeaders(Session& s);
 
 } // namespace columns
 } // namespace kavrel

@@ -45,7 +45,7 @@ bool DragPanel::validBar(int bar) const
 {
     // A unit beyond the table's rows (the unit count just went down) has no
     // servos to move.
-    return bar >= 0 && bar < 8 && row(bar) >= SequenceGrid::FirstServoRow &&
+    return bar >= 0 && bar < 8 && row(bar) >= StepTable::FirstServoRow &&
            row(bar) <= s_.grid.lastServoRow();
 }
 
@@ -63,19 +63,19 @@ void DragPanel::barGotFocus(int bar)
     s_.grid.setCursorRow(r);
     s_.grid.setSelectionRows(r, r);
     for (int i = 0; i < 8; ++i)
-        s_.ui.controls.setColour(picDrag(i), i == bar ? LightGreen : White);
+        s_.ui.controls.setColour(dragBar(i), i == bar ? LightGreen : White);
     s_.status(usageText());
 }
 
 void DragPanel::barLostFocus(int bar)
 {
     if (bar >= 0 && bar < 8)
-        s_.ui.controls.setColour(picDrag(bar), White);
+        s_.ui.controls.setColour(dragBar(bar), White);
 }
 
 void DragPanel::cutSelection()
 {
-    SequenceGrid& g = s_.grid;
+    StepTable& g = s_.grid;
     const auto& sel = g.selection();
     const int last = g.stepCount();
     if (sel.startCol > last || sel.endCol > last)
@@ -85,7 +85,7 @@ void DragPanel::cutSelection()
 long long DragPanel::apply(int bar, long long d, Source source)
 {
     cutSelection();
-    SequenceGrid& g = s_.grid;
+    StepTable& g = s_.grid;
     const int r = row(bar);
     const auto& sel = g.selection();
     const int c1 = std::max(std::min(sel.startCol, sel.endCol), 1);
@@ -122,14 +122,14 @@ long long DragPanel::apply(int bar, long long d, Source source)
         break;
     }
     }
-    s_.ui.controls.setColour(picDrag(bar), cut ? LightRed : LightGreen);
+    s_.ui.controls.setColour(dragBar(bar), cut ? LightRed : LightGreen);
 
     const bool onLine = s_.isOnLine();
     if (source == Source::Mouse && onLine && std::llabs(d) > MaxOnLineJump) {
         return 0;
     }
     if (onLine)
-        s_.link->sendServo(r - SequenceGrid::FirstServoRow, static_cast<int>(cur + d));
+        s_.robot->sendServo(r - StepTable::FirstServoRow, static_cast<int>(cur + d));
 
     TableUpdate batch(g);
     for (int c = c1; c <= c2; ++c)
@@ -141,7 +141,7 @@ void DragPanel::mouseDown(int bar, int button, int /*modifiers*/, double x)
 {
     if (!validBar(bar))
         return;
-    SequenceGrid& g = s_.grid;
+    StepTable& g = s_.grid;
     const int r = row(bar);
     g.setCursorRow(r);
     const long long cur = num::cellInt(g.cell(r, g.cursorCol()));
@@ -156,7 +156,7 @@ void DragPanel::mouseMove(int bar, int buttons, int /*modifiers*/, double x)
 {
     if (!validBar(bar))
         return;
-    SequenceGrid& g = s_.grid;
+    StepTable& g = s_.grid;
     const int r = row(bar);
     if (g.cursorRow() != r)
         return;
@@ -187,7 +187,7 @@ void DragPanel::keyDown(int bar, int k, int modifiers)
     case key::Enter:
         if (validBar(bar))
             s_.grid.setCursorRow(row(bar));
-        s_.ui.controls.setFocus(Control::Grid1);
+        s_.ui.controls.setFocus(Control::StepGrid);
         break;
     case key::Left:
     case key::Right:
@@ -199,18 +199,18 @@ void DragPanel::keyDown(int bar, int k, int modifiers)
         break;
     case key::Up:
         if (bar > 0) {
-            s_.ui.controls.setFocus(picDrag(bar - 1));
+            s_.ui.controls.setFocus(dragBar(bar - 1));
         } else if (s_.dragUnit > 1) {
             dragunit::show(s_, s_.dragUnit - 1);
-            s_.ui.controls.setFocus(picDrag(7));
+            s_.ui.controls.setFocus(dragBar(7));
         }
         break;
     case key::Down:
         if (bar < 7) {
-            s_.ui.controls.setFocus(picDrag(bar + 1));
+            s_.ui.controls.setFocus(dragBar(bar + 1));
         } else if (s_.dragUnit < units) {
             dragunit::show(s_, s_.dragUnit + 1);
-            s_.ui.controls.setFocus(picDrag(0));
+            s_.ui.controls.setFocus(dragBar(0));
         }
         break;
     case key::PageUp:
@@ -227,7 +227,7 @@ void DragPanel::keyDown(int bar, int k, int modifiers)
         break;
     default:
         if (k >= key::Digit0 + 1 && k <= key::Digit0 + 8)
-            s_.ui.controls.setFocus(picDrag(k - (key::Digit0 + 1)));
+            s_.ui.controls.setFocus(dragBar(k - (key::Digit0 + 1)));
         break;
     }
 }

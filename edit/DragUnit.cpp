@@ -15,7 +15,7 @@ int sliderMaximum(const Session& s)
 
 int barRow(const Session& s, int bar)
 {
-    return (s.dragUnit - 1) * 8 + bar + SequenceGrid::FirstServoRow;
+    return (s.dragUnit - 1) * 8 + bar + StepTable::FirstServoRow;
 }
 
 void relabel(Session& s)
@@ -26,7 +26,7 @@ void relabel(Session& s)
 void show(Session& s, int unit)
 {
     s.dragUnit = std::clamp(unit, 1, std::max(s.grid.units(), 1));
-    s.ui.controls.setSlider(Control::sldSSC, s.dragUnit, sliderMaximum(s));
+    s.ui.controls.setSlider(Control::UnitSlider, s.dragUnit, sliderMaximum(s));
     relabel(s);
 }
 

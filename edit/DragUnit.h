@@ -5,7 +5,7 @@ namespace kavrel {
 class Session;
 
 // The unit shown by the drag panel: the unit slider sldSSC and the captions
-// of the eight labels lblMove(0..7) beside the bars.
+// of the eight labels dragLabel(0..7) beside the bars.
 namespace dragunit {
 
 // Maximum of the unit slider: the number of units, or 2 with a single unit

@@ -7,9 +7,9 @@ namespace kavrel {
 
 void expandGrid(Session& s)
 {
-    SequenceGrid& g = s.grid;
+    StepTable& g = s.grid;
     const int last = g.stepCount();
-    if (g.columnCount() >= SequenceGrid::MaxColumns) {
+    if (g.columnCount() >= StepTable::MaxColumns) {
         // Column numbers are 16-bit: the table cannot grow further.
         s.status(QStringLiteral("The data grid is full: no more steps can be added."));
         return;
@@ -20,11 +20,11 @@ void expandGrid(Session& s)
         TableUpdate batch(g);
         g.setColumnCount(g.columnCount() + 1);
         const int added = last + 1;
-        for (int r = SequenceGrid::InRow; r <= n; ++r)
+        for (int r = StepTable::InRow; r <= n; ++r)
             g.setCell(r, added, g.cell(r, last));
-        g.setCell(SequenceGrid::HeaderRow, added, QString::number(added));
-        g.setCell(SequenceGrid::InRow, added, QStringLiteral("2"));
-        g.setCell(SequenceGrid::DtRow, added, QStringLiteral("0"));
+        g.setCell(StepTable::HeaderRow, added, QString::number(added));
+        g.setCell(StepTable::InRow, added, QStringLiteral("2"));
+        g.setCell(StepTable::DtRow, added, QStringLiteral("0"));
         s.ui.texts.setDtText(QStringLiteral("0"));
         s.currentColumn = added;
         g.setCursor(row, added);

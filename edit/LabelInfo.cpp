@@ -19,15 +19,15 @@ struct Captioned
 };
 
 constexpr std::array<Captioned, 3> kCaptioned{{
-    {Control::mnuCut, u"Cut Columns", u"Cut Label Text", u"Cut Info Text"},
-    {Control::mnuPasteIns, u"Paste Inserting Cols.", u"Paste Label Text", u"Paste Info Text"},
-    {Control::mnuCopy, u"Copy Cells", u"Copy Label Text", u"Copy Info Text"},
+    {Control::CutColumns, u"Cut Columns", u"Cut Label Text", u"Cut Info Text"},
+    {Control::PasteInserting, u"Paste Inserting Cols.", u"Paste Label Text", u"Paste Info Text"},
+    {Control::CopyCells, u"Copy Cells", u"Copy Label Text", u"Copy Info Text"},
 }};
 
 // Items shown in table mode only.
 constexpr std::array<Control, 8> kTableOnly{
-    Control::mnuEditTraco1, Control::mnuDelete,   Control::mnuInsert,    Control::mnuBkspace,
-    Control::mnuEditTraco2, Control::mnuPasteOvr, Control::mnuSelectAll, Control::mnuPasteLink,
+    Control::EditSeparator1, Control::DeleteColumns,   Control::InsertColumn,    Control::BackspaceColumn,
+    Control::EditSeparator2, Control::PasteOverwriting, Control::SelectAll, Control::PasteLink,
 };
 
 bool isTableOnly(Control c)
@@ -114,8 +114,8 @@ bool labelKeyDown(Session& s, int k, int /*modifiers*/)
 {
     if (k != key::Enter)
         return false;
-    s.ui.controls.setFocus(Control::Grid1);
-    s.grid.setCursorRow(SequenceGrid::InRow);
+    s.ui.controls.setFocus(Control::StepGrid);
+    s.grid.setCursorRow(StepTable::InRow);
     return true;
 }
 

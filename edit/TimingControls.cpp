@@ -9,13 +9,13 @@ bool dtKeyDown(Session& s, int k, int /*modifiers*/)
 {
     if (k != key::Enter)
         return false;
-    s.ui.controls.setFocus(Control::Grid1);
+    s.ui.controls.setFocus(Control::StepGrid);
     return true;
 }
 
 void dtLostFocus(Session& s)
 {
-    s.grid.timeCalc();
+    s.grid.recomputeTotalTimes();
 }
 
 QString speedCaption(int level)
@@ -40,20 +40,20 @@ void speedChanged(Session& s, int value)
 {
     if (value == 0) {
         value = 1;
-        s.ui.controls.setSlider(Control::sldSpeed, 1, 5);
+        s.ui.controls.setSlider(Control::SpeedSlider, 1, 5);
     }
     const QString caption = speedCaption(value);
     if (caption.isEmpty())
         return; // the slider's range is 1..5; the velocities exist only for those
     s.speedLevel = value;
-    s.ui.controls.setCaption(Control::lblSpeed, caption);
+    s.ui.controls.setCaption(Control::SpeedLabel, caption);
 }
 
 bool speedKeyDown(Session& s, int k, int /*modifiers*/)
 {
     if (k != key::Enter)
         return false;
-    s.ui.controls.setFocus(Control::Grid1);
+    s.ui.controls.setFocus(Control::StepGrid);
     return true;
 }
 
@@ -66,38 +66,38 @@ void actualizeInterp(Session& s)
 {
     if (!s.isOnLine() || s.config.operationMode != OperationMode::Advanced)
         return;
-    const SequenceGrid& g = s.grid;
+    const StepTable& g = s.grid;
     const int col = g.cursorCol();
-    const QString& code = g.cell(SequenceGrid::InRow, col);
+    const QString& code = g.cell(StepTable::InRow, col);
     ControlStates& ui = s.ui.controls;
     for (int i = 1; i <= 3; ++i) {
-        ui.setChecked(mnuInterp(i), code == QString::number(i));
-        ui.setEnabled(mnuInterp(i), code != u"0");
+        ui.setChecked(interpolationItem(i), code == QString::number(i));
+        ui.setEnabled(interpolationItem(i), code != u"0");
     }
     // A three-point move needs a step before and a step after.
     if (col == 1 || col == g.stepCount())
-        ui.setEnabled(mnuInterp(3), false);
+        ui.setEnabled(interpolationItem(3), false);
 }
 
 void interpClicked(Session& s, int item)
 {
     if (item < 1 || item > 3)
         return;
-    SequenceGrid& g = s.grid;
+    StepTable& g = s.grid;
     const int col = g.cursorCol();
     if (col < 1 || col > g.stepCount())
         return;
     const int row = g.cursorRow();
-    g.setCursorRow(SequenceGrid::InRow);
+    g.setCursorRow(StepTable::InRow);
     const QString code = QString::number(item);
-    g.setCell(SequenceGrid::InRow, col, code);
+    g.setCell(StepTable::InRow, col, code);
     // The next column, unless it is the trailing blank column, which stays blank.
     const int next = col + 1;
     if (next <= g.stepCount()) {
         if (item == 3)
-            g.setCell(SequenceGrid::InRow, next, QStringLiteral("0"));
-        else if (g.cell(SequenceGrid::InRow, next) == u"0")
-            g.setCell(SequenceGrid::InRow, next, code);
+            g.setCell(StepTable::InRow, next, QStringLiteral("0"));
+        else if (g.cell(StepTable::InRow, next) == u"0")
+            g.setCell(StepTable::InRow, next, code);
     }
     actualizeInterp(s);
     g.setCursorRow(row);

@@ -11,8 +11,8 @@ namespace {
 
 void showState(Session& s)
 {
-    s.ui.controls.setCaption(Control::mnuUndo, s.undo.caption);
-    s.ui.controls.setEnabled(Control::mnuUndo, s.undo.ready);
+    s.ui.controls.setCaption(Control::Undo, s.undo.caption);
+    s.ui.controls.setEnabled(Control::Undo, s.undo.ready);
 }
 
 // An empty snapshot text means the clipboard held nothing: it is emptied
@@ -28,7 +28,7 @@ void putOnClipboard(Session& s, const QString& text)
 
 void recordUndo(Session& s, const QString& caption, Rows rows)
 {
-    SequenceGrid& g = s.grid;
+    StepTable& g = s.grid;
     TableUpdate batch(g);
     UndoSnapshot& u = s.undo;
     u.clipboardText = s.ui.clipboard.text();
@@ -38,14 +38,14 @@ void recordUndo(Session& s, const QString& caption, Rows rows)
     showState(s);
     const int c = g.columnCount();
     const int n = g.lastServoRow();
-    g.headToCol3(1, c - 2);
+    g.parkLabels(1, c - 2);
     u.columnCount = c;
     u.tableText.columns = g.columnsCopy(1, c - 2);
-    u.tableText.clean = !g.rowsHoldSeparators(SequenceGrid::InRow, n);
+    u.tableText.clean = !g.rowsHoldSeparators(StepTable::InRow, n);
     if (rows == Rows::Keep)
         g.setSelection(keep);
     else
-        g.setSelection(SequenceGrid::InRow, n, keep.startCol, keep.endCol);
+        g.setSelection(StepTable::InRow, n, keep.startCol, keep.endCol);
 }
 
 QString flippedCaption(const QString& caption)
@@ -71,7 +71,7 @@ void undoClicked(Session& s)
     UndoSnapshot& u = s.undo;
     if (!u.ready || u.columnCount < 3)
         return;
-    SequenceGrid& g = s.grid;
+    StepTable& g = s.grid;
     const int n = g.lastServoRow();
 
     u.caption = flippedCaption(u.caption);
@@ -81,7 +81,7 @@ void undoClicked(Session& s)
     {
         TableUpdate batch(g);
         presentCount = g.columnCount();
-        g.headToCol3(1, presentCount - 2);
+        g.parkLabels(1, presentCount - 2);
     }
     // Going Off Line moves the robot from the table's poses, so the present
     // steps are taken as they stand now; otherwise they are taken below, by
@@ -90,7 +90,7 @@ void undoClicked(Session& s)
     UndoTable present;
     if (onLine) {
         present.columns = g.columnsCopy(1, presentCount - 2);
-        present.clean = !g.rowsHoldSeparators(SequenceGrid::InRow, n);
+        present.clean = !g.rowsHoldSeparators(StepTable::InRow, n);
     }
 
     const QString clip = s.ui.clipboard.text();
@@ -99,12 +99,12 @@ void undoClicked(Session& s)
 
     // The robot goes home before the table changes under it.
     if (onLine)
-        s.link->selectOffLine();
+        s.robot->selectOffLine();
 
     {
         TableUpdate batch(g);
         const int c = u.columnCount;
-        if (!g.rowsHoldSeparators(SequenceGrid::InRow, n) && u.tableText.clean &&
+        if (!g.rowsHoldSeparators(StepTable::InRow, n) && u.tableText.clean &&
             u.tableText.rowCount() == g.rowCount()) {
             // The columns change places with the snapshot's, which is what
             // writing the snapshot's text over them gives. Steps past the
@@ -114,12 +114,12 @@ void undoClicked(Session& s)
             if (!onLine && presentCount - 2 > kept) {
                 tail.assign(static_cast<std::size_t>(presentCount - 2 - kept),
                             TextTable::Column(static_cast<std::size_t>(g.rowCount())));
-                g.swapColumnRows(SequenceGrid::InRow, n, kept + 1, tail);
+                g.swapColumnRows(StepTable::InRow, n, kept + 1, tail);
             }
             g.setColumnCount(c - 1);
             g.setColumnCount(c);
             std::vector<TextTable::Column> incoming = std::move(u.tableText.columns);
-            g.swapColumnRows(SequenceGrid::InRow, n, 1, incoming);
+            g.swapColumnRows(StepTable::InRow, n, 1, incoming);
             if (!onLine) {
                 incoming.resize(static_cast<std::size_t>(kept));
                 for (auto& col : tail)
@@ -130,22 +130,22 @@ void undoClicked(Session& s)
         } else {
             if (!onLine) {
                 present.columns = g.columnsCopy(1, presentCount - 2);
-                present.clean = !g.rowsHoldSeparators(SequenceGrid::InRow, n);
+                present.clean = !g.rowsHoldSeparators(StepTable::InRow, n);
             }
             const QString text = u.tableText.text();
             g.setColumnCount(c - 1);
             g.setColumnCount(c);
-            g.setRangeText(SequenceGrid::InRow, 1, n, c - 2, text);
+            g.setRangeText(StepTable::InRow, 1, n, c - 2, text);
         }
         u.tableText = std::move(present);
-        g.col3ToHead(1, c - 2);
-        g.setSelection(SequenceGrid::InRow, n, 1, c - 2);
+        g.restoreLabels(1, c - 2);
+        g.setSelection(StepTable::InRow, n, 1, c - 2);
         // The robot's step must still exist; Off Line it is only a number.
         if (s.currentColumn > c - 2)
             s.currentColumn = c - 2;
     }
     stepboxes::colChanged(s);
-    g.timeCalc();
+    g.recomputeTotalTimes();
 
     u.columnCount = presentCount;
 }
@@ -153,10 +153,10 @@ void undoClicked(Session& s)
 void editMenuOpened(Session& s, bool ddeAutomatic)
 {
     ControlStates& ui = s.ui.controls;
-    ui.setEnabled(Control::cmdEndDDE, ddeAutomatic);
-    ui.setEnabled(Control::mnuPasteLink, false);
+    ui.setEnabled(Control::EndLink, ddeAutomatic);
+    ui.setEnabled(Control::PasteLink, false);
     if (s.ui.clipboard.hasLinkInfo() && s.ui.clipboard.hasText())
-        ui.setEnabled(Control::mnuPasteLink, true);
+        ui.setEnabled(Control::PasteLink, true);
 }
 
 } // namespace kavrel::undo

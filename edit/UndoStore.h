@@ -22,7 +22,7 @@ enum class Rows
 // Records a snapshot before an operation changes anything: the clipboard
 // text, then the table with the labels of every step parked in the tT row.
 // The Undo item gets `caption` and is enabled. The labels stay parked: the
-// operation that follows restores them (col3ToHead, then timeCalc). The
+// operation that follows restores them (restoreLabels, then recomputeTotalTimes). The
 // selection keeps its columns; its rows are kept or become 1..N.
 void recordUndo(Session& s, const QString& caption, Rows rows = Rows::AllServoRows);
 

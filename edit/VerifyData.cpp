@@ -17,7 +17,7 @@ QString singleText(double v)
 
 bool verifyData(Session& s, int strt, int nd)
 {
-    SequenceGrid& g = s.grid;
+    StepTable& g = s.grid;
     const int keepRow = g.cursorRow();
     const int keepCol = g.cursorCol();
     const int n = g.lastServoRow();
@@ -35,11 +35,11 @@ bool verifyData(Session& s, int strt, int nd)
     {
         TableUpdate batch(g);
         for (int c = strt; c <= nd && badRow < 0; ++c) {
-            if (g.cell(SequenceGrid::InRow, c).isEmpty()) {
-                g.setCell(SequenceGrid::InRow, c, QStringLiteral("2"));
+            if (g.cell(StepTable::InRow, c).isEmpty()) {
+                g.setCell(StepTable::InRow, c, QStringLiteral("2"));
                 filled = true;
             }
-            for (const int r : {SequenceGrid::InRow, SequenceGrid::DtRow}) {
+            for (const int r : {StepTable::InRow, StepTable::DtRow}) {
                 const auto v = num::readPrefixed(g.cell(r, c));
                 if (!v) {
                     fail(r, c);
@@ -47,7 +47,7 @@ bool verifyData(Session& s, int strt, int nd)
                 }
                 g.setCell(r, c, singleText(*v));
             }
-            for (int r = SequenceGrid::FirstServoRow; r <= n && badRow < 0; ++r) {
+            for (int r = StepTable::FirstServoRow; r <= n && badRow < 0; ++r) {
                 if (g.cell(r, c).isEmpty()) {
                     g.setCell(r, c, QStringLiteral("0"));
                     filled = true;

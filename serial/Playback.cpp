@@ -1,19 +1,19 @@
 #include "serial/Playback.h"
 
 #include "core/Autotime.h"
-#include "core/CorrectSelection.h"
+#include "core/PrepareSelection.h"
 #include "core/Numbers.h"
-#include "core/SeqGen.h"
+#include "core/StreamGenerator.h"
 #include "core/Session.h"
 #include "core/StepBoxes.h"
-#include "serial/LinkController.h"
+#include "serial/RobotController.h"
 #include "serial/SerialPort.h"
 
 #include <algorithm>
 
 namespace kavrel {
 
-Playback::Playback(Session& session, LinkController& link) : s_(session), link_(link) {}
+Playback::Playback(Session& session, RobotController& link) : s_(session), link_(link) {}
 
 QString Playback::statistics(qsizetype length, int baud)
 {
@@ -27,11 +27,11 @@ QString Playback::statistics(qsizetype length, int baud)
 
 bool Playback::sameData(int a, int b)
 {
-    SequenceGrid& g = s_.grid;
+    StepTable& g = s_.grid;
     const int n = g.lastServoRow();
-    g.setSelection(SequenceGrid::FirstServoRow, n, a, a);
+    g.setSelection(StepTable::FirstServoRow, n, a, a);
     const QString first = g.selectionText();
-    g.setSelection(SequenceGrid::FirstServoRow, n, b, b);
+    g.setSelection(StepTable::FirstServoRow, n, b, b);
     return first == g.selectionText();
 }
 
@@ -71,9 +71,9 @@ bool Playback::outputData(const QByteArray& stream)
 
 void Playback::sendCursorColumnPose()
 {
-    SequenceGrid& g = s_.grid;
+    StepTable& g = s_.grid;
     const int col = g.cursorCol();
-    for (int r = SequenceGrid::FirstServoRow; r <= g.lastServoRow() && !link_.lineFailed(); ++r) {
+    for (int r = StepTable::FirstServoRow; r <= g.lastServoRow() && !link_.lineFailed(); ++r) {
         g.setCursorRow(r);
         link_.sendServo(r - 4, num::cellInt(g.cell(r, col)));
     }
@@ -85,7 +85,7 @@ bool Playback::playAll()
     link_.operation([&] {
         if (!link_.isOnLine())
             return;
-        SequenceGrid& g = s_.grid;
+        StepTable& g = s_.grid;
         if (s_.config.operationMode == OperationMode::Easy && !autotimeAll(s_))
             return;
         if (sameData(1, s_.currentColumn)) {
@@ -101,9 +101,9 @@ bool Playback::playAll()
             return;
 
         const int n = g.stepCount();
-        g.setSelection(SequenceGrid::InRow, g.lastServoRow(), 1, n);
+        g.setSelection(StepTable::InRow, g.lastServoRow(), 1, n);
         QString error;
-        if (!seqGen(s_, g.selectionText(), n, &error)) {
+        if (!generateStream(s_, g.selectionText(), n, &error)) {
             s_.status(QStringLiteral("Sequence not played: ") + error);
             return;
         }
@@ -115,7 +115,7 @@ bool Playback::playAll()
         g.setCursorCol(n);
         sendCursorColumnPose();
         stepboxes::colChanged(s_);
-        s_.ui.controls.setFocus(Control::Grid1);
+        s_.ui.controls.setFocus(Control::StepGrid);
         if (link_.pokeIfAutomatic)
             link_.pokeIfAutomatic();
         played = !link_.lineFailed();
@@ -129,11 +129,11 @@ bool Playback::playSelection()
     link_.operation([&] {
         if (!link_.isOnLine())
             return;
-        SequenceGrid& g = s_.grid;
+        StepTable& g = s_.grid;
         const int a = g.selection().startCol;
         const int b = g.selection().endCol;
         const int c = g.cursorRow();
-        if (!correctSelection(s_))
+        if (!prepareSelection(s_))
             return;
         if (s_.config.operationMode == OperationMode::Easy && !autotimeSelection(s_))
             return;
@@ -141,7 +141,7 @@ bool Playback::playSelection()
         const TextTable::Selection sel = g.selection();
         const int m = sel.endCol - sel.startCol + 1;
         QString error;
-        if (!seqGen(s_, g.selectionText(), m, &error)) {
+        if (!generateStream(s_, g.selectionText(), m, &error)) {
             s_.status(QStringLiteral("Sequence not played: ") + error);
             return;
         }
@@ -157,7 +157,7 @@ bool Playback::playSelection()
             g.setSelectionCols(g.selection().endCol, g.selection().endCol);
         sendCursorColumnPose();
         g.setCursorRow(c);
-        s_.ui.controls.setFocus(Control::Grid1);
+        s_.ui.controls.setFocus(Control::StepGrid);
         if (link_.pokeIfAutomatic)
             link_.pokeIfAutomatic();
         played = !link_.lineFailed();
@@ -168,7 +168,7 @@ bool Playback::playSelection()
 void Playback::goToFirstCol()
 {
     link_.operation([&] {
-        SequenceGrid& g = s_.grid;
+        StepTable& g = s_.grid;
         if (!link_.isOnLine()) {
             g.setSelectionCols(1, 1);
             g.setCursorCol(1);
@@ -177,7 +177,7 @@ void Playback::goToFirstCol()
         if (sameData(s_.currentColumn, 1)) {
             s_.currentColumn = 1;
             g.setCursorCol(1);
-            g.setSelectionRows(SequenceGrid::InRow, g.selection().endRow);
+            g.setSelectionRows(StepTable::InRow, g.selection().endRow);
         } else {
             link_.selectOffLine();
             link_.selectOnLine();

@@ -5,7 +5,7 @@
 
 namespace kavrel {
 
-class LinkController;
+class RobotController;
 class Session;
 
 // Playing sequences on the robot at full line speed: Play all Sequence, Play
@@ -20,7 +20,7 @@ public:
     // only once the port has sent everything before it.
     static constexpr qsizetype PieceSize = 1023;
 
-    Playback(Session& session, LinkController& link);
+    Playback(Session& session, RobotController& link);
 
     // Play all Sequence: in Easy operation the autotime first; the robot is
     // brought to step 1 (home first when it stands elsewhere), then every step
@@ -28,7 +28,7 @@ public:
     // False when nothing or not all of it was played (Off Line, a refusal, a
     // port that failed).
     bool playAll();
-    // Play Selection: the selection as correctSelection adjusts it, from its
+    // Play Selection: the selection as prepareSelection adjusts it, from its
     // first column; the robot ends on its last column.
     bool playSelection();
     // Go to First Col: the cursor, and On Line the robot, back to step 1.
@@ -49,7 +49,7 @@ private:
     void sendCursorColumnPose();
 
     Session& s_;
-    LinkController& link_;
+    RobotController& link_;
 };
 
 } // namespace kavrel

@@ -23,10 +23,10 @@ CaptionsDialog::CaptionsDialog(Session& s, QWidget* parent) : QDialog(parent), m
     dialogmetrics::place(frame, dpi, 240, 240, 2415, 3375);
     for (int k = 0; k < 8; ++k) {
         auto* box = new QLineEdit(frame);
-        box->setObjectName(QStringLiteral("txtCaption_%1").arg(k));
+        box->setObjectName(QStringLiteral("captionBoxes_%1").arg(k));
         dialogmetrics::place(box, dpi, 480, 240 + 360 * k, 1815, 345);
         auto* label = new QLabel(frame);
-        label->setObjectName(QStringLiteral("lblMove_%1").arg(k));
+        label->setObjectName(QStringLiteral("unitLabels_%1").arg(k));
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         dialogmetrics::place(label, dpi, 30, 360 + 360 * k, 420, 255);
         connect(box, &QLineEdit::textChanged, this, [this, k, box, label](const QString& t) {

@@ -23,7 +23,7 @@ void home(Session& s, QWidget* parent, const Runner& run);
 void velocity(Session& s, QWidget* parent, const Runner& run);
 // Caption...
 void captions(Session& s, QWidget* parent, const Runner& run);
-// Multiple SSCs...: SSCsNumChange after the dialog, by OK or Cancel.
+// Multiple SSCs...: applyUnitCount after the dialog, by OK or Cancel.
 void sscCount(Session& s, QWidget* parent, const Runner& run);
 
 } // namespace configdialogs

@@ -42,8 +42,8 @@ private:
     std::uint32_t rgb_ = 0xffffff;
 };
 
-// The "Move" frame (grdMove): the unit slider sldSSC, the labels lblMove(0..7)
-// and the bars picDrag(0..7), placed in twips.
+// The "Move" frame (grdMove): the unit slider sldSSC, the labels dragLabel(0..7)
+// and the bars dragBar(0..7), placed in twips.
 class DragPanelWidget : public QGroupBox
 {
     Q_OBJECT

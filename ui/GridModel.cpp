@@ -1,12 +1,12 @@
 #include "ui/GridModel.h"
 
-#include "core/SequenceGrid.h"
+#include "core/StepTable.h"
 
 #include <algorithm>
 
 namespace kavrel {
 
-GridModel::GridModel(SequenceGrid& grid, QObject* parent)
+GridModel::GridModel(StepTable& grid, QObject* parent)
     : QAbstractTableModel(parent), grid_(grid), shownRows_(std::max(grid.rowCount() - 1, 0)),
       shownCols_(std::max(grid.columnCount() - 1, 0))
 {
@@ -67,7 +67,7 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
     if (orientation == Qt::Horizontal) {
-        const QString text = grid_.cell(SequenceGrid::HeaderRow, section + 1);
+        const QString text = grid_.cell(StepTable::HeaderRow, section + 1);
         return role == Qt::ToolTipRole ? QVariant(grid_.label(section + 1))
                                        : QVariant(shownHeader(text));
     }

@@ -6,9 +6,9 @@
 
 namespace kavrel {
 
-class SequenceGrid;
+class StepTable;
 
-// Shows a SequenceGrid in a table view without a copy of its cells: row 0 of
+// Shows a StepTable in a table view without a copy of its cells: row 0 of
 // the grid (step numbers and labels) becomes the horizontal header, column 0
 // (the row captions) the vertical header, and the other cells the body, so
 // that model cell (r, c) is grid cell (r + 1, c + 1). The model follows the
@@ -18,11 +18,11 @@ class GridModel : public QAbstractTableModel, public TableObserver
 {
     Q_OBJECT
 public:
-    explicit GridModel(SequenceGrid& grid, QObject* parent = nullptr);
+    explicit GridModel(StepTable& grid, QObject* parent = nullptr);
     ~GridModel() override;
 
-    SequenceGrid& grid() { return grid_; }
-    const SequenceGrid& grid() const { return grid_; }
+    StepTable& grid() { return grid_; }
+    const StepTable& grid() const { return grid_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -46,7 +46,7 @@ Q_SIGNALS:
     void gridCursorChanged();
 
 private:
-    SequenceGrid& grid_;
+    StepTable& grid_;
     // What the views were last told, so that rows and columns are announced
     // correctly even though the grid has changed already.
     int shownRows_;

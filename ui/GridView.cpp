@@ -1,6 +1,6 @@
 #include "ui/GridView.h"
 
-#include "core/SequenceGrid.h"
+#include "core/StepTable.h"
 #include "ui/GridEvents.h"
 #include "ui/GridModel.h"
 #include "ui/KeyCodes.h"
@@ -71,7 +71,7 @@ QFont GridView::tableFont()
     return f;
 }
 
-SequenceGrid& GridView::grid()
+StepTable& GridView::grid()
 {
     return model_->grid();
 }
@@ -100,7 +100,7 @@ void GridView::mirrorGrid()
     QItemSelectionModel* sm = selectionModel();
     if (!sm)
         return;
-    const SequenceGrid& g = model_->grid();
+    const StepTable& g = model_->grid();
     const int rows = model_->rowCount();
     const int cols = model_->columnCount();
     const QModelIndex cur = model_->index(g.cursorRow() - 1, g.cursorCol() - 1);
@@ -145,7 +145,7 @@ int GridView::pageRows() const
 
 void GridView::putCursor(int row, int col, bool extend)
 {
-    SequenceGrid& g = model_->grid();
+    StepTable& g = model_->grid();
     row = std::clamp(row, 1, std::max(g.rowCount() - 1, 1));
     col = std::clamp(col, 1, std::max(g.columnCount() - 1, 1));
     if (extend) {
@@ -159,7 +159,7 @@ void GridView::putCursor(int row, int col, bool extend)
 
 void GridView::extendTo(int row, int col)
 {
-    SequenceGrid& g = model_->grid();
+    StepTable& g = model_->grid();
     g.setSelection(std::min(g.cursorRow(), row), std::max(g.cursorRow(), row),
                    std::min(g.cursorCol(), col), std::max(g.cursorCol(), col));
     const QModelIndex far = model_->index(row - 1, col - 1);
@@ -169,7 +169,7 @@ void GridView::extendTo(int row, int col)
 
 void GridView::navigate(int key, Qt::KeyboardModifiers mods)
 {
-    SequenceGrid& g = model_->grid();
+    StepTable& g = model_->grid();
     const bool extend = mods.testFlag(Qt::ShiftModifier);
     const bool ctrl = mods.testFlag(Qt::ControlModifier);
     // When extending, the far corner of the selection moves; otherwise the cursor.
@@ -268,7 +268,7 @@ void GridView::pressAt(const QPoint& pos, Qt::MouseButton button, Qt::KeyboardMo
 void GridView::pressHeader(Qt::Orientation o, int section, Qt::MouseButton button,
                            Qt::KeyboardModifiers mods)
 {
-    SequenceGrid& g = model_->grid();
+    StepTable& g = model_->grid();
     if (section >= 0 && button == Qt::LeftButton) {
         const int lastRow = std::max(g.rowCount() - 1, 1);
         const int lastCol = std::max(g.columnCount() - 1, 1);
@@ -302,7 +302,7 @@ void GridView::pressHeader(Qt::Orientation o, int section, Qt::MouseButton butto
 
 void GridView::dragTo(const QPoint& pos)
 {
-    SequenceGrid& g = model_->grid();
+    StepTable& g = model_->grid();
     const QPoint clamped(std::clamp(pos.x(), 0, std::max(viewport()->width() - 1, 0)),
                          std::clamp(pos.y(), 0, std::max(viewport()->height() - 1, 0)));
     const int row = rowAt(clamped.y());

@@ -10,10 +10,10 @@ namespace kavrel {
 
 class GridEvents;
 class GridModel;
-class SequenceGrid;
+class StepTable;
 
 // The step table on screen (Grid1). It keeps no cursor or selection of its own:
-// it shows the SequenceGrid's, which stay independent of each other, and its
+// it shows the StepTable's, which stay independent of each other, and its
 // own moves (arrow keys, clicks, drags) write them into the grid as the grid
 // control of the original design did: a plain move puts cursor and selection on
 // one cell, Shift or a drag extends the selection while the cursor stays where
@@ -34,7 +34,7 @@ public:
     // fixed-pitch font.
     static QFont tableFont();
 
-    SequenceGrid& grid();
+    StepTable& grid();
     // Shows the grid's cursor and selection.
     void mirrorGrid();
 

@@ -8,8 +8,8 @@
 #include "core/Session.h"
 #include "core/StartUp.h"
 #include "core/StepBoxes.h"
-#include "remote/DdeLink.h"
-#include "remote/LocalDdeClient.h"
+#include "remote/CommandLink.h"
+#include "remote/LocalLinkTransport.h"
 #include "edit/CellEntry.h"
 #include "edit/ClipboardOps.h"
 #include "edit/ColumnOps.h"
@@ -17,7 +17,7 @@
 #include "edit/TimingControls.h"
 #include "edit/UndoStore.h"
 #include "edit/DragPanel.h"
-#include "serial/LinkController.h"
+#include "serial/RobotController.h"
 #include "serial/Playback.h"
 #include "serial/PortMap.h"
 #include "serial/PortSelector.h"
@@ -105,17 +105,17 @@ class MainWindow::Front : public StatusLine,
 public:
     explicit Front(MainWindow& w) : w_(w) {}
 
-    void setStatus(const QString& text) override { w_.panel1_->setText(text); }
-    QString status() const override { return w_.panel1_->text(); }
+    void setStatus(const QString& text) override { w_.statusPanel_->setText(text); }
+    QString status() const override { return w_.statusPanel_->text(); }
 
-    QString dtText() const override { return w_.txtdT_->text(); }
-    void setDtText(const QString& t) override { w_.txtdT_->setText(t); }
-    QString labelText() const override { return w_.txtLabel_->text(); }
-    void setLabelText(const QString& t) override { w_.txtLabel_->setText(t); }
+    QString dtText() const override { return w_.dtBox_->text(); }
+    void setDtText(const QString& t) override { w_.dtBox_->setText(t); }
+    QString labelText() const override { return w_.labelBox_->text(); }
+    void setLabelText(const QString& t) override { w_.labelBox_->setText(t); }
     QString infoText() const override
     {
         // The info text keeps CR LF line breaks, as in the files.
-        QString t = w_.txtInfo_->toPlainText();
+        QString t = w_.infoBox_->toPlainText();
         t.replace(u'\n', QStringLiteral("\r\n"));
         return t;
     }
@@ -124,28 +124,28 @@ public:
         QString shown = t;
         shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         shown.replace(u'\r', u'\n');
-        w_.txtInfo_->setPlainText(shown);
+        w_.infoBox_->setPlainText(shown);
     }
     QString selectedText(Control box) const override
     {
-        if (box != Control::txtInfo)
-            return w_.txtLabel_->selectedText();
-        QString t = w_.txtInfo_->textCursor().selectedText();
+        if (box != Control::InfoBox)
+            return w_.labelBox_->selectedText();
+        QString t = w_.infoBox_->textCursor().selectedText();
         t.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
         return t;
     }
     void replaceSelectedText(Control box, const QString& text) override
     {
-        if (box != Control::txtInfo) {
-            w_.txtLabel_->insert(text);
+        if (box != Control::InfoBox) {
+            w_.labelBox_->insert(text);
             return;
         }
         QString shown = text;
         shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         shown.replace(u'\r', u'\n');
-        QTextCursor c = w_.txtInfo_->textCursor();
+        QTextCursor c = w_.infoBox_->textCursor();
         c.insertText(shown);
-        w_.txtInfo_->setTextCursor(c);
+        w_.infoBox_->setTextCursor(c);
     }
 
     void setEnabled(Control c, bool enabled) override
@@ -186,7 +186,7 @@ public:
     }
     void setSlider(Control c, int value, int maximum) override
     {
-        if (c == Control::sldSSC) {
+        if (c == Control::UnitSlider) {
             w_.drag_->setUnitSlider(value, maximum);
         } else if (auto* s = qobject_cast<QSlider*>(w_.object(c))) {
             // A value set by the program is not a user change.
@@ -324,14 +324,14 @@ MainWindow::MainWindow(Options options, QWidget* parent)
     device_ = std::make_unique<QtSerialPort>();
     selector_ = std::make_unique<PortSelector>(
         *simulated_, options_.simulatedLine ? static_cast<SerialPort&>(*simulated_) : *device_);
-    link_ = std::make_unique<LinkController>(*session_, *selector_, *clock_);
-    session_->setLink(link_.get());
+    link_ = std::make_unique<RobotController>(*session_, *selector_, *clock_);
+    session_->setRobot(link_.get());
     dragLogic_ = std::make_unique<DragPanel>(*session_);
     playback_ = std::make_unique<Playback>(*session_, *link_);
-    ddeClient_ = std::make_unique<LocalDdeClient>();
-    dde_ = std::make_unique<DdeLink>(*session_, *ddeClient_, *link_, *playback_);
-    dde_->layoutChanged = [this] { relayout(); };
-    dde_->textWaiting = [this] { handleLinkTextWhenIdle(); };
+    linkTransport_ = std::make_unique<LocalLinkTransport>();
+    commandLink_ = std::make_unique<CommandLink>(*session_, *linkTransport_, *link_, *playback_);
+    commandLink_->layoutChanged = [this] { relayout(); };
+    commandLink_->textWaiting = [this] { handleLinkTextWhenIdle(); };
 
     QMainWindow::setWindowTitle(programTitle());
     setWindowIcon(artwork::programIcon());
@@ -347,9 +347,9 @@ MainWindow::MainWindow(Options options, QWidget* parent)
     resize(px(MainLayout::DesignInnerWidth),
            px(MainLayout::DesignInnerHeight) + menuBar()->sizeHint().height());
 
-    timer1_.setInterval(60000);
-    connect(&timer1_, &QTimer::timeout, this, &MainWindow::minuteTick);
-    timer1_.start();
+    minuteTimer_.setInterval(60000);
+    connect(&minuteTimer_, &QTimer::timeout, this, &MainWindow::minuteTick);
+    minuteTimer_.start();
 }
 
 MainWindow::~MainWindow()
@@ -364,7 +364,7 @@ MainWindow::~MainWindow()
     grid_ = nullptr;
     delete model_;
     model_ = nullptr;
-    session_->setLink(nullptr);
+    session_->setRobot(nullptr);
 }
 
 Session& MainWindow::session()
@@ -417,12 +417,12 @@ QWidget* MainWindow::widget(Control c) const
 
 QString MainWindow::statusText() const
 {
-    return panel1_->text();
+    return statusPanel_->text();
 }
 
 QString MainWindow::minutesText() const
 {
-    return panel2_->text();
+    return minutesPanel_->text();
 }
 
 QAction* MainWindow::addItem(QMenu* menu, Control c, const QString& caption,
@@ -455,71 +455,71 @@ void MainWindow::buildMenus()
 
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("mnuFile"));
-    addItem(file, Control::mnuNew, QStringLiteral("New Sequence"));
-    addItem(file, Control::mnuOpen, QStringLiteral("Open Data..."),
+    addItem(file, Control::NewSequence, QStringLiteral("New Sequence"));
+    addItem(file, Control::OpenData, QStringLiteral("Open Data..."),
             QKeySequence(Qt::CTRL | Qt::Key_O));
     file->addSeparator();
-    addItem(file, Control::mnuSave, QStringLiteral("Save Data"), QKeySequence(Qt::CTRL | Qt::Key_S))
+    addItem(file, Control::SaveData, QStringLiteral("Save Data"), QKeySequence(Qt::CTRL | Qt::Key_S))
         ->setEnabled(false);
-    addItem(file, Control::mnuSaveAs, QStringLiteral("Save Data &As..."));
-    addItem(file, Control::mnuExport_ASCII, QStringLiteral("Export ASCII code..."));
+    addItem(file, Control::SaveDataAs, QStringLiteral("Save Data &As..."));
+    addItem(file, Control::ExportCode, QStringLiteral("Export ASCII code..."));
     file->addSeparator();
-    addItem(file, Control::mnuImp_Config, QStringLiteral("Import configuration..."));
-    addItem(file, Control::mnuSVConfig, QStringLiteral("Save Configuration"))->setEnabled(false);
-    addItem(file, Control::mnuSV_ConfigAS, QStringLiteral("Save configuration as..."));
+    addItem(file, Control::ImportConfig, QStringLiteral("Import configuration..."));
+    addItem(file, Control::SaveConfig, QStringLiteral("Save Configuration"))->setEnabled(false);
+    addItem(file, Control::SaveConfigAs, QStringLiteral("Save configuration as..."));
     file->addSeparator();
-    addItem(file, Control::mnuExit, QStringLiteral("E&xit"));
+    addItem(file, Control::Exit, QStringLiteral("E&xit"));
 
-    mnuEdit_ = bar->addMenu(QStringLiteral("&Edit"));
-    mnuEdit_->setObjectName(QStringLiteral("mnuEdit"));
-    addItem(mnuEdit_, Control::mnuUndo, QStringLiteral("Can't Undo"),
+    editMenu_ = bar->addMenu(QStringLiteral("&Edit"));
+    editMenu_->setObjectName(QStringLiteral("mnuEdit"));
+    addItem(editMenu_, Control::Undo, QStringLiteral("Can't Undo"),
             QKeySequence(Qt::CTRL | Qt::Key_Z))
         ->setEnabled(false);
-    addSeparator(mnuEdit_, Control::mnuEditTraco1);
-    QAction* nothing = addItem(mnuEdit_, Control::mnuNothing, QStringLiteral("(nothing)"));
+    addSeparator(editMenu_, Control::EditSeparator1);
+    QAction* nothing = addItem(editMenu_, Control::NothingItem, QStringLiteral("(nothing)"));
     nothing->setVisible(false);
     nothing->setEnabled(false);
-    addItem(mnuEdit_, Control::mnuCut, QStringLiteral("Cut Columns"),
+    addItem(editMenu_, Control::CutColumns, QStringLiteral("Cut Columns"),
             QKeySequence(Qt::CTRL | Qt::Key_X));
-    addItem(mnuEdit_, Control::mnuPasteIns, QStringLiteral("Paste Inserting Cols."),
+    addItem(editMenu_, Control::PasteInserting, QStringLiteral("Paste Inserting Cols."),
             QKeySequence(Qt::CTRL | Qt::Key_V));
-    addItem(mnuEdit_, Control::mnuDelete, QStringLiteral("Delete Selected Cols."),
+    addItem(editMenu_, Control::DeleteColumns, QStringLiteral("Delete Selected Cols."),
             QKeySequence(Qt::SHIFT | Qt::Key_Delete));
-    addItem(mnuEdit_, Control::mnuInsert, QStringLiteral("Insert Column"),
+    addItem(editMenu_, Control::InsertColumn, QStringLiteral("Insert Column"),
             QKeySequence(Qt::SHIFT | Qt::Key_Insert));
-    addItem(mnuEdit_, Control::mnuBkspace, QStringLiteral("Bkspace Column"),
+    addItem(editMenu_, Control::BackspaceColumn, QStringLiteral("Bkspace Column"),
             QKeySequence(Qt::ALT | Qt::Key_Backspace));
-    addSeparator(mnuEdit_, Control::mnuEditTraco2);
-    addItem(mnuEdit_, Control::mnuCopy, QStringLiteral("Copy Cells"),
+    addSeparator(editMenu_, Control::EditSeparator2);
+    addItem(editMenu_, Control::CopyCells, QStringLiteral("Copy Cells"),
             QKeySequence(Qt::CTRL | Qt::Key_C));
-    addItem(mnuEdit_, Control::mnuPasteOvr, QStringLiteral("Paste Overwriting Cells"));
-    addItem(mnuEdit_, Control::mnuSelectAll, QStringLiteral("Select &all"),
+    addItem(editMenu_, Control::PasteOverwriting, QStringLiteral("Paste Overwriting Cells"));
+    addItem(editMenu_, Control::SelectAll, QStringLiteral("Select &all"),
             QKeySequence(Qt::CTRL | Qt::Key_A));
-    addSeparator(mnuEdit_, Control::mnuEditTraco3);
+    addSeparator(editMenu_, Control::EditSeparator3);
     // Enabled when the menu opens: Paste Link with a linked copy on the
     // clipboard, End DDE Conversation while the conversation is automatic.
-    addItem(mnuEdit_, Control::mnuPasteLink, QStringLiteral("Paste Link"))->setEnabled(false);
-    addItem(mnuEdit_, Control::cmdEndDDE, QStringLiteral("End DDE Conversation"))
+    addItem(editMenu_, Control::PasteLink, QStringLiteral("Paste Link"))->setEnabled(false);
+    addItem(editMenu_, Control::EndLink, QStringLiteral("End DDE Conversation"))
         ->setEnabled(false);
-    connect(mnuEdit_, &QMenu::aboutToShow, this,
-            [this] { act([this] { dde_->editMenuOpened(); }); });
+    connect(editMenu_, &QMenu::aboutToShow, this,
+            [this] { act([this] { commandLink_->editMenuOpened(); }); });
 
-    mnuTools_ = bar->addMenu(QStringLiteral("&Tools"));
-    mnuTools_->setObjectName(QStringLiteral("mnuTools"));
-    addItem(mnuTools_, Control::mnuPlay, QStringLiteral("&Play all"), QKeySequence(Qt::Key_F5));
-    addItem(mnuTools_, Control::mnuPlayOne, QStringLiteral("Play Selection"));
-    addItem(mnuTools_, Control::mnuSSCs, QStringLiteral("Multiple SSCs..."));
-    connect(mnuTools_, &QMenu::aboutToShow, this,
+    toolsMenu_ = bar->addMenu(QStringLiteral("&Tools"));
+    toolsMenu_->setObjectName(QStringLiteral("mnuTools"));
+    addItem(toolsMenu_, Control::PlayAllItem, QStringLiteral("&Play all"), QKeySequence(Qt::Key_F5));
+    addItem(toolsMenu_, Control::PlaySelectionItem, QStringLiteral("Play Selection"));
+    addItem(toolsMenu_, Control::UnitCountDialog, QStringLiteral("Multiple SSCs..."));
+    connect(toolsMenu_, &QMenu::aboutToShow, this,
             [this] { act([this] { timing::toolsClicked(*session_); }); });
-    QMenu* interp = mnuTools_->addMenu(QStringLiteral("Interpolation"));
+    QMenu* interp = toolsMenu_->addMenu(QStringLiteral("Interpolation"));
     interp->setObjectName(QStringLiteral("mnuInterpolation"));
-    bind(Control::mnuInterpolation, interp->menuAction());
+    bind(Control::InterpolationMenu, interp->menuAction());
     const QString interpCaptions[] = {QStringLiteral("Speed constant"),
                                       QStringLiteral("2 - Point Accel"),
                                       QStringLiteral("3 - Point Accel")};
     const Qt::Key fkeys[] = {Qt::Key_F1, Qt::Key_F2, Qt::Key_F3};
     for (int i = 1; i <= 3; ++i)
-        addItem(interp, mnuInterp(i), interpCaptions[i - 1], QKeySequence(Qt::CTRL | fkeys[i - 1]))
+        addItem(interp, interpolationItem(i), interpCaptions[i - 1], QKeySequence(Qt::CTRL | fkeys[i - 1]))
             ->setCheckable(true);
     // Easy operation at start-up: no interpolation choice.
     interp->menuAction()->setEnabled(false);
@@ -528,35 +528,35 @@ void MainWindow::buildMenus()
     conf->setObjectName(QStringLiteral("mnuConfiguration"));
     QMenu* baud = conf->addMenu(QStringLiteral("Baudrate"));
     baud->setObjectName(QStringLiteral("mnuBaudrate"));
-    addItem(baud, Control::mnuBaudrate_2400, QStringLiteral("2400 BPS (80 steps/sec.)"))
+    addItem(baud, Control::Baud2400, QStringLiteral("2400 BPS (80 steps/sec.)"))
         ->setCheckable(true);
-    addItem(baud, Control::mnuBaudrate_9600, QStringLiteral("9600 BPS (320 steps/sec.)"))
+    addItem(baud, Control::Baud9600, QStringLiteral("9600 BPS (320 steps/sec.)"))
         ->setCheckable(true);
     QMenu* comm = conf->addMenu(QStringLiteral("Comm Port"));
     comm->setObjectName(QStringLiteral("mnuCommPort"));
     for (int n = 1; n <= 4; ++n)
-        addItem(comm, mnuComm(n), QStringLiteral("Comm%1").arg(n))->setCheckable(true);
+        addItem(comm, portItem(n), QStringLiteral("Comm%1").arg(n))->setCheckable(true);
     comm->addSeparator();
-    addItem(comm, Control::mnuCommSim, QStringLiteral("Simulated line"))->setCheckable(true);
+    addItem(comm, Control::PortSimulated, QStringLiteral("Simulated line"))->setCheckable(true);
     connect(comm, &QMenu::aboutToShow, this, &MainWindow::describePorts);
     conf->addSeparator();
-    addItem(conf, Control::mnuHome, QStringLiteral("Home..."));
-    addItem(conf, Control::mnuSpeed, QStringLiteral("Speed..."));
-    addItem(conf, Control::mnuCaption, QStringLiteral("Caption..."));
-    addItem(conf, Control::mnuLimits, QStringLiteral("Limits..."));
+    addItem(conf, Control::HomeDialog, QStringLiteral("Home..."));
+    addItem(conf, Control::VelocityDialog, QStringLiteral("Speed..."));
+    addItem(conf, Control::CaptionsDialog, QStringLiteral("Caption..."));
+    addItem(conf, Control::LimitsDialog, QStringLiteral("Limits..."));
     conf->addSeparator();
     QMenu* op = conf->addMenu(QStringLiteral("Operation"));
     op->setObjectName(QStringLiteral("mnuOperation"));
-    QAction* easy = addItem(op, Control::mnuEasyMode, QStringLiteral("Easy mode"));
+    QAction* easy = addItem(op, Control::EasyMode, QStringLiteral("Easy mode"));
     easy->setCheckable(true);
     easy->setChecked(true);
-    addItem(op, Control::mnuAdvanced, QStringLiteral("Advanced"))->setCheckable(true);
+    addItem(op, Control::AdvancedMode, QStringLiteral("Advanced"))->setCheckable(true);
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("mnuHelp"));
     describePorts();
-    addItem(help, Control::mnuContents, QStringLiteral("Contents"), QKeySequence(Qt::Key_F1));
-    addItem(help, Control::mnuAbout, QStringLiteral("About..."));
+    addItem(help, Control::HelpContents, QStringLiteral("Contents"), QKeySequence(Qt::Key_F1));
+    addItem(help, Control::About, QStringLiteral("About..."));
 }
 
 void MainWindow::buildControls()
@@ -566,60 +566,60 @@ void MainWindow::buildControls()
     setCentralWidget(central_);
     central_->installEventFilter(this);
 
-    txtLabel_ = new QLineEdit(QStringLiteral("Type here column label"), central_);
-    txtLabel_->setObjectName(QStringLiteral("txtLabel"));
+    labelBox_ = new QLineEdit(QStringLiteral("Type here column label"), central_);
+    labelBox_->setObjectName(QStringLiteral("txtLabel"));
     {
-        QPalette p = txtLabel_->palette();
+        QPalette p = labelBox_->palette();
         p.setColor(QPalette::Base, QColor(0xe0, 0xe0, 0xe0));
-        txtLabel_->setPalette(p);
+        labelBox_->setPalette(p);
     }
     // What the box is for, shown while it is empty.
-    txtLabel_->setPlaceholderText(QStringLiteral("Type here column label"));
-    bind(Control::txtLabel, txtLabel_);
+    labelBox_->setPlaceholderText(QStringLiteral("Type here column label"));
+    bind(Control::LabelBox, labelBox_);
 
-    txtInfo_ = new QPlainTextEdit(central_);
-    txtInfo_->setObjectName(QStringLiteral("txtInfo"));
-    txtInfo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    txtInfo_->setTabChangesFocus(true);
-    bind(Control::txtInfo, txtInfo_);
+    infoBox_ = new QPlainTextEdit(central_);
+    infoBox_->setObjectName(QStringLiteral("txtInfo"));
+    infoBox_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    infoBox_->setTabChangesFocus(true);
+    bind(Control::InfoBox, infoBox_);
 
-    grdMode_ = new QGroupBox(QStringLiteral("Mode"), central_);
-    grdMode_->setObjectName(QStringLiteral("grdMode"));
-    optOnLine_ = new QRadioButton(QStringLiteral("On Line"), grdMode_);
-    optOnLine_->setObjectName(QStringLiteral("optOnLine"));
-    optOffLine_ = new QRadioButton(QStringLiteral("Off Line"), grdMode_);
-    optOffLine_->setObjectName(QStringLiteral("optOffLine"));
-    optOffLine_->setChecked(true);
-    bind(Control::optOnLine, optOnLine_);
-    bind(Control::optOffLine, optOffLine_);
+    modeFrame_ = new QGroupBox(QStringLiteral("Mode"), central_);
+    modeFrame_->setObjectName(QStringLiteral("grdMode"));
+    onLineOption_ = new QRadioButton(QStringLiteral("On Line"), modeFrame_);
+    onLineOption_->setObjectName(QStringLiteral("optOnLine"));
+    offLineOption_ = new QRadioButton(QStringLiteral("Off Line"), modeFrame_);
+    offLineOption_->setObjectName(QStringLiteral("optOffLine"));
+    offLineOption_->setChecked(true);
+    bind(Control::OnLineOption, onLineOption_);
+    bind(Control::OffLineOption, offLineOption_);
 
-    lblTime_ = new QGroupBox(QStringLiteral("Time set"), central_);
-    lblTime_->setObjectName(QStringLiteral("lblTime"));
-    sldSpeed_ = new QSlider(Qt::Horizontal, lblTime_);
-    sldSpeed_->setObjectName(QStringLiteral("sldSpeed"));
-    sldSpeed_->setRange(1, 5);
-    sldSpeed_->setValue(3);
-    sldSpeed_->setPageStep(1);
-    sldSpeed_->setTickPosition(QSlider::TicksBelow);
-    sldSpeed_->setTickInterval(1);
-    bind(Control::sldSpeed, sldSpeed_);
-    lblSpeed_ = new QLabel(QStringLiteral("Speed: Medium"), lblTime_);
-    lblSpeed_->setObjectName(QStringLiteral("lblSpeed"));
-    bind(Control::lblSpeed, lblSpeed_);
-    cmdAutotime_ = new QPushButton(QStringLiteral("&Autotime Selection"), lblTime_);
-    cmdAutotime_->setObjectName(QStringLiteral("cmdAutotime"));
-    bind(Control::cmdAutotime, cmdAutotime_);
-    cmdAutotimeAll_ = new QPushButton(QStringLiteral("Autotime all Seq."), lblTime_);
-    cmdAutotimeAll_->setObjectName(QStringLiteral("cmdAutotimeAll"));
-    bind(Control::cmdAutotimeAll, cmdAutotimeAll_);
-    lbldT_ = new QLabel(QStringLiteral("dT:"), lblTime_);
-    lbldT_->setObjectName(QStringLiteral("lbldT"));
-    txtdT_ = new QLineEdit(QStringLiteral("0"), lblTime_);
-    txtdT_->setObjectName(QStringLiteral("txtdT"));
-    txtdT_->setEnabled(false);
-    bind(Control::txtdT, txtdT_);
-    lblUnidade_ = new QLabel(QStringLiteral("1/100s"), lblTime_);
-    lblUnidade_->setObjectName(QStringLiteral("lblUnidade"));
+    timeFrame_ = new QGroupBox(QStringLiteral("Time set"), central_);
+    timeFrame_->setObjectName(QStringLiteral("lblTime"));
+    speedSlider_ = new QSlider(Qt::Horizontal, timeFrame_);
+    speedSlider_->setObjectName(QStringLiteral("sldSpeed"));
+    speedSlider_->setRange(1, 5);
+    speedSlider_->setValue(3);
+    speedSlider_->setPageStep(1);
+    speedSlider_->setTickPosition(QSlider::TicksBelow);
+    speedSlider_->setTickInterval(1);
+    bind(Control::SpeedSlider, speedSlider_);
+    speedLabel_ = new QLabel(QStringLiteral("Speed: Medium"), timeFrame_);
+    speedLabel_->setObjectName(QStringLiteral("lblSpeed"));
+    bind(Control::SpeedLabel, speedLabel_);
+    autotimeSelectionButton_ = new QPushButton(QStringLiteral("&Autotime Selection"), timeFrame_);
+    autotimeSelectionButton_->setObjectName(QStringLiteral("cmdAutotime"));
+    bind(Control::AutotimeSelection, autotimeSelectionButton_);
+    autotimeAllButton_ = new QPushButton(QStringLiteral("Autotime all Seq."), timeFrame_);
+    autotimeAllButton_->setObjectName(QStringLiteral("cmdAutotimeAll"));
+    bind(Control::AutotimeAll, autotimeAllButton_);
+    dtLabel_ = new QLabel(QStringLiteral("dT:"), timeFrame_);
+    dtLabel_->setObjectName(QStringLiteral("lbldT"));
+    dtBox_ = new QLineEdit(QStringLiteral("0"), timeFrame_);
+    dtBox_->setObjectName(QStringLiteral("txtdT"));
+    dtBox_->setEnabled(false);
+    bind(Control::DtBox, dtBox_);
+    dtUnitLabel_ = new QLabel(QStringLiteral("1/100s"), timeFrame_);
+    dtUnitLabel_->setObjectName(QStringLiteral("lblUnidade"));
 
     auto button = [this](Control c, const QString& caption, const char* name) {
         auto* b = new QPushButton(caption, central_);
@@ -628,22 +628,22 @@ void MainWindow::buildControls()
         connect(b, &QPushButton::clicked, this, [this, c] { trigger(c); });
         return b;
     };
-    cmdGoFirst_ = button(Control::cmdGoFirst, QStringLiteral("&Go to First Col"), "cmdGoFirst");
-    cmdPlayOne_ = button(Control::cmdPlayOne, QStringLiteral("Play Selection"), "cmdPlayOne");
-    cmdPlay_ = button(Control::cmdPlay, QStringLiteral("&Play all Sequence"), "cmdPlay");
-    cmdRefresh_ = button(Control::cmdRefresh, QStringLiteral("&Refresh Robot"), "cmdRefresh");
-    cmdHome_ = button(Control::cmdHome, QStringLiteral("&Home Servos"), "cmdHome");
-    connect(cmdAutotime_, &QPushButton::clicked, this, [this] { trigger(Control::cmdAutotime); });
-    connect(cmdAutotimeAll_, &QPushButton::clicked, this,
-            [this] { trigger(Control::cmdAutotimeAll); });
+    goFirstButton_ = button(Control::GoToFirstStep, QStringLiteral("&Go to First Col"), "cmdGoFirst");
+    playSelectionButton_ = button(Control::PlaySelectionButton, QStringLiteral("Play Selection"), "cmdPlayOne");
+    playAllButton_ = button(Control::PlayAllButton, QStringLiteral("&Play all Sequence"), "cmdPlay");
+    refreshButton_ = button(Control::RefreshRobot, QStringLiteral("&Refresh Robot"), "cmdRefresh");
+    homeButton_ = button(Control::HomeServos, QStringLiteral("&Home Servos"), "cmdHome");
+    connect(autotimeSelectionButton_, &QPushButton::clicked, this, [this] { trigger(Control::AutotimeSelection); });
+    connect(autotimeAllButton_, &QPushButton::clicked, this,
+            [this] { trigger(Control::AutotimeAll); });
 
     drag_ = new DragPanelWidget(central_);
     drag_->setEvents(handlers_.get());
-    bind(Control::sldSSC, drag_->unitSlider());
-    bind(Control::grdMove, drag_);
+    bind(Control::UnitSlider, drag_->unitSlider());
+    bind(Control::MovePanel, drag_);
     for (int i = 0; i < 8; ++i) {
-        bind(lblMove(i), drag_->label(i));
-        bind(picDrag(i), drag_->bar(i));
+        bind(dragLabel(i), drag_->label(i));
+        bind(dragBar(i), drag_->bar(i));
     }
 
     model_ = new GridModel(session_->grid);
@@ -652,53 +652,53 @@ void MainWindow::buildControls()
     grid_->setLogo(artwork::logo(QSize(twips::toPixels(GridView::CaptionColumnTwips, dpi_),
                                        twips::toPixels(GridView::HeaderRowTwips, dpi_)),
                                  devicePixelRatioF()));
-    bind(Control::Grid1, grid_);
+    bind(Control::StepGrid, grid_);
 
     progress_ = new QProgressBar(central_);
     progress_->setObjectName(QStringLiteral("ProgressBar1"));
     progress_->setRange(0, 100);
     progress_->setValue(0);
     progress_->setTextVisible(false);
-    bind(Control::ProgressBar1, progress_);
+    bind(Control::Progress, progress_);
 
     // The boxes' change handling runs for what the user types; texts the
     // program sets run it through the logic that sets them.
-    connect(txtdT_, &QLineEdit::textEdited, this,
+    connect(dtBox_, &QLineEdit::textEdited, this,
             [this](const QString& t) { act([&] { stepboxes::dtChanged(*session_, t); }); });
-    connect(txtLabel_, &QLineEdit::textEdited, this,
+    connect(labelBox_, &QLineEdit::textEdited, this,
             [this](const QString& t) { act([&] { stepboxes::labelChanged(*session_, t); }); });
-    connect(sldSpeed_, &QSlider::valueChanged, this, [this](int v) {
+    connect(speedSlider_, &QSlider::valueChanged, this, [this](int v) {
         if (!settingSlider_)
             act([&] { timing::speedChanged(*session_, v); });
     });
     // The option buttons run their switch when the user selects them; marks
     // set by the logic are not selections.
-    connect(optOnLine_, &QRadioButton::toggled, this, [this](bool on) {
+    connect(onLineOption_, &QRadioButton::toggled, this, [this](bool on) {
         if (on && !settingState_)
             act([this] { link_->selectOnLine(); });
     });
-    connect(optOffLine_, &QRadioButton::toggled, this, [this](bool on) {
+    connect(offLineOption_, &QRadioButton::toggled, this, [this](bool on) {
         if (on && !settingState_)
             act([this] { link_->selectOffLine(); });
     });
-    for (QWidget* w : std::initializer_list<QWidget*>{txtdT_, txtLabel_, txtInfo_, sldSpeed_,
-                                                      optOnLine_, optOffLine_})
+    for (QWidget* w : std::initializer_list<QWidget*>{dtBox_, labelBox_, infoBox_, speedSlider_,
+                                                      onLineOption_, offLineOption_})
         w->installEventFilter(this);
 
-    setTabOrder(grid_, txtLabel_);
-    setTabOrder(txtLabel_, txtInfo_);
-    setTabOrder(txtInfo_, optOnLine_);
-    setTabOrder(optOnLine_, optOffLine_);
-    setTabOrder(optOffLine_, cmdGoFirst_);
-    setTabOrder(cmdGoFirst_, cmdPlayOne_);
-    setTabOrder(cmdPlayOne_, cmdPlay_);
-    setTabOrder(cmdPlay_, sldSpeed_);
-    setTabOrder(sldSpeed_, cmdAutotime_);
-    setTabOrder(cmdAutotime_, cmdAutotimeAll_);
-    setTabOrder(cmdAutotimeAll_, txtdT_);
-    setTabOrder(txtdT_, cmdRefresh_);
-    setTabOrder(cmdRefresh_, cmdHome_);
-    setTabOrder(cmdHome_, drag_->unitSlider());
+    setTabOrder(grid_, labelBox_);
+    setTabOrder(labelBox_, infoBox_);
+    setTabOrder(infoBox_, onLineOption_);
+    setTabOrder(onLineOption_, offLineOption_);
+    setTabOrder(offLineOption_, goFirstButton_);
+    setTabOrder(goFirstButton_, playSelectionButton_);
+    setTabOrder(playSelectionButton_, playAllButton_);
+    setTabOrder(playAllButton_, speedSlider_);
+    setTabOrder(speedSlider_, autotimeSelectionButton_);
+    setTabOrder(autotimeSelectionButton_, autotimeAllButton_);
+    setTabOrder(autotimeAllButton_, dtBox_);
+    setTabOrder(dtBox_, refreshButton_);
+    setTabOrder(refreshButton_, homeButton_);
+    setTabOrder(homeButton_, drag_->unitSlider());
 }
 
 void MainWindow::buildStatusBar()
@@ -707,20 +707,20 @@ void MainWindow::buildStatusBar()
     sb->setObjectName(QStringLiteral("StatusBar1"));
     sb->setSizeGripEnabled(true);
     sb->setFixedHeight(twips::toPixels(MainLayout::StatusBarHeight, dpi_));
-    panel1_ = new QLabel(QStringLiteral("Wellcome to ..."), sb);
-    panel1_->setObjectName(QStringLiteral("panel1"));
-    panel1_->setFrameShape(QFrame::StyledPanel);
-    panel1_->setFrameShadow(QFrame::Sunken);
-    panel1_->setMinimumWidth(1);
-    panel1_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    panel2_ = new QLabel(QStringLiteral("0 min."), sb);
-    panel2_->setObjectName(QStringLiteral("panel2"));
-    panel2_->setFrameShape(QFrame::StyledPanel);
-    panel2_->setFrameShadow(QFrame::Sunken);
-    panel2_->setAlignment(Qt::AlignCenter);
-    panel2_->setMinimumWidth(twips::toPixels(1100, dpi_));
-    sb->addWidget(panel1_, 1);
-    sb->addPermanentWidget(panel2_);
+    statusPanel_ = new QLabel(QStringLiteral("Wellcome to ..."), sb);
+    statusPanel_->setObjectName(QStringLiteral("panel1"));
+    statusPanel_->setFrameShape(QFrame::StyledPanel);
+    statusPanel_->setFrameShadow(QFrame::Sunken);
+    statusPanel_->setMinimumWidth(1);
+    statusPanel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    minutesPanel_ = new QLabel(QStringLiteral("0 min."), sb);
+    minutesPanel_->setObjectName(QStringLiteral("panel2"));
+    minutesPanel_->setFrameShape(QFrame::StyledPanel);
+    minutesPanel_->setFrameShadow(QFrame::Sunken);
+    minutesPanel_->setAlignment(Qt::AlignCenter);
+    minutesPanel_->setMinimumWidth(twips::toPixels(1100, dpi_));
+    sb->addWidget(statusPanel_, 1);
+    sb->addPermanentWidget(minutesPanel_);
 }
 
 void MainWindow::placeControls()
@@ -729,24 +729,24 @@ void MainWindow::placeControls()
     auto place = [&](QWidget* w, int l, int t, int wd, int h) {
         w->setGeometry(px(l), px(t), px(wd), px(h));
     };
-    place(txtLabel_, 2640, 120, 1935, 285);
-    place(txtInfo_, 2640, 480, 1935, 975);
-    place(grdMode_, 4800, 0, 1695, 975);
-    place(optOnLine_, 120, 240, 1455, 300);
-    place(optOffLine_, 120, 600, 1455, 300);
-    place(lblTime_, 6720, 0, 1815, 2415);
-    place(sldSpeed_, 120, 240, 1575, 405);
-    place(lblSpeed_, 120, 720, 1575, 255);
-    place(cmdAutotime_, 120, 1080, 1575, 375);
-    place(cmdAutotimeAll_, 120, 1560, 1575, 375);
-    place(lbldT_, 120, 2070, 345, 255);
-    place(txtdT_, 480, 2040, 735, 285);
-    place(lblUnidade_, 1260, 2070, 540, 255);
-    place(cmdGoFirst_, 4800, 1080, 1695, 375);
-    place(cmdPlayOne_, 4800, 1560, 1695, 375);
-    place(cmdPlay_, 4800, 2040, 1695, 375);
-    place(cmdRefresh_, 2640, 1560, 1695, 375);
-    place(cmdHome_, 2640, 2040, 1695, 375);
+    place(labelBox_, 2640, 120, 1935, 285);
+    place(infoBox_, 2640, 480, 1935, 975);
+    place(modeFrame_, 4800, 0, 1695, 975);
+    place(onLineOption_, 120, 240, 1455, 300);
+    place(offLineOption_, 120, 600, 1455, 300);
+    place(timeFrame_, 6720, 0, 1815, 2415);
+    place(speedSlider_, 120, 240, 1575, 405);
+    place(speedLabel_, 120, 720, 1575, 255);
+    place(autotimeSelectionButton_, 120, 1080, 1575, 375);
+    place(autotimeAllButton_, 120, 1560, 1575, 375);
+    place(dtLabel_, 120, 2070, 345, 255);
+    place(dtBox_, 480, 2040, 735, 285);
+    place(dtUnitLabel_, 1260, 2070, 540, 255);
+    place(goFirstButton_, 4800, 1080, 1695, 375);
+    place(playSelectionButton_, 4800, 1560, 1695, 375);
+    place(playAllButton_, 4800, 2040, 1695, 375);
+    place(refreshButton_, 2640, 1560, 1695, 375);
+    place(homeButton_, 2640, 2040, 1695, 375);
     place(drag_, 75, 2445, 2415, MainLayout::DesignMoveHeight);
     drag_->applyMetrics(dpi_);
     place(grid_, MainLayout::DesignGridLeft, MainLayout::DesignGridTop, MainLayout::DesignGridWidth,
@@ -763,7 +763,7 @@ void MainWindow::relayout()
     const int statusPx = statusBar()->isVisible() ? statusBar()->height() : 0;
     in.innerHeight = static_cast<int>(twips::fromPixels(central_->height() + statusPx, dpi_));
     in.statusBarHeight = static_cast<int>(twips::fromPixels(statusPx, dpi_));
-    in.linkAutomatic = dde_ && dde_->isAutomatic();
+    in.linkAutomatic = commandLink_ && commandLink_->isAutomatic();
     geometry_ = MainLayout::resized(geometry_, in);
     auto px = [this](int t) { return twips::toPixels(t, dpi_); };
     grid_->setGeometry(px(geometry_.gridLeft), px(geometry_.gridTop), px(geometry_.gridWidth),
@@ -776,13 +776,13 @@ void MainWindow::handleLinkTextWhenIdle()
     // Text from the peer is handled on this thread from the event loop, never
     // inside another operation (its busy loops let timers and sockets run).
     QTimer::singleShot(0, this, [this] {
-        if (closing_ || !dde_->hasPending())
+        if (closing_ || !commandLink_->hasPending())
             return;
         if (busy_ > 0) {
             linkTextWaiting_ = true;
             return;
         }
-        act([this] { dde_->flushPending(); });
+        act([this] { commandLink_->flushPending(); });
     });
 }
 
@@ -807,13 +807,13 @@ bool MainWindow::boxEvent(QObject* watched, QEvent* e)
         const int shift = keys::shiftMask(k->modifiers());
         bool consumed = false;
         act([&] {
-            if (watched == txtdT_)
+            if (watched == dtBox_)
                 consumed = timing::dtKeyDown(s, key, shift);
-            else if (watched == txtLabel_)
+            else if (watched == labelBox_)
                 consumed = labelinfo::labelKeyDown(s, key, shift);
-            else if (watched == sldSpeed_)
+            else if (watched == speedSlider_)
                 consumed = timing::speedKeyDown(s, key, shift);
-            else if (watched == optOnLine_ || watched == optOffLine_) {
+            else if (watched == onLineOption_ || watched == offLineOption_) {
                 link_->modeOptionKeyDown(key);
                 consumed = key == 13;
             }
@@ -823,25 +823,25 @@ bool MainWindow::boxEvent(QObject* watched, QEvent* e)
     case QEvent::FocusIn: {
         if (!forwardsFocus(static_cast<QFocusEvent*>(e)->reason()))
             return false;
-        if (watched == txtdT_ || watched == txtLabel_) {
+        if (watched == dtBox_ || watched == labelBox_) {
             // GotFocus selects the whole text, also after a click into it.
             auto* box = static_cast<QLineEdit*>(watched);
             QTimer::singleShot(0, box, [box] { box->selectAll(); });
         }
-        if (watched == txtLabel_)
+        if (watched == labelBox_)
             act([&] { labelinfo::labelGotFocus(s); });
-        else if (watched == txtInfo_)
+        else if (watched == infoBox_)
             act([&] { labelinfo::infoGotFocus(s); });
         return false;
     }
     case QEvent::FocusOut: {
         if (!forwardsFocus(static_cast<QFocusEvent*>(e)->reason()))
             return false;
-        if (watched == txtdT_)
+        if (watched == dtBox_)
             act([&] { timing::dtLostFocus(s); });
-        else if (watched == txtLabel_)
+        else if (watched == labelBox_)
             act([&] { labelinfo::labelLostFocus(s); });
-        else if (watched == txtInfo_)
+        else if (watched == infoBox_)
             act([&] { labelinfo::infoLostFocus(s); });
         return false;
     }
@@ -853,7 +853,7 @@ bool MainWindow::boxEvent(QObject* watched, QEvent* e)
 void MainWindow::minuteTick()
 {
     ++minutes_;
-    panel2_->setText(QString::number(minutes_) + QStringLiteral("min."));
+    minutesPanel_->setText(QString::number(minutes_) + QStringLiteral("min."));
 }
 
 void MainWindow::trigger(Control c)
@@ -861,151 +861,151 @@ void MainWindow::trigger(Control c)
     Session& s = *session_;
     switch (c) {
     // File
-    case Control::mnuNew:
+    case Control::NewSequence:
         act([&] { datafile::newSequence(s); });
         break;
-    case Control::mnuOpen:
+    case Control::OpenData:
         act([&] { datafile::openData(s); });
         break;
-    case Control::mnuSave:
+    case Control::SaveData:
         act([&] { datafile::saveData(s); });
         break;
-    case Control::mnuSaveAs:
+    case Control::SaveDataAs:
         act([&] { datafile::saveDataAs(s); });
         break;
-    case Control::mnuExport_ASCII:
+    case Control::ExportCode:
         act([&] { exportAscii(s); });
         break;
-    case Control::mnuImp_Config:
+    case Control::ImportConfig:
         act([&] { configfile::importConfiguration(s); });
         break;
-    case Control::mnuSVConfig:
+    case Control::SaveConfig:
         act([&] { configfile::saveConfiguration(s); });
         break;
-    case Control::mnuSV_ConfigAS:
+    case Control::SaveConfigAs:
         act([&] { configfile::saveConfigurationAs(s); });
         break;
-    case Control::mnuExit:
+    case Control::Exit:
         close();
         break;
     // Edit. The box commands follow the control that had the focus when the
     // item was chosen; the menu itself takes none from the logic's view.
-    case Control::mnuPasteLink:
-        act([&] { dde_->pasteLink(); });
+    case Control::PasteLink:
+        act([&] { commandLink_->pasteLink(); });
         break;
-    case Control::cmdEndDDE:
-        act([&] { dde_->endConversation(); });
+    case Control::EndLink:
+        act([&] { commandLink_->endConversation(); });
         break;
-    case Control::mnuUndo:
+    case Control::Undo:
         act([&] { undo::undoClicked(s); });
         break;
-    case Control::mnuCut:
+    case Control::CutColumns:
         act([&] { clipboard::cutClicked(s, activeEditControl()); });
         break;
-    case Control::mnuPasteIns:
+    case Control::PasteInserting:
         act([&] { clipboard::pasteInsClicked(s, activeEditControl()); });
         break;
-    case Control::mnuDelete:
+    case Control::DeleteColumns:
         act([&] { columns::deleteSelectedCols(s); });
         break;
-    case Control::mnuInsert:
+    case Control::InsertColumn:
         act([&] { columns::insertColumn(s); });
         break;
-    case Control::mnuBkspace:
+    case Control::BackspaceColumn:
         act([&] { columns::bkspaceColumn(s); });
         break;
-    case Control::mnuCopy:
+    case Control::CopyCells:
         act([&] { clipboard::copyClicked(s, activeEditControl()); });
         break;
-    case Control::mnuPasteOvr:
+    case Control::PasteOverwriting:
         act([&] { clipboard::pasteOverwriting(s); });
         break;
-    case Control::mnuSelectAll:
+    case Control::SelectAll:
         act([&] { columns::selectAll(s, [this] { playback_->goToFirstCol(); }); });
         break;
     // Tools
-    case Control::mnuInterp1:
+    case Control::Interpolation1:
         act([&] { timing::interpClicked(s, 1); });
         break;
-    case Control::mnuInterp2:
+    case Control::Interpolation2:
         act([&] { timing::interpClicked(s, 2); });
         break;
-    case Control::mnuInterp3:
+    case Control::Interpolation3:
         act([&] { timing::interpClicked(s, 3); });
         break;
     // Configuration
-    case Control::mnuBaudrate_2400:
+    case Control::Baud2400:
         act([&] { link_->setBaudRate(2400); });
         break;
-    case Control::mnuBaudrate_9600:
+    case Control::Baud9600:
         act([&] { link_->setBaudRate(9600); });
         break;
-    case Control::mnuComm1:
+    case Control::Port1:
         act([&] { link_->setCommPort(1); });
         break;
-    case Control::mnuComm2:
+    case Control::Port2:
         act([&] { link_->setCommPort(2); });
         break;
-    case Control::mnuComm3:
+    case Control::Port3:
         act([&] { link_->setCommPort(3); });
         break;
-    case Control::mnuComm4:
+    case Control::Port4:
         act([&] { link_->setCommPort(4); });
         break;
-    case Control::mnuCommSim:
+    case Control::PortSimulated:
         act([&] { link_->setCommPort(PortMap::SimulatedPort); });
         break;
-    case Control::mnuHome:
+    case Control::HomeDialog:
         act([&] { configdialogs::home(s, this, options_.runDialog); });
         break;
-    case Control::mnuSpeed:
+    case Control::VelocityDialog:
         act([&] { configdialogs::velocity(s, this, options_.runDialog); });
         break;
-    case Control::mnuCaption:
+    case Control::CaptionsDialog:
         act([&] { configdialogs::captions(s, this, options_.runDialog); });
         break;
-    case Control::mnuLimits:
+    case Control::LimitsDialog:
         act([&] { configdialogs::limits(s, this, options_.runDialog); });
         break;
-    case Control::mnuSSCs:
+    case Control::UnitCountDialog:
         act([&] { configdialogs::sscCount(s, this, options_.runDialog); });
         break;
-    case Control::mnuEasyMode:
+    case Control::EasyMode:
         act([&] { modes::easyMode(s); });
         break;
-    case Control::mnuAdvanced:
+    case Control::AdvancedMode:
         act([&] { modes::advancedMode(s); });
         break;
     // Help
-    case Control::mnuContents:
+    case Control::HelpContents:
         act([this] { helpContents(); });
         break;
-    case Control::mnuAbout:
+    case Control::About:
         act([this] { showAbout(); });
         break;
     // Playback
-    case Control::mnuPlay:
-    case Control::cmdPlay:
+    case Control::PlayAllItem:
+    case Control::PlayAllButton:
         act([&] { playback_->playAll(); });
         break;
-    case Control::mnuPlayOne:
-    case Control::cmdPlayOne:
+    case Control::PlaySelectionItem:
+    case Control::PlaySelectionButton:
         act([&] { playback_->playSelection(); });
         break;
-    case Control::cmdGoFirst:
+    case Control::GoToFirstStep:
         act([&] { playback_->goToFirstCol(); });
         break;
     // Buttons
-    case Control::cmdHome:
+    case Control::HomeServos:
         act([&] { link_->homeServosClicked(); });
         break;
-    case Control::cmdRefresh:
+    case Control::RefreshRobot:
         act([&] { link_->refreshRobotClicked(); });
         break;
-    case Control::cmdAutotime:
+    case Control::AutotimeSelection:
         act([&] { autotimeSelection(s); });
         break;
-    case Control::cmdAutotimeAll:
+    case Control::AutotimeAll:
         act([&] { autotimeAll(s); });
         break;
     default:
@@ -1016,11 +1016,11 @@ void MainWindow::trigger(Control c)
 Control MainWindow::activeEditControl() const
 {
     const QWidget* f = focusWidget();
-    if (f && (f == txtInfo_ || txtInfo_->isAncestorOf(f)))
-        return Control::txtInfo;
-    if (f == txtLabel_)
-        return Control::txtLabel;
-    return Control::Grid1;
+    if (f && (f == infoBox_ || infoBox_->isAncestorOf(f)))
+        return Control::InfoBox;
+    if (f == labelBox_)
+        return Control::LabelBox;
+    return Control::StepGrid;
 }
 
 void MainWindow::describePorts()
@@ -1029,13 +1029,13 @@ void MainWindow::describePorts()
     // adapters come and go.
     const QStringList devices = options_.simulatedLine ? QStringList{} : PortMap::systemDevices();
     for (int n = 1; n <= 4; ++n) {
-        QAction* a = action(mnuComm(n));
+        QAction* a = action(portItem(n));
         const QString where = options_.simulatedLine ? PortMap::describe(PortMap::SimulatedPort)
                                                      : PortMap::describe(n, devices);
         a->setText(QStringLiteral("Comm%1\t").arg(n) + where);
         a->setStatusTip(QStringLiteral("Port %1: ").arg(n) + where);
     }
-    QAction* sim = action(Control::mnuCommSim);
+    QAction* sim = action(Control::PortSimulated);
     sim->setText(QStringLiteral("Simulated line\t") + PortMap::describe(PortMap::SimulatedPort));
     sim->setStatusTip(QStringLiteral("Port 0: ") + PortMap::describe(PortMap::SimulatedPort));
 }

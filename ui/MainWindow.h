@@ -26,12 +26,12 @@ class QSlider;
 namespace kavrel {
 
 class Clock;
-class DdeLink;
-class LocalDdeClient;
+class CommandLink;
+class LocalLinkTransport;
 class DragPanel;
 class DragPanelWidget;
 class FileDialogs;
-class LinkController;
+class RobotController;
 class Playback;
 class PortSelector;
 class SerialPort;
@@ -73,7 +73,7 @@ public:
     void startUp();
 
     Session& session();
-    LinkController& link() { return *link_; }
+    RobotController& link() { return *link_; }
     SimulatedSscLine& simulatedLine() { return *simulated_; }
     GridView* gridView() const { return grid_; }
     GridModel* gridModel() const { return model_; }
@@ -134,45 +134,45 @@ private:
     std::unique_ptr<SimulatedSscLine> simulated_;
     std::unique_ptr<SerialPort> device_;
     std::unique_ptr<PortSelector> selector_;
-    std::unique_ptr<LinkController> link_;
+    std::unique_ptr<RobotController> link_;
     std::unique_ptr<DragPanel> dragLogic_;
     std::unique_ptr<Playback> playback_;
     // The command link with another program; destroyed before the link it pokes through.
-    std::unique_ptr<LocalDdeClient> ddeClient_;
-    std::unique_ptr<DdeLink> dde_;
+    std::unique_ptr<LocalLinkTransport> linkTransport_;
+    std::unique_ptr<CommandLink> commandLink_;
 
     std::array<QObject*, static_cast<std::size_t>(Control::Count)> controls_{};
 
     QWidget* central_ = nullptr;
-    QLineEdit* txtLabel_ = nullptr;
-    QPlainTextEdit* txtInfo_ = nullptr;
-    QGroupBox* grdMode_ = nullptr;
-    QRadioButton* optOnLine_ = nullptr;
-    QRadioButton* optOffLine_ = nullptr;
-    QGroupBox* lblTime_ = nullptr;
-    QSlider* sldSpeed_ = nullptr;
-    QLabel* lblSpeed_ = nullptr;
-    QPushButton* cmdAutotime_ = nullptr;
-    QPushButton* cmdAutotimeAll_ = nullptr;
-    QLabel* lbldT_ = nullptr;
-    QLineEdit* txtdT_ = nullptr;
-    QLabel* lblUnidade_ = nullptr;
-    QPushButton* cmdGoFirst_ = nullptr;
-    QPushButton* cmdPlayOne_ = nullptr;
-    QPushButton* cmdPlay_ = nullptr;
-    QPushButton* cmdRefresh_ = nullptr;
-    QPushButton* cmdHome_ = nullptr;
+    QLineEdit* labelBox_ = nullptr;
+    QPlainTextEdit* infoBox_ = nullptr;
+    QGroupBox* modeFrame_ = nullptr;
+    QRadioButton* onLineOption_ = nullptr;
+    QRadioButton* offLineOption_ = nullptr;
+    QGroupBox* timeFrame_ = nullptr;
+    QSlider* speedSlider_ = nullptr;
+    QLabel* speedLabel_ = nullptr;
+    QPushButton* autotimeSelectionButton_ = nullptr;
+    QPushButton* autotimeAllButton_ = nullptr;
+    QLabel* dtLabel_ = nullptr;
+    QLineEdit* dtBox_ = nullptr;
+    QLabel* dtUnitLabel_ = nullptr;
+    QPushButton* goFirstButton_ = nullptr;
+    QPushButton* playSelectionButton_ = nullptr;
+    QPushButton* playAllButton_ = nullptr;
+    QPushButton* refreshButton_ = nullptr;
+    QPushButton* homeButton_ = nullptr;
     DragPanelWidget* drag_ = nullptr;
     GridModel* model_ = nullptr;
     GridView* grid_ = nullptr;
     QProgressBar* progress_ = nullptr;
-    QLabel* panel1_ = nullptr;
-    QLabel* panel2_ = nullptr;
-    QMenu* mnuTools_ = nullptr;
-    QMenu* mnuEdit_ = nullptr;
+    QLabel* statusPanel_ = nullptr;
+    QLabel* minutesPanel_ = nullptr;
+    QMenu* toolsMenu_ = nullptr;
+    QMenu* editMenu_ = nullptr;
 
     MainLayout::Geometry geometry_;
-    QTimer timer1_;
+    QTimer minuteTimer_;
     int minutes_ = 0;
     bool settingSlider_ = false;
     int busy_ = 0;

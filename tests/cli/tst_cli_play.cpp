@@ -1,6 +1,6 @@
 #include "core/DataFile.h"
 #include "core/Session.h"
-#include "serial/LinkController.h"
+#include "serial/RobotController.h"
 #include "serial/Playback.h"
 #include "support/CliProcess.h"
 #include "support/FakeClock.h"
@@ -63,7 +63,7 @@ QString tst_CliPlay::writeSequence(const QString& name, const QStringList& steps
 {
     FakeFrontend ui;
     Session s{ui.frontend()};
-    SequenceGrid& g = s.grid;
+    StepTable& g = s.grid;
     g.setColumnCount(int(steps.size()) + 2);
     for (int c = 1; c <= steps.size(); ++c) {
         const QStringList v = steps[c - 1].split(u' ');
@@ -184,11 +184,11 @@ void tst_CliPlay::bytesOnPseudoTerminal()
     QVERIFY(datafile::loadSequence(s, file, error));
     ScriptedPort recording;
     FakeClock clock{0.001};
-    LinkController link{s, recording, clock};
-    s.setLink(&link);
-    Playback play{s, link};
-    link.setCommPort(1);
-    link.selectOnLine();
+    RobotController robot{s, recording, clock};
+    s.setRobot(&robot);
+    Playback play{s, robot};
+    robot.setCommPort(1);
+    robot.selectOnLine();
     recording.clearRecord();
     QVERIFY(play.playAll());
     const QByteArray tail = recording.sent();

@@ -5,7 +5,7 @@
 #include "config/LimitsDialogModel.h"
 #include "config/VelocityDialogModel.h"
 #include "support/FakeFrontend.h"
-#include "support/FakeLinkControl.h"
+#include "support/FakeRobotControl.h"
 
 #include <QTest>
 
@@ -37,7 +37,7 @@ QStringList messageTexts(const test::FakeFrontend& fe)
 } // namespace
 
 // The limits, home and velocity dialogs without their windows.
-class TstGridDialogs : public QObject
+class tst_GridDialogs : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -69,7 +69,7 @@ private Q_SLOTS:
     void cancelLeavesConfiguration();
 };
 
-void TstGridDialogs::cellCheck_data()
+void tst_GridDialogs::cellCheck_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("after");
@@ -83,7 +83,7 @@ void TstGridDialogs::cellCheck_data()
     QTest::newRow("lone point") << u"."_qs << u"0"_qs << false;
 }
 
-void TstGridDialogs::cellCheck()
+void tst_GridDialogs::cellCheck()
 {
     QFETCH(QString, typed);
     QFETCH(QString, after);
@@ -102,7 +102,7 @@ void TstGridDialogs::cellCheck()
     }
 }
 
-void TstGridDialogs::enterMovesOn_data()
+void tst_GridDialogs::enterMovesOn_data()
 {
     QTest::addColumn<int>("dialog"); // 0 limits, 1 velocity
     QTest::addColumn<int>("row");
@@ -116,7 +116,7 @@ void TstGridDialogs::enterMovesOn_data()
     QTest::newRow("velocity: last row of 5 to top of 1") << 1 << 8 << 5 << 1 << 1;
 }
 
-void TstGridDialogs::enterMovesOn()
+void tst_GridDialogs::enterMovesOn()
 {
     QFETCH(int, dialog);
     QFETCH(int, row);
@@ -139,7 +139,7 @@ void TstGridDialogs::enterMovesOn()
     QCOMPARE(sel.startCol, g.table().cursorCol());
 }
 
-void TstGridDialogs::keysEditTheCell()
+void tst_GridDialogs::keysEditTheCell()
 {
     test::FakeFrontend fe;
     Session s(fe.frontend());
@@ -169,7 +169,7 @@ void TstGridDialogs::keysEditTheCell()
     QCOMPARE(t.cell(3, 2), u"127"_qs);
 }
 
-void TstGridDialogs::mouseDownChecksTheRememberedCell()
+void tst_GridDialogs::mouseDownChecksTheRememberedCell()
 {
     test::FakeFrontend fe;
     Session s(fe.frontend());
@@ -188,7 +188,7 @@ void TstGridDialogs::mouseDownChecksTheRememberedCell()
     QCOMPARE(g.rememberedCol(), 2);
 }
 
-void TstGridDialogs::pasteFiltersAndSpreads_data()
+void tst_GridDialogs::pasteFiltersAndSpreads_data()
 {
     QTest::addColumn<QString>("clip");
     QTest::addColumn<QString>("cell11");
@@ -203,7 +203,7 @@ void TstGridDialogs::pasteFiltersAndSpreads_data()
     QTest::newRow("minus sign") << u"-5"_qs << u"05"_qs << u"255"_qs << u"0"_qs;
 }
 
-void TstGridDialogs::pasteFiltersAndSpreads()
+void tst_GridDialogs::pasteFiltersAndSpreads()
 {
     QFETCH(QString, clip);
     test::FakeFrontend fe;
@@ -219,7 +219,7 @@ void TstGridDialogs::pasteFiltersAndSpreads()
     QVERIFY(fe.messages.isEmpty());
 }
 
-void TstGridDialogs::copyPutsSelectionOnClipboard()
+void tst_GridDialogs::copyPutsSelectionOnClipboard()
 {
     test::FakeFrontend fe;
     Session s(fe.frontend());
@@ -233,7 +233,7 @@ void TstGridDialogs::copyPutsSelectionOnClipboard()
     QVERIFY(!fe.clipboard.hasLinkInfo());
 }
 
-void TstGridDialogs::titles()
+void tst_GridDialogs::titles()
 {
     test::FakeFrontend fe;
     Session s(fe.frontend());
@@ -247,7 +247,7 @@ void TstGridDialogs::titles()
     QCOMPARE(VelocityDialogModel(s).title(), u"Velocity set."_qs);
 }
 
-void TstGridDialogs::limitsCheckOnOk()
+void tst_GridDialogs::limitsCheckOnOk()
 {
     test::FakeFrontend fe;
     Session s(fe.frontend());
@@ -278,39 +278,39 @@ void TstGridDialogs::limitsCheckOnOk()
     QCOMPARE(s.config.upperLimit[6], 200);
 }
 
-void TstGridDialogs::limitsOkStoresAndCyclesOnLine()
+void tst_GridDialogs::limitsOkStoresAndCyclesOnLine()
 {
     test::FakeFrontend fe;
     Session s(fe.frontend());
-    struct Recorder : test::FakeLinkControl
+    struct Recorder : test::FakeRobotControl
     {
         QStringList calls;
         void selectOnLine() override
         {
             calls << u"on"_qs;
-            FakeLinkControl::selectOnLine();
+            FakeRobotControl::selectOnLine();
         }
         void selectOffLine() override
         {
             calls << u"off"_qs;
-            FakeLinkControl::selectOffLine();
+            FakeRobotControl::selectOffLine();
         }
-    } link;
-    s.setLink(&link);
+    } robot;
+    s.setRobot(&robot);
     {
         LimitsDialogModel d(s);
         QVERIFY(d.ok());
-        QVERIFY(link.calls.isEmpty()); // Off Line: nothing to do
+        QVERIFY(robot.calls.isEmpty()); // Off Line: nothing to do
     }
-    link.onLine = true;
+    robot.onLine = true;
     LimitsDialogModel d(s);
     d.grid().table().setCell(1, 1, u"30"_qs);
     QVERIFY(d.ok());
     QCOMPARE(s.config.lowerLimit[4], 30);
-    QCOMPARE(link.calls, (QStringList{u"off"_qs, u"on"_qs}));
+    QCOMPARE(robot.calls, (QStringList{u"off"_qs, u"on"_qs}));
 }
 
-void TstGridDialogs::limitsOkKeepsOtherUnits()
+void tst_GridDialogs::limitsOkKeepsOtherUnits()
 {
     test::FakeFrontend fe;
     Session s(fe.frontend());
@@ -328,7 +328,7 @@ void TstGridDialogs::limitsOkKeepsOtherUnits()
     QCOMPARE(s.config.lowerLimit[20], 66);
 }
 
-void TstGridDialogs::unreadableCellKeepsDialogOpen()
+void tst_GridDialogs::unreadableCellKeepsDialogOpen()
 {
     // Two points after a paste: the text is kept for correction, both when
     // the cell is left and on OK.
@@ -358,12 +358,12 @@ void TstGridDialogs::unreadableCellKeepsDialogOpen()
     QCOMPARE(s.config.velocity, defaults.velocity);
 }
 
-void TstGridDialogs::homeOkStoresAndClosedRefreshes()
+void tst_GridDialogs::homeOkStoresAndClosedRefreshes()
 {
     test::FakeFrontend fe;
     Session s(fe.frontend());
-    test::FakeLinkControl link;
-    s.setLink(&link);
+    test::FakeRobotControl robot;
+    s.setRobot(&robot);
     s.config.captions[4] = u"Hip"_qs;
     HomeDialogModel d(s);
     TextTable& t = d.grid().table();
@@ -376,12 +376,12 @@ void TstGridDialogs::homeOkStoresAndClosedRefreshes()
     QVERIFY(d.ok());
     QCOMPARE(s.config.intermediateHome[4], 12);
     QCOMPARE(s.config.finalHome[11], 0);
-    QCOMPARE(link.refreshes, 0);
+    QCOMPARE(robot.refreshes, 0);
     HomeDialogModel::closed(s);
-    QCOMPARE(link.refreshes, 1);
+    QCOMPARE(robot.refreshes, 1);
 }
 
-void TstGridDialogs::homeOverMaximumOnOk()
+void tst_GridDialogs::homeOverMaximumOnOk()
 {
     test::FakeFrontend fe;
     Session s(fe.frontend());
@@ -399,7 +399,7 @@ void TstGridDialogs::homeOverMaximumOnOk()
     QCOMPARE(s.config.finalHome[6], 255);
 }
 
-void TstGridDialogs::velocityFillsMissing_data()
+void tst_GridDialogs::velocityFillsMissing_data()
 {
     QTest::addColumn<QStringList>("entered"); // levels 1..5
     QTest::addColumn<QStringList>("filled");
@@ -416,7 +416,7 @@ void TstGridDialogs::velocityFillsMissing_data()
         << cells(",,,,9.5") << cells("50,40,30,20,9.5") << QStringList{confirm};
 }
 
-void TstGridDialogs::velocityFillsMissing()
+void tst_GridDialogs::velocityFillsMissing()
 {
     QFETCH(QStringList, entered);
     QFETCH(QStringList, filled);
@@ -443,7 +443,7 @@ void TstGridDialogs::velocityFillsMissing()
         QCOMPARE(s.config.velocityAt(14, j), num::readInt16(filled[j - 1]).value());
 }
 
-void TstGridDialogs::velocitySwitchDoublesStored()
+void tst_GridDialogs::velocitySwitchDoublesStored()
 {
     test::FakeFrontend fe;
     Session s(fe.frontend());
@@ -466,7 +466,7 @@ void TstGridDialogs::velocitySwitchDoublesStored()
     QCOMPARE(again.grid().table().cursorCol(), 5);
 }
 
-void TstGridDialogs::velocityOddStoredShowsHalf()
+void tst_GridDialogs::velocityOddStoredShowsHalf()
 {
     test::FakeFrontend fe;
     Session s(fe.frontend());
@@ -480,7 +480,7 @@ void TstGridDialogs::velocityOddStoredShowsHalf()
     QCOMPARE(g.table().cell(1, 5), u"10"_qs);
 }
 
-void TstGridDialogs::velocitySwitchesBeyondUnitsLocked()
+void tst_GridDialogs::velocitySwitchesBeyondUnitsLocked()
 {
     test::FakeFrontend fe;
     Session s(fe.frontend());
@@ -498,7 +498,7 @@ void TstGridDialogs::velocitySwitchesBeyondUnitsLocked()
     QCOMPARE(s.config.sscSwitch[2], 0);
 }
 
-void TstGridDialogs::velocityTooBigIsRefused()
+void tst_GridDialogs::velocityTooBigIsRefused()
 {
     // OK checks no upper bound, but a value that does not fit the stored
     // 16-bit number once doubled cannot be stored.
@@ -517,7 +517,7 @@ void TstGridDialogs::velocityTooBigIsRefused()
     QCOMPARE(s.config.velocityAt(6, 2), 32000);
 }
 
-void TstGridDialogs::cancelLeavesConfiguration()
+void tst_GridDialogs::cancelLeavesConfiguration()
 {
     // A dialog that is closed without OK stores nothing: the edits live in
     // its own grid.
@@ -539,5 +539,5 @@ void TstGridDialogs::cancelLeavesConfiguration()
     QCOMPARE(s.config.sscSwitch, before.sscSwitch);
 }
 
-QTEST_GUILESS_MAIN(TstGridDialogs)
+QTEST_GUILESS_MAIN(tst_GridDialogs)
 #include "tst_griddialogs.moc"

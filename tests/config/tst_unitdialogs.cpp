@@ -9,7 +9,7 @@
 using namespace kavrel;
 
 // The captions and SSC-count dialogs without their windows.
-class TstUnitDialogs : public QObject
+class tst_UnitDialogs : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -23,7 +23,7 @@ private Q_SLOTS:
     void sscCount();
 };
 
-void TstUnitDialogs::captionsSlider_data()
+void tst_UnitDialogs::captionsSlider_data()
 {
     QTest::addColumn<int>("units");
     QTest::addColumn<int>("maximum");
@@ -32,7 +32,7 @@ void TstUnitDialogs::captionsSlider_data()
     QTest::newRow("four units") << 4 << 4 << true;
 }
 
-void TstUnitDialogs::captionsSlider()
+void tst_UnitDialogs::captionsSlider()
 {
     QFETCH(int, units);
     test::FakeFrontend fe;
@@ -51,7 +51,7 @@ void TstUnitDialogs::captionsSlider()
     QCOMPARE(d.title(), u"Servos Caption"_qs);
 }
 
-void TstUnitDialogs::captionsEditsOfSeveralUnitsSurvive()
+void tst_UnitDialogs::captionsEditsOfSeveralUnitsSurvive()
 {
     test::FakeFrontend fe;
     Session s(fe.frontend());
@@ -76,12 +76,12 @@ void TstUnitDialogs::captionsEditsOfSeveralUnitsSurvive()
     QCOMPARE(s.config.captions[259], u"256"_qs);
     QCOMPARE(s.grid.cell(4, 0), u"Hip"_qs);
     QCOMPARE(s.grid.cell(22, 0), u"Knee"_qs);
-    QCOMPARE(fe.captions.value(lblMove(2)), u"Knee"_qs); // drag panel on unit 3
+    QCOMPARE(fe.captions.value(dragLabel(2)), u"Knee"_qs); // drag panel on unit 3
     QCOMPARE(s.grid.cursorRow(), 7);
     QCOMPARE(s.grid.cursorCol(), 1);
 }
 
-void TstUnitDialogs::captionsKeepFileCharactersOut_data()
+void tst_UnitDialogs::captionsKeepFileCharactersOut_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("kept");
@@ -91,7 +91,7 @@ void TstUnitDialogs::captionsKeepFileCharactersOut_data()
     QTest::newRow("plain") << u"Elbow 2"_qs << u"Elbow 2"_qs;
 }
 
-void TstUnitDialogs::captionsKeepFileCharactersOut()
+void tst_UnitDialogs::captionsKeepFileCharactersOut()
 {
     QFETCH(QString, typed);
     test::FakeFrontend fe;
@@ -102,7 +102,7 @@ void TstUnitDialogs::captionsKeepFileCharactersOut()
     QTEST(s.config.captions[8], "kept");
 }
 
-void TstUnitDialogs::captionsCancelStoresNothing()
+void tst_UnitDialogs::captionsCancelStoresNothing()
 {
     test::FakeFrontend fe;
     Session s(fe.frontend());
@@ -114,7 +114,7 @@ void TstUnitDialogs::captionsCancelStoresNothing()
     QCOMPARE(s.config.captions[4], u"1"_qs);
 }
 
-void TstUnitDialogs::sscCount_data()
+void tst_UnitDialogs::sscCount_data()
 {
     QTest::addColumn<int>("from");
     QTest::addColumn<int>("to");
@@ -127,7 +127,7 @@ void TstUnitDialogs::sscCount_data()
     QTest::newRow("fewer, cancelled") << 3 << 1 << int(MessageBoxes::Answer::Cancel) << false << 3;
 }
 
-void TstUnitDialogs::sscCount()
+void tst_UnitDialogs::sscCount()
 {
     QFETCH(int, from);
     QFETCH(int, to);
@@ -135,7 +135,7 @@ void TstUnitDialogs::sscCount()
     test::FakeFrontend fe;
     Session s(fe.frontend());
     s.config.sscCount = static_cast<std::int16_t>(from);
-    units::sscsNumChange(s);
+    units::applyUnitCount(s);
     s.grid.setCell(11, 1, u"99"_qs);
     SscCountDialogModel d(s);
     QCOMPARE(d.value(), from);
@@ -160,5 +160,5 @@ void TstUnitDialogs::sscCount()
         QCOMPARE(s.grid.cell(12, 1), u"127"_qs);
 }
 
-QTEST_GUILESS_MAIN(TstUnitDialogs)
+QTEST_GUILESS_MAIN(tst_UnitDialogs)
 #include "tst_unitdialogs.moc"

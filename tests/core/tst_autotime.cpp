@@ -26,8 +26,8 @@ struct Fixture
         s.config.baudRate = 2400;
         test::setSteps(s.grid, codes);
         for (int i = 1; i <= codes.size(); ++i) {
-            s.grid.setCell(SequenceGrid::DtRow, i, dts.value(i - 1));
-            s.grid.setCell(SequenceGrid::FirstServoRow, i, QString::number(servo0.value(i - 1)));
+            s.grid.setCell(StepTable::DtRow, i, dts.value(i - 1));
+            s.grid.setCell(StepTable::FirstServoRow, i, QString::number(servo0.value(i - 1)));
         }
     }
     void velocity(int row, int level, int v)
@@ -38,7 +38,7 @@ struct Fixture
     {
         QStringList out;
         for (int i = 1; i <= s.grid.stepCount(); ++i)
-            out << s.grid.cell(SequenceGrid::DtRow, i);
+            out << s.grid.cell(StepTable::DtRow, i);
         return out.join(u',');
     }
 };
@@ -162,7 +162,7 @@ void tst_Autotime::allSteps()
     QStringList dts(codes.size(), QStringLiteral("77"));
     dts[0] = QStringLiteral("0");
     Fixture f(codes, dts, servo0);
-    f.velocity(SequenceGrid::FirstServoRow, 3, velocity);
+    f.velocity(StepTable::FirstServoRow, 3, velocity);
     QVERIFY(autotimeAll(f.s));
     QCOMPARE(f.dtRow(), expected);
     QCOMPARE(f.fake.statusText, QStringLiteral("Time for moving all steps set.  "));
@@ -196,7 +196,7 @@ void tst_Autotime::startPoseTime()
     f.s.grid.setRowCount(4 + 8 * units);
     f.s.config.baudRate = baud;
     QVERIFY(autotimeAll(f.s));
-    QCOMPARE(f.s.grid.cell(SequenceGrid::DtRow, 1), expected);
+    QCOMPARE(f.s.grid.cell(StepTable::DtRow, 1), expected);
 }
 
 void tst_Autotime::levelsAndServos()
@@ -208,7 +208,7 @@ void tst_Autotime::levelsAndServos()
         Fixture f(list("2,2"), list("0,0"), ints({100, 170}));
         f.s.speedLevel = level;
         QVERIFY(autotimeAll(f.s));
-        QCOMPARE(f.s.grid.cell(SequenceGrid::DtRow, 2), dt);
+        QCOMPARE(f.s.grid.cell(StepTable::DtRow, 2), dt);
     }
     // The longest servo sets the step; code 1 adds one per moving servo. A
     // servo of a 180-degree unit has its velocity stored doubled.
@@ -218,11 +218,11 @@ void tst_Autotime::levelsAndServos()
     f.velocity(5, 3, 40);
     QVERIFY(autotimeAll(f.s));
     // servo 0: 70 / 170 x 20 = 8.24; servo 1: 10 / 170 x 40 = 2.35.
-    QCOMPARE(f.s.grid.cell(SequenceGrid::DtRow, 2), QStringLiteral("11"));
+    QCOMPARE(f.s.grid.cell(StepTable::DtRow, 2), QStringLiteral("11"));
     f.velocity(5, 3, 400);
     QVERIFY(autotimeAll(f.s));
     // servo 1 now 23.53: 23.53 + 0.5 + 2.
-    QCOMPARE(f.s.grid.cell(SequenceGrid::DtRow, 2), QStringLiteral("26"));
+    QCOMPARE(f.s.grid.cell(StepTable::DtRow, 2), QStringLiteral("26"));
 }
 
 void tst_Autotime::restoresCursorAndShowsBox()
@@ -243,7 +243,7 @@ void tst_Autotime::restoresCursorAndShowsBox()
     // The dT box shows the last result copied into it: the middle of code 3.
     QCOMPARE(f.fake.dt, QStringLiteral("4"));
     // tT follows the new dTs.
-    QCOMPARE(f.s.grid.cell(SequenceGrid::TtRow, 5), QStringLiteral("0.35"));
+    QCOMPARE(f.s.grid.cell(StepTable::TtRow, 5), QStringLiteral("0.35"));
 }
 
 void tst_Autotime::selection()
@@ -263,11 +263,11 @@ void tst_Autotime::selection()
     QCOMPARE(f.s.grid.selection().endCol, 3);
     QCOMPARE(f.s.grid.selection().startRow, 1);
     QCOMPARE(f.s.grid.selection().endRow, 11);
-    QCOMPARE(f.fake.focus, std::optional<Control>(Control::Grid1));
+    QCOMPARE(f.fake.focus, std::optional<Control>(Control::StepGrid));
 
     // From step 1 the start pose time is set as well.
     f.s.grid.setSelection(1, 11, 1, 4);
-    f.s.grid.setCell(SequenceGrid::DtRow, 1, QString());
+    f.s.grid.setCell(StepTable::DtRow, 1, QString());
     f.s.grid.setCursor(7, 1);
     QVERIFY(autotimeSelection(f.s));
     QCOMPARE(f.dtRow(), QStringLiteral("10,13,13,13"));
@@ -296,7 +296,7 @@ void tst_Autotime::unreadableCell()
 
     // An In code that is not a number stops the timing in the same way.
     Fixture g(list("2,2,2"), list("0,77,77"), ints({100, 170, 100}));
-    g.s.grid.setCell(SequenceGrid::InRow, 3, QStringLiteral("2x"));
+    g.s.grid.setCell(StepTable::InRow, 3, QStringLiteral("2x"));
     QVERIFY(!autotimeAll(g.s));
     QVERIFY2(g.fake.statusText.startsWith(QStringLiteral("Error. Time not set: Row 1 of step 3")),
              qPrintable(g.fake.statusText));

@@ -4,7 +4,7 @@
 #include "core/StartUp.h"
 #include "core/UnitRows.h"
 #include "support/FakeFrontend.h"
-#include "support/FakeLinkControl.h"
+#include "support/FakeRobotControl.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -23,12 +23,12 @@ QString S(const char* s)
 struct Fixture
 {
     test::FakeFrontend ui;
-    test::FakeLinkControl link;
+    test::FakeRobotControl robot;
     Session s{ui.frontend()};
     QTemporaryDir dir;
     Fixture()
     {
-        s.setLink(&link);
+        s.setRobot(&robot);
         s.programFolder = dir.path();
     }
     QString path(const char* name) const { return dir.filePath(S(name)); }
@@ -122,7 +122,7 @@ void tst_ConfigFile::roundTrip()
     const QByteArray first = configfile::fileBytes(f.s);
 
     Fixture g;
-    g.link.baudRate = 0;
+    g.robot.baudRate = 0;
     QVERIFY(configfile::getConfig(g.s, QString::fromLatin1(first.mid(1, first.size() - 4))));
     const RobotConfig& d = g.s.config;
     QCOMPARE(d.captions, c.captions);
@@ -132,15 +132,15 @@ void tst_ConfigFile::roundTrip()
     QCOMPARE(d.upperLimit, c.upperLimit);
     QCOMPARE(d.velocity, c.velocity);
     QCOMPARE(d.sscSwitch, c.sscSwitch);
-    QCOMPARE(g.link.baudRate, 2400);
-    QCOMPARE(g.link.commPort, 4);
+    QCOMPARE(g.robot.baudRate, 2400);
+    QCOMPARE(g.robot.commPort, 4);
     QCOMPARE(d.operationMode, OperationMode::Advanced);
-    g.s.config.commPort = static_cast<std::int16_t>(g.link.commPort); // the link's business
+    g.s.config.commPort = static_cast<std::int16_t>(g.robot.commPort); // the link's business
     QCOMPARE(configfile::fileBytes(g.s), first);
     // The number of units is not in the file.
     QCOMPARE(g.s.grid.rowCount(), 12);
     QCOMPARE(g.s.grid.cell(4, 0), S("neck"));
-    QCOMPARE(g.ui.captions.value(lblMove(0)), S("neck"));
+    QCOMPARE(g.ui.captions.value(dragLabel(0)), S("neck"));
 }
 
 void tst_ConfigFile::getConfigStopsAtFirstBadCell_data()
@@ -195,7 +195,7 @@ void tst_ConfigFile::getConfigStopsAtFirstBadCell()
         QCOMPARE(d.velocity[l][259], static_cast<int>(l) <= appliedLevels ? 33 : 120 - 20 * int(l));
     QCOMPARE(d.sscSwitch[31], switchesApplied ? 1 : 0);
     // Baud rate, port and mode come after the stop in every row but one.
-    QCOMPARE(f.link.commPort, 2);
+    QCOMPARE(f.robot.commPort, 2);
     QCOMPARE(d.operationMode, OperationMode::Easy);
     QVERIFY(f.ui.checked.isEmpty());
 }
@@ -231,9 +231,9 @@ void tst_ConfigFile::modeAndBaudCells()
     text = text.section(u'\t', 0, 0).isEmpty() ? text : baud + text.mid(text.indexOf(u'\t'));
     QVERIFY(configfile::getConfig(f.s, text));
     QCOMPARE(f.s.config.operationMode == OperationMode::Easy, easy);
-    QCOMPARE(f.ui.isChecked(Control::mnuEasyMode), easy);
-    QCOMPARE(f.ui.isChecked(Control::mnuAdvanced), !easy);
-    QCOMPARE(f.link.baudRate, linkBaud);
+    QCOMPARE(f.ui.isChecked(Control::EasyMode), easy);
+    QCOMPARE(f.ui.isChecked(Control::AdvancedMode), !easy);
+    QCOMPARE(f.robot.baudRate, linkBaud);
 }
 
 void tst_ConfigFile::captionsFilteredOnWrite()
@@ -260,7 +260,7 @@ void tst_ConfigFile::saveAndSaveAs()
     QVERIFY(req.confirmOverwrite);
     QCOMPARE(contents(file), configfile::fileBytes(f.s));
     QCOMPARE(f.s.config.configPath, file);
-    QVERIFY(f.ui.isEnabled(Control::mnuSVConfig, false));
+    QVERIFY(f.ui.isEnabled(Control::SaveConfig, false));
     QCOMPARE(f.ui.statusText, S("Config file %1 Saved.").arg(file));
     // Save: to configPath, no dialog.
     f.s.config.finalHome[4] = 99;
@@ -312,7 +312,7 @@ void tst_ConfigFile::importConfiguration()
     QFETCH(bool, onLine);
     QFETCH(bool, ok);
     Fixture f;
-    f.link.onLine = onLine;
+    f.robot.onLine = onLine;
     const QString file = f.path("in.CFG");
     if (qstrcmp(QTest::currentDataTag(), "dialog cancelled") == 0)
         f.ui.cancelNextDialog();
@@ -326,22 +326,22 @@ void tst_ConfigFile::importConfiguration()
     if (ok) {
         QCOMPARE(f.s.config.finalHome[4], 77);
         QCOMPARE(f.s.config.configPath, file);
-        QVERIFY(f.ui.isEnabled(Control::mnuSVConfig, false));
+        QVERIFY(f.ui.isEnabled(Control::SaveConfig, false));
         QCOMPARE(f.ui.statusText, S("Config file %1 Opened.").arg(file));
-        QCOMPARE(f.link.refreshes, onLine ? 0 : 1);
-        QCOMPARE(f.link.onLine, onLine);
+        QCOMPARE(f.robot.refreshes, onLine ? 0 : 1);
+        QCOMPARE(f.robot.onLine, onLine);
     } else {
         QCOMPARE(f.ui.statusText, S("Error getting configuration."));
         QCOMPARE(f.s.config.configPath, S("Default.CFG"));
-        QVERIFY(!f.ui.enabled.contains(Control::mnuSVConfig));
-        QCOMPARE(f.link.refreshes, 0);
+        QVERIFY(!f.ui.enabled.contains(Control::SaveConfig));
+        QCOMPARE(f.robot.refreshes, 0);
     }
 }
 
 void tst_ConfigFile::easyMode()
 {
     Fixture f;
-    SequenceGrid& g = f.s.grid;
+    StepTable& g = f.s.grid;
     g.setColumnCount(5);
     g.setRangeText(1, 1, 2, 3, S("2\t3\t0\r10\t20\t30"));
     g.setCursor(6, 2);
@@ -355,21 +355,21 @@ void tst_ConfigFile::easyMode()
     QCOMPARE(m.icon, MessageBoxes::Icon::Question);
     QCOMPARE(m.buttons, MessageBoxes::Buttons::OkCancel);
     QCOMPARE(g.rangeText(1, 1, 1, 4), S("2\t3\t0\t"));
-    QVERIFY(f.ui.isChecked(Control::mnuAdvanced));
-    QVERIFY(!f.ui.isChecked(Control::mnuEasyMode, true));
-    QVERIFY(f.ui.isEnabled(Control::mnuInterpolation, false));
-    QVERIFY(f.ui.isEnabled(Control::txtdT, false));
-    QVERIFY(f.ui.isEnabled(Control::cmdAutotime, false));
-    QVERIFY(f.ui.isEnabled(Control::cmdAutotimeAll, false));
+    QVERIFY(f.ui.isChecked(Control::AdvancedMode));
+    QVERIFY(!f.ui.isChecked(Control::EasyMode, true));
+    QVERIFY(f.ui.isEnabled(Control::InterpolationMenu, false));
+    QVERIFY(f.ui.isEnabled(Control::DtBox, false));
+    QVERIFY(f.ui.isEnabled(Control::AutotimeSelection, false));
+    QVERIFY(f.ui.isEnabled(Control::AutotimeAll, false));
     QCOMPARE(f.s.config.operationMode, OperationMode::Advanced);
     // OK: every step "2", dT kept, trailing column untouched, cursor back.
     f.ui.answerNext(Answer::Ok);
     QVERIFY(modes::easyMode(f.s));
     QCOMPARE(g.rangeText(1, 1, 2, 4), S("2\t2\t2\t\r10\t20\t30\t"));
-    QVERIFY(f.ui.isChecked(Control::mnuEasyMode));
-    QVERIFY(!f.ui.isChecked(Control::mnuAdvanced, true));
-    QVERIFY(!f.ui.isEnabled(Control::mnuInterpolation));
-    QVERIFY(!f.ui.isEnabled(Control::txtdT));
+    QVERIFY(f.ui.isChecked(Control::EasyMode));
+    QVERIFY(!f.ui.isChecked(Control::AdvancedMode, true));
+    QVERIFY(!f.ui.isEnabled(Control::InterpolationMenu));
+    QVERIFY(!f.ui.isEnabled(Control::DtBox));
     QCOMPARE(g.cursorRow(), 6);
     QCOMPARE(g.cursorCol(), 2);
     // All "2" already: no question.
@@ -380,7 +380,7 @@ void tst_ConfigFile::easyMode()
 void tst_ConfigFile::unitCountChange()
 {
     Fixture f;
-    SequenceGrid& g = f.s.grid;
+    StepTable& g = f.s.grid;
     g.setColumnCount(4);
     for (int r = 4; r <= 11; ++r)
         g.setRangeText(r, 1, r, 3, S("1\t2\t3"));
@@ -388,38 +388,38 @@ void tst_ConfigFile::unitCountChange()
     // 1 -> 2 units.
     f.s.config.sscCount = 2;
     g.setCursor(5, 2);
-    units::sscsNumChange(f.s);
+    units::applyUnitCount(f.s);
     QCOMPARE(g.rowCount(), 20);
     QCOMPARE(g.rangeText(11, 1, 11, 3), S("1\t2\t3"));
     QCOMPARE(g.rangeText(12, 1, 19, 3).split(u'\r'), QStringList(8, S("127\t127\t")));
     QCOMPARE(g.cell(12, 0), S("nine"));
     QCOMPARE(g.cell(19, 0), S("16"));
-    QCOMPARE(f.ui.sliders.value(Control::sldSSC), qMakePair(1, 2));
-    QVERIFY(f.ui.isEnabled(Control::sldSSC, false));
+    QCOMPARE(f.ui.sliders.value(Control::UnitSlider), qMakePair(1, 2));
+    QVERIFY(f.ui.isEnabled(Control::UnitSlider, false));
     QCOMPARE(g.cursorRow(), 5);
     // 3 units, drag panel on unit 3, back to 1.
     f.s.config.sscCount = 3;
-    units::sscsNumChange(f.s);
+    units::applyUnitCount(f.s);
     f.s.dragUnit = 3;
     g.setCursor(25, 2);
     f.s.config.sscCount = 1;
-    units::sscsNumChange(f.s);
+    units::applyUnitCount(f.s);
     QCOMPARE(g.rowCount(), 12);
     QCOMPARE(g.cursorRow(), 11);
     QCOMPARE(g.cursorCol(), 2);
     QCOMPARE(f.s.dragUnit, 1);
-    QCOMPARE(f.ui.sliders.value(Control::sldSSC), qMakePair(1, 2));
-    QVERIFY(!f.ui.isEnabled(Control::sldSSC));
-    QCOMPARE(f.ui.captions.value(lblMove(7)), S("8"));
+    QCOMPARE(f.ui.sliders.value(Control::UnitSlider), qMakePair(1, 2));
+    QVERIFY(!f.ui.isEnabled(Control::UnitSlider));
+    QCOMPARE(f.ui.captions.value(dragLabel(7)), S("8"));
     // Growing again brings 127, not the dropped values.
     f.s.config.sscCount = 2;
-    units::sscsNumChange(f.s);
+    units::applyUnitCount(f.s);
     QCOMPARE(g.cell(12, 1), S("127"));
     // The drag labels follow the slider's unit.
     f.s.dragUnit = 2;
     units::refreshDragLabels(f.s);
-    QCOMPARE(f.ui.captions.value(lblMove(0)), S("nine"));
-    QCOMPARE(f.ui.captions.value(lblMove(7)), S("16"));
+    QCOMPARE(f.ui.captions.value(dragLabel(0)), S("nine"));
+    QCOMPARE(f.ui.captions.value(dragLabel(7)), S("16"));
 }
 
 void tst_ConfigFile::startUp_data()
@@ -455,7 +455,7 @@ void tst_ConfigFile::startUp()
                              }),
              ok);
     QCOMPARE(shown, 1);
-    const SequenceGrid& g = f.s.grid;
+    const StepTable& g = f.s.grid;
     QCOMPARE(g.rowCount(), 12);
     QCOMPARE(g.columnCount(), 3);
     QCOMPARE(g.rangeText(0, 0, 3, 2), S("\t1\t\rIn\t2\t\rdT\t\t\rtT\t\t"));
@@ -465,15 +465,15 @@ void tst_ConfigFile::startUp()
     QCOMPARE(f.s.currentColumn, 1);
     QCOMPARE(f.s.config.sscCount, 1);
     QCOMPARE(f.s.speedLevel, 3);
-    QCOMPARE(f.ui.captions.value(Control::lblSpeed), S("Speed: Medium"));
-    QCOMPARE(f.ui.sliders.value(Control::sldSSC), qMakePair(1, 2));
-    QVERIFY(!f.ui.isEnabled(Control::sldSSC));
-    QVERIFY(f.ui.isChecked(Control::mnuEasyMode));
+    QCOMPARE(f.ui.captions.value(Control::SpeedLabel), S("Speed: Medium"));
+    QCOMPARE(f.ui.sliders.value(Control::UnitSlider), qMakePair(1, 2));
+    QVERIFY(!f.ui.isEnabled(Control::UnitSlider));
+    QVERIFY(f.ui.isChecked(Control::EasyMode));
     QCOMPARE(f.ui.windowTitle, S("Kavrel 3.0 - SSC Data Sending Environment"));
     QCOMPARE(f.s.config.configPath, S("Default.CFG"));
-    QVERIFY(f.link.onLine); // the On Line switch ran
-    QCOMPARE(f.link.baudRate, ok ? 2400 : 9600);
-    QCOMPARE(f.link.commPort, ok ? 3 : 2);
+    QVERIFY(f.robot.onLine); // the On Line switch ran
+    QCOMPARE(f.robot.baudRate, ok ? 2400 : 9600);
+    QCOMPARE(f.robot.commPort, ok ? 3 : 2);
     QCOMPARE(f.ui.statusText, ok ? S("Welcome to Kavrel. Online operation enabled.")
                                  : S("Error getting Default.CFG. Using internal configuration."));
     QVERIFY(f.ui.messages.isEmpty());

@@ -1,7 +1,7 @@
 #include "core/DataFile.h"
 #include "core/Session.h"
 #include "support/FakeFrontend.h"
-#include "support/FakeLinkControl.h"
+#include "support/FakeRobotControl.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,29 +21,29 @@ QString S(const char* s)
 }
 
 // A link that logs the switches in the order they happen.
-struct LoggingLink : test::FakeLinkControl
+struct LoggingLink : test::FakeRobotControl
 {
     QStringList log;
     void selectOnLine() override
     {
         log << S("on");
-        FakeLinkControl::selectOnLine();
+        FakeRobotControl::selectOnLine();
     }
     void selectOffLine() override
     {
         log << S("off");
-        FakeLinkControl::selectOffLine();
+        FakeRobotControl::selectOffLine();
     }
 };
 
 // A frontend that notes the link's mode when a file dialog opens.
 struct Frontend : test::FakeFrontend
 {
-    LoggingLink* link = nullptr;
+    LoggingLink* robot = nullptr;
     QList<bool> onLineAtDialog;
     std::optional<QString> openFile(const Request& r) override
     {
-        onLineAtDialog << (link && link->onLine);
+        onLineAtDialog << (robot && robot->onLine);
         return FakeFrontend::openFile(r);
     }
 };
@@ -51,14 +51,14 @@ struct Frontend : test::FakeFrontend
 struct Fixture
 {
     Frontend ui;
-    LoggingLink link;
+    LoggingLink robot;
     Session s{ui.frontend()};
     QTemporaryDir dir;
     int undoResets = 0;
     Fixture()
     {
-        ui.link = &link;
-        s.setLink(&link);
+        ui.robot = &robot;
+        s.setRobot(&robot);
         s.undoReset = [this] { ++undoResets; };
     }
     QString path(const char* name) const { return dir.filePath(S(name)); }
@@ -80,7 +80,7 @@ struct Fixture
     // Everything Open may change, as one comparable text.
     QString document() const
     {
-        const SequenceGrid& g = s.grid;
+        const StepTable& g = s.grid;
         return g.rangeText(0, 0, g.rowCount() - 1, g.columnCount() - 1) + u'|' + s.dataPath + u'|' +
                ui.info + u'|' + QString::number(s.config.sscCount) + u'|' +
                QString::number(s.currentColumn) + u'|' + ui.windowTitle;
@@ -88,14 +88,14 @@ struct Fixture
     // Two steps, labelled, with times.
     void twoSteps()
     {
-        SequenceGrid& g = s.grid;
+        StepTable& g = s.grid;
         g.setColumnCount(4);
         g.setRangeText(1, 1, 11, 2,
                        S("2\t2\r0\t50\r\t\r127\t127\r127\t127\r127\t127\r127\t127\r"
                          "127\t90\r127\t127\r127\t127\r127\t127"));
         g.setCell(0, 1, S("1"));
         g.setCell(0, 2, S("2\rwave"));
-        g.timeCalc();
+        g.recomputeTotalTimes();
         ui.info = S("first test");
     }
 };
@@ -217,14 +217,14 @@ void tst_DataFile::refused()
     Fixture f;
     f.twoSteps();
     f.s.dataPath = S("/some/where.KVR");
-    f.link.onLine = true;
+    f.robot.onLine = true;
     const QString before = f.document();
     f.ui.chooseFile(f.write("bad.KVR", bytes));
     f.ui.answerNext(Answer::No); // do not save first
     QVERIFY(!datafile::openData(f.s));
     QCOMPARE(f.ui.statusText, S("Data not opened."));
     QCOMPARE(f.document(), before);
-    QCOMPARE(f.link.log, (QStringList{S("off"), S("on")})); // On Line restored
+    QCOMPARE(f.robot.log, (QStringList{S("off"), S("on")})); // On Line restored
 }
 
 void tst_DataFile::truncatedAtEveryByte()
@@ -292,7 +292,7 @@ void tst_DataFile::everySavedSequenceReadsBack()
 {
     Fixture f;
     f.twoSteps();
-    SequenceGrid& g = f.s.grid;
+    StepTable& g = f.s.grid;
     // Texts that reached the table without the box filters: quotes, TAB, CR,
     // characters beyond Latin-1.
     g.setCell(0, 1, S("1\rsay \"hi\"\tthere"));
@@ -319,7 +319,7 @@ void tst_DataFile::saveData()
 {
     Fixture f;
     f.twoSteps();
-    SequenceGrid& g = f.s.grid;
+    StepTable& g = f.s.grid;
     f.s.currentColumn = 2;
     g.setCursor(7, 1);
     // No file yet: Save Data asks for one.
@@ -336,8 +336,8 @@ void tst_DataFile::saveData()
     QCOMPARE(f.ui.windowTitle,
              S("Kavrel 3.0 - SSC Data Sending Environment - ") + f.path("seq.KVR"));
     QVERIFY(f.s.saveOk);
-    QCOMPARE(f.ui.captions.value(Control::mnuUndo), S("Can't &Undo"));
-    QVERIFY(!f.ui.isEnabled(Control::mnuUndo));
+    QCOMPARE(f.ui.captions.value(Control::Undo), S("Can't &Undo"));
+    QVERIFY(!f.ui.isEnabled(Control::Undo));
     QCOMPARE(f.undoResets, 1);
     // The grid as before: times in tT, labels in the headers, selection on
     // the current column, cursor row kept.
@@ -409,12 +409,12 @@ void tst_DataFile::openData()
     QCOMPARE(f.ui.openRequests.first().title, S("Open data ..."));
     QCOMPARE(f.ui.openRequests.first().filter, S("Kavrel files|*.KVR|All files|*.*"));
     QCOMPARE(f.ui.messages.size(), 1);
-    const SequenceGrid& g = f.s.grid;
+    const StepTable& g = f.s.grid;
     QCOMPARE(g.rowCount(), 20);
     QCOMPARE(g.columnCount(), 5);
     QCOMPARE(f.s.config.sscCount, 2);
-    QCOMPARE(f.ui.sliders.value(Control::sldSSC), qMakePair(1, 2));
-    QVERIFY(f.ui.isEnabled(Control::sldSSC));
+    QCOMPARE(f.ui.sliders.value(Control::UnitSlider), qMakePair(1, 2));
+    QVERIFY(f.ui.isEnabled(Control::UnitSlider));
     QCOMPARE(g.cell(12, 0), S("hip"));
     QCOMPARE(g.cell(19, 0), S("16"));
     // ColChanged wrote the label box back: column 1's header has a bare CR.
@@ -425,7 +425,7 @@ void tst_DataFile::openData()
     QCOMPARE(f.ui.info, S("line one\r\nline two\r\n"));
     QCOMPARE(f.s.dataPath, file);
     QCOMPARE(f.ui.windowTitle, S("Kavrel 3.0 - SSC Data Sending Environment - ") + file);
-    QVERIFY(f.ui.isEnabled(Control::mnuSave, false));
+    QVERIFY(f.ui.isEnabled(Control::SaveData, false));
     QCOMPARE(f.s.currentColumn, 1);
     QCOMPARE(f.ui.statusText, S("Data file %1 Opened.").arg(file));
     QCOMPARE(f.ui.dt, S("0")); // ColChanged showed column 1
@@ -436,12 +436,12 @@ void tst_DataFile::openOnLineAndEasyMode()
 {
     for (const Answer answer : {Answer::Ok, Answer::Cancel}) {
         Fixture f;
-        f.link.onLine = true;
+        f.robot.onLine = true;
         f.ui.chooseFile(f.copyOf("datafile/two-units-no-labels/input.KVR"));
         f.ui.answerNext(answer);
         QVERIFY(datafile::openData(f.s));
         QCOMPARE(f.ui.onLineAtDialog, QList<bool>{false}); // home before the file is read
-        QCOMPARE(f.link.log, (QStringList{S("off"), S("on")}));
+        QCOMPARE(f.robot.log, (QStringList{S("off"), S("on")}));
         QCOMPARE(f.ui.messages.size(), 1);
         QCOMPARE(f.ui.messages.first().title, S("Changing to Easy Operation Mode"));
         const QString in = f.s.grid.rangeText(1, 1, 1, 3);
@@ -451,7 +451,7 @@ void tst_DataFile::openOnLineAndEasyMode()
         } else {
             QCOMPARE(in, S("2\t1\t3"));
             QCOMPARE(f.s.config.operationMode, OperationMode::Advanced);
-            QVERIFY(f.ui.isChecked(Control::mnuAdvanced));
+            QVERIFY(f.ui.isChecked(Control::AdvancedMode));
         }
     }
 }
@@ -537,10 +537,10 @@ void tst_DataFile::questions()
     QCOMPARE(contents(file) == example(), saved);
     if (!goesOn) {
         QCOMPARE(f.document(), before);
-        QVERIFY(f.link.log.isEmpty());
+        QVERIFY(f.robot.log.isEmpty());
     }
     if (operation == u"exit" && goesOn)
-        QCOMPARE(f.link.log, QStringList{S("off")});
+        QCOMPARE(f.robot.log, QStringList{S("off")});
 }
 
 void tst_DataFile::newSequence()
@@ -555,7 +555,7 @@ void tst_DataFile::newSequence()
     f.s.currentColumn = 2;
     f.ui.answerNext(Answer::No);
     QVERIFY(datafile::newSequence(f.s));
-    const SequenceGrid& g = f.s.grid;
+    const StepTable& g = f.s.grid;
     QCOMPARE(g.columnCount(), 3);
     QCOMPARE(g.rowCount(), 20); // units stay
     QCOMPARE(g.rangeText(0, 1, 3, 2), S("1\t\r0\t\r\t\r\t"));
@@ -564,14 +564,14 @@ void tst_DataFile::newSequence()
         QCOMPARE(g.cell(r, 2), QString());
     }
     QCOMPARE(f.s.dataPath, QString());
-    QVERIFY(!f.ui.isEnabled(Control::mnuSave));
+    QVERIFY(!f.ui.isEnabled(Control::SaveData));
     QCOMPARE(f.ui.windowTitle, S("Kavrel 3.0 - SSC Data Sending Environment"));
     QCOMPARE(f.ui.info, QString());
     QCOMPARE(f.ui.statusText, S("All data ereased."));
     QCOMPARE(f.s.currentColumn, 1);
     QCOMPARE(f.undoResets, 1);
-    QVERIFY(!f.ui.isEnabled(Control::mnuUndo));
-    QCOMPARE(f.link.log, (QStringList{S("off"), S("on")}));
+    QVERIFY(!f.ui.isEnabled(Control::Undo));
+    QCOMPARE(f.robot.log, (QStringList{S("off"), S("on")}));
 }
 
 QTEST_GUILESS_MAIN(tst_DataFile)

@@ -95,8 +95,8 @@ void tst_ExportAscii::dialogAndState()
     s.config.baudRate = 9600;
     s.config.operationMode = OperationMode::Advanced;
     test::setSteps(s.grid, {QStringLiteral("2"), QStringLiteral("2"), QStringLiteral("2")});
-    s.grid.setCell(SequenceGrid::DtRow, 1, QStringLiteral("5"));
-    s.grid.setCell(SequenceGrid::DtRow, 2, QStringLiteral("10"));
+    s.grid.setCell(StepTable::DtRow, 1, QStringLiteral("5"));
+    s.grid.setCell(StepTable::DtRow, 2, QStringLiteral("10"));
     s.grid.setCell(4, 2, QStringLiteral("140"));
     s.currentColumn = 2;
     s.grid.setCursor(7, 3);
@@ -158,7 +158,7 @@ void tst_ExportAscii::failures()
     Session s(fake.frontend());
     s.config.baudRate = 2400;
     test::setSteps(s.grid, {QStringLiteral("2"), QStringLiteral("2")});
-    s.grid.setCell(SequenceGrid::DtRow, 2, QStringLiteral("10"));
+    s.grid.setCell(StepTable::DtRow, 2, QStringLiteral("10"));
     s.currentColumn = 1;
     s.grid.setCursor(5, 2);
     s.motionStream = QByteArray("old");

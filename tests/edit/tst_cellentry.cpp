@@ -20,13 +20,13 @@ struct Fixture : test::SessionRig
         s.config.sscCount = static_cast<std::int16_t>(units);
         s.grid.setColumnCount(steps + 2);
         for (int c = 1; c <= steps; ++c) {
-            s.grid.setCell(SequenceGrid::HeaderRow, c, QString::number(c));
-            s.grid.setCell(SequenceGrid::InRow, c, QStringLiteral("2"));
-            s.grid.setCell(SequenceGrid::DtRow, c, QString::number(10 * c));
-            for (int r = SequenceGrid::FirstServoRow; r <= s.grid.lastServoRow(); ++r)
+            s.grid.setCell(StepTable::HeaderRow, c, QString::number(c));
+            s.grid.setCell(StepTable::InRow, c, QStringLiteral("2"));
+            s.grid.setCell(StepTable::DtRow, c, QString::number(10 * c));
+            for (int r = StepTable::FirstServoRow; r <= s.grid.lastServoRow(); ++r)
                 s.grid.setCell(r, c, QString::number(100 + c));
         }
-        s.grid.timeCalc();
+        s.grid.recomputeTotalTimes();
     }
     void at(int row, int col)
     {
@@ -38,7 +38,7 @@ struct Fixture : test::SessionRig
 
 } // namespace
 
-class TstCellEntry : public QObject
+class tst_CellEntry : public QObject
 {
     Q_OBJECT
 
@@ -67,7 +67,7 @@ private Q_SLOTS:
     void mousePress();
 };
 
-void TstCellEntry::typing_data()
+void tst_CellEntry::typing_data()
 {
     QTest::addColumn<QString>("before");
     QTest::addColumn<QList<int>>("keys");
@@ -82,7 +82,7 @@ void TstCellEntry::typing_data()
         << "5" << QList<int>{65, 32, 190, 109, 9} << "5";
 }
 
-void TstCellEntry::typing()
+void tst_CellEntry::typing()
 {
     QFETCH(QString, before);
     QFETCH(QList<int>, keys);
@@ -96,10 +96,10 @@ void TstCellEntry::typing()
     QVERIFY(f.fe.messages.isEmpty());
 }
 
-void TstCellEntry::typingIsBlockedOnLine()
+void tst_CellEntry::typingIsBlockedOnLine()
 {
     Fixture f;
-    f.link.onLine = true;
+    f.robot.onLine = true;
     f.at(5, 2);
     f.s.grid.setCell(5, 2, QStringLiteral("12"));
     for (int k : {49, 97, 8, 46})
@@ -107,7 +107,7 @@ void TstCellEntry::typingIsBlockedOnLine()
     QCOMPARE(f.s.grid.cell(5, 2), QStringLiteral("12"));
 }
 
-void TstCellEntry::deleteEmptiesTopLeftCellOnly()
+void tst_CellEntry::deleteEmptiesTopLeftCellOnly()
 {
     Fixture f;
     f.s.grid.setCursor(4, 1);
@@ -118,7 +118,7 @@ void TstCellEntry::deleteEmptiesTopLeftCellOnly()
     QCOMPARE(f.s.grid.cell(6, 1), QStringLiteral("101"));
 }
 
-void TstCellEntry::validate_data()
+void tst_CellEntry::validate_data()
 {
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("text");
@@ -165,7 +165,7 @@ void TstCellEntry::validate_data()
                              << QStringList{QStringLiteral("Invalid value")};
 }
 
-void TstCellEntry::validate()
+void tst_CellEntry::validate()
 {
     QFETCH(int, row);
     QFETCH(QString, text);
@@ -195,10 +195,10 @@ void TstCellEntry::validate()
     QCOMPARE(f.s.grid.cell(4, 3), QStringLiteral("103"));
 }
 
-void TstCellEntry::validateDoesNothingOnLine()
+void tst_CellEntry::validateDoesNothingOnLine()
 {
     Fixture f;
-    f.link.onLine = true;
+    f.robot.onLine = true;
     f.at(5, 2);
     f.s.grid.setCell(5, 2, QStringLiteral("0300"));
     cellentry::keyPressed(f.s, key::Enter);
@@ -207,7 +207,7 @@ void TstCellEntry::validateDoesNothingOnLine()
     QVERIFY(f.fe.messages.isEmpty());
 }
 
-void TstCellEntry::validateReportsTextThatIsNotANumber_data()
+void tst_CellEntry::validateReportsTextThatIsNotANumber_data()
 {
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("text");
@@ -217,7 +217,7 @@ void TstCellEntry::validateReportsTextThatIsNotANumber_data()
     QTest::newRow("two points in In") << 1 << "1.2.3";
 }
 
-void TstCellEntry::validateReportsTextThatIsNotANumber()
+void tst_CellEntry::validateReportsTextThatIsNotANumber()
 {
     QFETCH(int, row);
     QFETCH(QString, text);
@@ -242,7 +242,7 @@ void TstCellEntry::validateReportsTextThatIsNotANumber()
     QCOMPARE(f.s.grid.cursorCol(), 2);
 }
 
-void TstCellEntry::navigationKeysValidate_data()
+void tst_CellEntry::navigationKeysValidate_data()
 {
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("expected");
@@ -255,7 +255,7 @@ void TstCellEntry::navigationKeysValidate_data()
     QTest::newRow("tab does not") << 9 << "0300";
 }
 
-void TstCellEntry::navigationKeysValidate()
+void tst_CellEntry::navigationKeysValidate()
 {
     QFETCH(int, key);
     QFETCH(QString, expected);
@@ -266,7 +266,7 @@ void TstCellEntry::navigationKeysValidate()
     QCOMPARE(f.s.grid.cell(5, 2), expected);
 }
 
-void TstCellEntry::enterHandsOver_data()
+void tst_CellEntry::enterHandsOver_data()
 {
     QTest::addColumn<int>("units");
     QTest::addColumn<int>("row");
@@ -277,9 +277,9 @@ void TstCellEntry::enterHandsOver_data()
     const auto adv = OperationMode::Advanced;
     const auto easy = OperationMode::Easy;
     const int none = -1;
-    const int dtBox = static_cast<int>(Control::txtdT);
-    const int labelBox = static_cast<int>(Control::txtLabel);
-    auto bar = [](int i) { return static_cast<int>(picDrag(i)); };
+    const int dtBox = static_cast<int>(Control::DtBox);
+    const int labelBox = static_cast<int>(Control::LabelBox);
+    auto bar = [](int i) { return static_cast<int>(dragBar(i)); };
     QTest::newRow("dT row, advanced") << 1 << 2 << adv << false << dtBox << 0;
     QTest::newRow("dT row, easy: box disabled") << 1 << 2 << easy << false << none << 0;
     QTest::newRow("tT row: label box") << 1 << 3 << easy << false << labelBox << 0;
@@ -293,7 +293,7 @@ void TstCellEntry::enterHandsOver_data()
     QTest::newRow("dT row on line") << 1 << 2 << adv << true << dtBox << 0;
 }
 
-void TstCellEntry::enterHandsOver()
+void tst_CellEntry::enterHandsOver()
 {
     QFETCH(int, units);
     QFETCH(int, row);
@@ -303,7 +303,7 @@ void TstCellEntry::enterHandsOver()
     QFETCH(int, unit);
     Fixture f(units);
     f.s.config.operationMode = mode;
-    f.link.onLine = onLine;
+    f.robot.onLine = onLine;
     f.at(row, 2);
     cellentry::keyPressed(f.s, key::Enter);
     if (focus < 0) {
@@ -315,18 +315,18 @@ void TstCellEntry::enterHandsOver()
     if (unit > 0) {
         QCOMPARE(f.s.dragUnit, unit);
         const int maximum = units < 2 ? 2 : units;
-        QCOMPARE(f.fe.sliders.value(Control::sldSSC), qMakePair(unit, maximum));
+        QCOMPARE(f.fe.sliders.value(Control::UnitSlider), qMakePair(unit, maximum));
         for (int i = 0; i < 8; ++i)
-            QCOMPARE(f.fe.captions.value(lblMove(i)), QString::number((unit - 1) * 8 + i + 1));
+            QCOMPARE(f.fe.captions.value(dragLabel(i)), QString::number((unit - 1) * 8 + i + 1));
     } else {
-        QVERIFY(!f.fe.sliders.contains(Control::sldSSC));
+        QVERIFY(!f.fe.sliders.contains(Control::UnitSlider));
     }
 }
 
-void TstCellEntry::rightOnLastStepAppendsStepOnRelease()
+void tst_CellEntry::rightOnLastStepAppendsStepOnRelease()
 {
     Fixture f(1, 3);
-    f.s.grid.setCell(SequenceGrid::HeaderRow, 3, QStringLiteral("3\rwave"));
+    f.s.grid.setCell(StepTable::HeaderRow, 3, QStringLiteral("3\rwave"));
     f.fe.label = QStringLiteral("wave");
     f.fe.dt = QStringLiteral("30");
     f.s.grid.setCell(7, 3, QStringLiteral("77"));
@@ -336,28 +336,28 @@ void TstCellEntry::rightOnLastStepAppendsStepOnRelease()
     f.s.grid.setCursorCol(4);            // the grid moves its cursor
     cellentry::keyReleased(f.s, key::Right);
 
-    const SequenceGrid& g = f.s.grid;
+    const StepTable& g = f.s.grid;
     QCOMPARE(g.stepCount(), 4);
     QCOMPARE(g.trailingColumn(), 5);
-    QCOMPARE(g.cell(SequenceGrid::InRow, 4), QStringLiteral("2"));
-    QCOMPARE(g.cell(SequenceGrid::DtRow, 4), QStringLiteral("0"));
-    QCOMPARE(g.cell(SequenceGrid::TtRow, 4), g.cell(SequenceGrid::TtRow, 3));
+    QCOMPARE(g.cell(StepTable::InRow, 4), QStringLiteral("2"));
+    QCOMPARE(g.cell(StepTable::DtRow, 4), QStringLiteral("0"));
+    QCOMPARE(g.cell(StepTable::TtRow, 4), g.cell(StepTable::TtRow, 3));
     QCOMPARE(g.cell(7, 4), QStringLiteral("77"));
     QCOMPARE(g.label(4), QString());
-    QCOMPARE(g.cell(SequenceGrid::HeaderRow, 4).section(u'\r', 0, 0), QStringLiteral("4"));
-    QCOMPARE(g.cell(SequenceGrid::HeaderRow, 3), QStringLiteral("3\rwave"));
+    QCOMPARE(g.cell(StepTable::HeaderRow, 4).section(u'\r', 0, 0), QStringLiteral("4"));
+    QCOMPARE(g.cell(StepTable::HeaderRow, 3), QStringLiteral("3\rwave"));
     QCOMPARE(g.cursorCol(), 4);
     QCOMPARE(g.cursorRow(), 7);
     QCOMPARE(f.s.currentColumn, 4);
     QCOMPARE(f.fe.statusText, QStringLiteral("New col inserted at the end of data grid."));
     QCOMPARE(f.fe.dt, QStringLiteral("0"));
     QCOMPARE(f.fe.label, QString());
-    QCOMPARE(f.link.walks, QList<int>{4});
+    QCOMPARE(f.robot.walks, QList<int>{4});
     for (int r = 1; r <= g.lastServoRow(); ++r)
         QCOMPARE(g.cell(r, 5), QString());
 }
 
-void TstCellEntry::rightPressedOnTrailingColumnAppendsFirst()
+void tst_CellEntry::rightPressedOnTrailingColumnAppendsFirst()
 {
     Fixture f(1, 2);
     f.at(5, 3);
@@ -368,7 +368,7 @@ void TstCellEntry::rightPressedOnTrailingColumnAppendsFirst()
     QCOMPARE(f.s.grid.cell(5, 3), QStringLiteral("102"));
 }
 
-void TstCellEntry::releaseWalksAndRefreshesOnlyForLeftAndRight_data()
+void tst_CellEntry::releaseWalksAndRefreshesOnlyForLeftAndRight_data()
 {
     QTest::addColumn<int>("key");
     QTest::addColumn<bool>("refresh");
@@ -379,15 +379,15 @@ void TstCellEntry::releaseWalksAndRefreshesOnlyForLeftAndRight_data()
     QTest::newRow("enter") << key::Enter << false;
 }
 
-void TstCellEntry::releaseWalksAndRefreshesOnlyForLeftAndRight()
+void tst_CellEntry::releaseWalksAndRefreshesOnlyForLeftAndRight()
 {
     QFETCH(int, key);
     QFETCH(bool, refresh);
     Fixture f(1, 3);
-    f.s.grid.setCell(SequenceGrid::HeaderRow, 2, QStringLiteral("2\rbow"));
+    f.s.grid.setCell(StepTable::HeaderRow, 2, QStringLiteral("2\rbow"));
     f.at(5, 2);
     cellentry::keyReleased(f.s, key);
-    QCOMPARE(f.link.walks, refresh ? QList<int>{2} : QList<int>{});
+    QCOMPARE(f.robot.walks, refresh ? QList<int>{2} : QList<int>{});
     QCOMPARE(f.fe.dt, refresh ? QStringLiteral("20") : QStringLiteral("0"));
     QCOMPARE(f.fe.label,
              refresh ? QStringLiteral("bow") : QStringLiteral("Type here column label"));
@@ -395,7 +395,7 @@ void TstCellEntry::releaseWalksAndRefreshesOnlyForLeftAndRight()
     QCOMPARE(f.s.grid.stepCount(), 3);
 }
 
-void TstCellEntry::mousePress_data()
+void tst_CellEntry::mousePress_data()
 {
     QTest::addColumn<bool>("onLine");
     QTest::addColumn<int>("col");
@@ -407,22 +407,22 @@ void TstCellEntry::mousePress_data()
     QTest::newRow("trailing column on line") << true << 4 << 4 << QList<int>{4};
 }
 
-void TstCellEntry::mousePress()
+void tst_CellEntry::mousePress()
 {
     QFETCH(bool, onLine);
     QFETCH(int, col);
     QFETCH(int, steps);
     QFETCH(QList<int>, walks);
     Fixture f(1, 3);
-    f.link.onLine = onLine;
+    f.robot.onLine = onLine;
     f.at(6, col);
     cellentry::mousePressed(f.s);
     QCOMPARE(f.s.grid.stepCount(), steps);
-    QCOMPARE(f.link.walks, walks);
-    QCOMPARE(f.fe.dt, f.s.grid.cell(SequenceGrid::DtRow, col));
+    QCOMPARE(f.robot.walks, walks);
+    QCOMPARE(f.fe.dt, f.s.grid.cell(StepTable::DtRow, col));
     QCOMPARE(f.s.grid.cursorRow(), 6);
     QCOMPARE(f.s.grid.cursorCol(), col);
 }
 
-QTEST_GUILESS_MAIN(TstCellEntry)
+QTEST_GUILESS_MAIN(tst_CellEntry)
 #include "tst_cellentry.moc"

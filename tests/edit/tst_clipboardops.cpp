@@ -3,7 +3,7 @@
 #include "edit/ColumnOps.h"
 #include "edit/UndoStore.h"
 #include "support/SessionRig.h"
-#include "support/StepTable.h"
+#include "support/StepFixtures.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -21,7 +21,7 @@ struct Fixture : test::StepsRig
         s.grid.setSelection(r1, r2 < 0 ? s.grid.lastServoRow() : r2, first, last);
         s.currentColumn = std::min(cursor, s.grid.stepCount());
     }
-    SequenceGrid& g() { return s.grid; }
+    StepTable& g() { return s.grid; }
 };
 
 // One whole column of a one-unit table: In, dT, label, eight servos.
@@ -35,7 +35,7 @@ QString column(const QString& in, const QString& dt, const QString& label, const
 
 } // namespace
 
-class TstClipboardOps : public QObject
+class tst_ClipboardOps : public QObject
 {
     Q_OBJECT
 
@@ -54,7 +54,7 @@ private Q_SLOTS:
     void anyClipboardTextLeavesAConsistentTable();
 };
 
-void TstClipboardOps::cutThenPasteInsertingRoundTrip()
+void tst_ClipboardOps::cutThenPasteInsertingRoundTrip()
 {
     Fixture f(5);
     f.g().setCell(0, 2, u"2\rtwo"_qs);
@@ -69,11 +69,11 @@ void TstClipboardOps::cutThenPasteInsertingRoundTrip()
     QCOMPARE(f.g().cursorRow(), 1);
     QCOMPARE(f.s.currentColumn, 3);
     QCOMPARE(f.fe.statusText, u"New cols number 1 to 2 inserted."_qs);
-    QCOMPARE(f.fe.captions.value(Control::mnuUndo), u"&Undo Grid Till Paste Ins."_qs);
+    QCOMPARE(f.fe.captions.value(Control::Undo), u"&Undo Grid Till Paste Ins."_qs);
     QVERIFY(f.fe.messages.isEmpty());
 }
 
-void TstClipboardOps::pasteInsertingRefusals_data()
+void tst_ClipboardOps::pasteInsertingRefusals_data()
 {
     QTest::addColumn<QString>("clip");
     QTest::addColumn<QString>("status");
@@ -91,7 +91,7 @@ void TstClipboardOps::pasteInsertingRefusals_data()
         << u"Can't paste. The data grid cannot hold 40001 more cols."_qs;
 }
 
-void TstClipboardOps::pasteInsertingRefusals()
+void tst_ClipboardOps::pasteInsertingRefusals()
 {
     QFETCH(QString, clip);
     QFETCH(QString, status);
@@ -100,11 +100,11 @@ void TstClipboardOps::pasteInsertingRefusals()
         f.fe.clipboard.setText(clip);
     f.select(2, 2, 2);
     const QString before = test::tableImage(f.g());
-    clipboard::pasteInsClicked(f.s, Control::Grid1);
+    clipboard::pasteInsClicked(f.s, Control::StepGrid);
     QCOMPARE(f.fe.statusText, status);
     if (clip.isEmpty()) {
         // The empty clipboard is refused in every mode.
-        for (Control box : {Control::txtLabel, Control::txtInfo}) {
+        for (Control box : {Control::LabelBox, Control::InfoBox}) {
             f.fe.statusText.clear();
             clipboard::pasteInsClicked(f.s, box);
             QCOMPARE(f.fe.statusText, status);
@@ -112,11 +112,11 @@ void TstClipboardOps::pasteInsertingRefusals()
     }
     QCOMPARE(test::tableImage(f.g()), before);
     QVERIFY(!f.s.undo.ready);
-    QVERIFY(!f.fe.captions.contains(Control::mnuUndo));
+    QVERIFY(!f.fe.captions.contains(Control::Undo));
     QVERIFY(f.fe.messages.isEmpty());
 }
 
-void TstClipboardOps::pastedColumnsAreChecked_data()
+void tst_ClipboardOps::pastedColumnsAreChecked_data()
 {
     QTest::addColumn<QString>("clip");
     QTest::addColumn<QString>("in");
@@ -139,7 +139,7 @@ void TstClipboardOps::pastedColumnsAreChecked_data()
         << u"a 'b "_qs << false;
 }
 
-void TstClipboardOps::pastedColumnsAreChecked()
+void tst_ClipboardOps::pastedColumnsAreChecked()
 {
     QFETCH(QString, clip);
     QFETCH(QString, in);
@@ -150,9 +150,9 @@ void TstClipboardOps::pastedColumnsAreChecked()
     f.fe.clipboard.setText(clip);
     f.select(2, 2, 2);
     clipboard::pasteInserting(f.s);
-    SequenceGrid& g = f.g();
-    QCOMPARE(g.cell(SequenceGrid::InRow, 2), in);
-    QCOMPARE(g.cell(SequenceGrid::FirstServoRow, 2), servo);
+    StepTable& g = f.g();
+    QCOMPARE(g.cell(StepTable::InRow, 2), in);
+    QCOMPARE(g.cell(StepTable::FirstServoRow, 2), servo);
     QCOMPARE(g.label(2), label);
     QVERIFY(test::consistent(g));
     QCOMPARE(f.fe.messages.size(), warned ? 1 : 0);
@@ -161,7 +161,7 @@ void TstClipboardOps::pastedColumnsAreChecked()
     // The short line's missing cell of the second new step starts empty and
     // is filled, not left with the text of the step that stood there; after
     // a one-column paste column 3 holds the old step 2.
-    QCOMPARE(g.cell(SequenceGrid::FirstServoRow + 1, 3),
+    QCOMPARE(g.cell(StepTable::FirstServoRow + 1, 3),
              QTest::currentDataTag() == QByteArray("a short line leaves empty cells") ? u"0"_qs
                                                                                       : u"45"_qs);
     const QStringList ids = test::stepIds(g);
@@ -169,30 +169,30 @@ void TstClipboardOps::pastedColumnsAreChecked()
     QCOMPARE(ids.last(), u"3:L3"_qs);
 }
 
-void TstClipboardOps::pastedTextThatIsNotANumber()
+void tst_ClipboardOps::pastedTextThatIsNotANumber()
 {
     // The check selects the bad cell and asks for a correction; the pasted
     // steps stay, every label stays with its step, and Undo takes it back.
     Fixture f(4);
-    f.link.onLine = true;
+    f.robot.onLine = true;
     const QString before = test::tableImage(f.g());
     f.fe.clipboard.setText(column(u"2"_qs, u"1x"_qs, u"new"_qs, u"50"_qs));
     f.select(2, 2, 2);
     clipboard::pasteInserting(f.s);
     QCOMPARE(f.fe.messages.size(), 1);
     QCOMPARE(f.fe.messages[0].title, u"Wrong Entry"_qs);
-    QCOMPARE(f.g().cursorRow(), SequenceGrid::DtRow);
+    QCOMPARE(f.g().cursorRow(), StepTable::DtRow);
     QCOMPARE(f.g().cursorCol(), 2);
-    QCOMPARE(f.g().cell(SequenceGrid::DtRow, 2), u"1x"_qs);
+    QCOMPARE(f.g().cell(StepTable::DtRow, 2), u"1x"_qs);
     QCOMPARE(f.g().label(2), u"new"_qs);
     QCOMPARE(f.g().label(3), QString());
     QCOMPARE(f.g().label(4), u"L3"_qs);
-    QVERIFY(!f.link.onLine);
+    QVERIFY(!f.robot.onLine);
     undo::undoClicked(f.s);
     QCOMPARE(test::tableImage(f.g()), before);
 }
 
-void TstClipboardOps::pasteOverwriting_data()
+void tst_ClipboardOps::pasteOverwriting_data()
 {
     QTest::addColumn<int>("first");
     QTest::addColumn<int>("last");
@@ -219,7 +219,7 @@ void TstClipboardOps::pasteOverwriting_data()
                                      << u"Error! ClipBoard was empy"_qs;
 }
 
-void TstClipboardOps::pasteOverwriting()
+void tst_ClipboardOps::pasteOverwriting()
 {
     QFETCH(int, first);
     QFETCH(int, last);
@@ -246,7 +246,7 @@ void TstClipboardOps::pasteOverwriting()
     QCOMPARE(f.fe.statusText, status);
 }
 
-void TstClipboardOps::copyCells_data()
+void tst_ClipboardOps::copyCells_data()
 {
     QTest::addColumn<int>("first");
     QTest::addColumn<int>("last");
@@ -260,7 +260,7 @@ void TstClipboardOps::copyCells_data()
     QTest::newRow("the tT row carries labels") << 1 << 1 << 3 << 3 << u"L1"_qs;
 }
 
-void TstClipboardOps::copyCells()
+void tst_ClipboardOps::copyCells()
 {
     QFETCH(int, first);
     QFETCH(int, last);
@@ -268,21 +268,21 @@ void TstClipboardOps::copyCells()
     QFETCH(int, r2);
     QFETCH(QString, clip);
     Fixture f(3);
-    f.g().setCell(SequenceGrid::TtRow, 2, QString()); // an empty cell to select
+    f.g().setCell(StepTable::TtRow, 2, QString()); // an empty cell to select
     f.fe.clipboard.setText(u"old"_qs);
     f.select(first, first, last, r1, r2);
-    clipboard::copyClicked(f.s, Control::Grid1);
+    clipboard::copyClicked(f.s, Control::StepGrid);
     QCOMPARE(f.fe.clipboard.text(), clip);
     const bool copied = clip != u"old";
     QCOMPARE(f.s.undo.ready, copied);
     QCOMPARE(f.fe.statusText, copied ? u"Data copied to clipboard."_qs : QString());
     if (copied) {
         QVERIFY(test::consistent(f.g()));
-        QCOMPARE(f.fe.captions.value(Control::mnuUndo), u"&Undo Grid Till Copy Cells"_qs);
+        QCOMPARE(f.fe.captions.value(Control::Undo), u"&Undo Grid Till Copy Cells"_qs);
     }
 }
 
-void TstClipboardOps::textBoxCommands()
+void tst_ClipboardOps::textBoxCommands()
 {
     Fixture f(3);
     f.select(2, 2, 2);
@@ -290,23 +290,23 @@ void TstClipboardOps::textBoxCommands()
     f.fe.labelSelection = {0, 0};
     f.fe.clipboard.setText(u"keep"_qs);
 
-    clipboard::copyClicked(f.s, Control::txtLabel); // nothing selected: nothing at all
+    clipboard::copyClicked(f.s, Control::LabelBox); // nothing selected: nothing at all
     QCOMPARE(f.fe.clipboard.text(), u"keep"_qs);
     QCOMPARE(f.fe.statusText, QString());
 
-    clipboard::cutClicked(f.s, Control::txtLabel); // nothing selected: the clipboard empties
+    clipboard::cutClicked(f.s, Control::LabelBox); // nothing selected: the clipboard empties
     QVERIFY(!f.fe.clipboard.hasText());
     QCOMPARE(f.fe.statusText, u"Text Label cut to clipboard."_qs);
 
     f.fe.labelSelection = {0, 4};
-    clipboard::copyClicked(f.s, Control::txtLabel);
+    clipboard::copyClicked(f.s, Control::LabelBox);
     QCOMPARE(f.fe.clipboard.text(), u"walk"_qs);
     QCOMPARE(f.fe.statusText, u"Text label data copied to clipboard."_qs);
 
     // A pasted label passes the label filter and lands in the header.
     f.fe.labelSelection = {0, 4};
     f.fe.clipboard.setText(u"left\r\nleg\tup"_qs);
-    clipboard::pasteInsClicked(f.s, Control::txtLabel);
+    clipboard::pasteInsClicked(f.s, Control::LabelBox);
     QCOMPARE(f.fe.label, u"left  leg up"_qs);
     QCOMPARE(f.g().cell(0, 2), u"2\rleft  leg up"_qs);
     QCOMPARE(f.fe.statusText, u"Text Label copied from clipboard."_qs);
@@ -314,20 +314,20 @@ void TstClipboardOps::textBoxCommands()
 
     f.fe.info = u"line one\r\nline two"_qs;
     f.fe.infoSelection = {5, 3};
-    clipboard::cutClicked(f.s, Control::txtInfo);
+    clipboard::cutClicked(f.s, Control::InfoBox);
     QCOMPARE(f.fe.clipboard.text(), u"one"_qs);
     QCOMPARE(f.fe.info, u"line \r\nline two"_qs);
     QCOMPARE(f.fe.statusText, u"Text Info cut to clipboard."_qs);
-    clipboard::pasteInsClicked(f.s, Control::txtInfo);
+    clipboard::pasteInsClicked(f.s, Control::InfoBox);
     QCOMPARE(f.fe.info, u"line one\r\nline two"_qs);
     QCOMPARE(f.fe.statusText, u"Text Info copied from clipboard."_qs);
     f.fe.infoSelection = {0, 4};
-    clipboard::copyClicked(f.s, Control::txtInfo);
+    clipboard::copyClicked(f.s, Control::InfoBox);
     QCOMPARE(f.fe.statusText, u"Text info data copied to clipboard."_qs);
     QCOMPARE(f.g().cell(0, 2), u"2\rleft  leg up"_qs); // the table is not touched
 }
 
-void TstClipboardOps::anyClipboardTextLeavesAConsistentTable()
+void tst_ClipboardOps::anyClipboardTextLeavesAConsistentTable()
 {
     // Texts built from the characters that matter to the format and to the
     // checks: whatever the paste makes of them, Undo gives the table back.
@@ -370,5 +370,5 @@ void TstClipboardOps::anyClipboardTextLeavesAConsistentTable()
     }
 }
 
-QTEST_GUILESS_MAIN(TstClipboardOps)
+QTEST_GUILESS_MAIN(tst_ClipboardOps)
 #include "tst_clipboardops.moc"

@@ -1,8 +1,8 @@
 #include "core/Session.h"
-#include "core/VerifyInt.h"
+#include "core/InCodes.h"
 #include "edit/ColumnOps.h"
 #include "support/SessionRig.h"
-#include "support/StepTable.h"
+#include "support/StepFixtures.h"
 
 #include <QTest>
 
@@ -53,7 +53,7 @@ struct Fixture : test::StepsRig
 
 } // namespace
 
-class TstColumnOps : public QObject
+class tst_ColumnOps : public QObject
 {
     Q_OBJECT
 
@@ -65,11 +65,11 @@ private Q_SLOTS:
     void deleteMovesTheRobotOnceOnLine();
     void deleteColLeavesUndoAndClipboardAlone();
     void insertRefusedWhenTheTableIsFull();
-    void verifyIntPatterns_data();
-    void verifyIntPatterns();
+    void inCodePatterns_data();
+    void inCodePatterns();
 };
 
-void TstColumnOps::stepsMoveWithTheirLabels_data()
+void tst_ColumnOps::stepsMoveWithTheirLabels_data()
 {
     QTest::addColumn<int>("steps");
     QTest::addColumn<int>("op");
@@ -132,7 +132,7 @@ void TstColumnOps::stepsMoveWithTheirLabels_data()
         << u"Data copied to clipboard. Could not delete col."_qs;
 }
 
-void TstColumnOps::stepsMoveWithTheirLabels()
+void tst_ColumnOps::stepsMoveWithTheirLabels()
 {
     QFETCH(int, steps);
     QFETCH(int, op);
@@ -147,7 +147,7 @@ void TstColumnOps::stepsMoveWithTheirLabels()
     f.select(cursor, first, last);
     f.run(op);
 
-    const SequenceGrid& g = f.s.grid;
+    const StepTable& g = f.s.grid;
     QCOMPARE(test::stepIds(g), after);
     QString why;
     QVERIFY2(test::consistent(g, &why), qPrintable(why));
@@ -156,18 +156,18 @@ void TstColumnOps::stepsMoveWithTheirLabels()
     QCOMPARE(f.fe.statusText, status);
     // Easy operation: every step plays with code 2.
     for (int c = 1; c <= g.stepCount(); ++c)
-        QCOMPARE(g.cell(SequenceGrid::InRow, c), u"2"_qs);
+        QCOMPARE(g.cell(StepTable::InRow, c), u"2"_qs);
     // The boxes show the cursor's step.
     if (g.cursorCol() <= g.stepCount()) {
         QCOMPARE(f.fe.label, g.label(g.cursorCol()));
-        QCOMPARE(f.fe.dt, g.cell(SequenceGrid::DtRow, g.cursorCol()));
+        QCOMPARE(f.fe.dt, g.cell(StepTable::DtRow, g.cursorCol()));
     }
     const bool records = op != Insert;
-    QCOMPARE(f.fe.isEnabled(Control::mnuUndo, false), records);
+    QCOMPARE(f.fe.isEnabled(Control::Undo, false), records);
     QCOMPARE(f.s.undo.ready, records);
 }
 
-void TstColumnOps::cutPutsWholeColumnsOnTheClipboard()
+void tst_ColumnOps::cutPutsWholeColumnsOnTheClipboard()
 {
     Fixture f(5);
     f.fe.clipboard.setText(u"before"_qs);
@@ -180,10 +180,10 @@ void TstColumnOps::cutPutsWholeColumnsOnTheClipboard()
         lines << QStringLiteral("%1\t%2").arg(40 + r).arg(60 + r);
     QCOMPARE(f.fe.clipboard.text(), lines.join(u'\r'));
     QCOMPARE(f.s.undo.clipboardText, u"before"_qs);
-    QCOMPARE(f.fe.captions.value(Control::mnuUndo), u"&Undo Grid Till Cut Cols."_qs);
+    QCOMPARE(f.fe.captions.value(Control::Undo), u"&Undo Grid Till Cut Cols."_qs);
 }
 
-void TstColumnOps::deleteMovesTheRobotOnceOnLine_data()
+void tst_ColumnOps::deleteMovesTheRobotOnceOnLine_data()
 {
     QTest::addColumn<int>("cursor");
     QTest::addColumn<int>("first");
@@ -196,7 +196,7 @@ void TstColumnOps::deleteMovesTheRobotOnceOnLine_data()
     QTest::newRow("to the end, cursor before: the robot stays") << 1 << 3 << 5 << 1 << 1;
 }
 
-void TstColumnOps::deleteMovesTheRobotOnceOnLine()
+void tst_ColumnOps::deleteMovesTheRobotOnceOnLine()
 {
     QFETCH(int, cursor);
     QFETCH(int, first);
@@ -204,17 +204,17 @@ void TstColumnOps::deleteMovesTheRobotOnceOnLine()
     QFETCH(int, moveFrom);
     QFETCH(int, moveTo);
     Fixture f(5);
-    f.link.onLine = true;
+    f.robot.onLine = true;
     f.select(cursor, first, last);
     columns::deleteSelectedCols(f.s);
-    QCOMPARE(f.link.moves, (QList<QPair<int, int>>{{moveFrom, moveTo}}));
-    QVERIFY(f.link.onLine);
+    QCOMPARE(f.robot.moves, (QList<QPair<int, int>>{{moveFrom, moveTo}}));
+    QVERIFY(f.robot.onLine);
     // The pose the robot holds is the pose of the CurrentColumn.
     const int heldStep = moveTo;
     QCOMPARE((f.s.grid.cell(4, f.s.currentColumn).toInt() - 4) / 20, heldStep);
 }
 
-void TstColumnOps::deleteColLeavesUndoAndClipboardAlone()
+void tst_ColumnOps::deleteColLeavesUndoAndClipboardAlone()
 {
     Fixture f(4);
     f.fe.clipboard.setText(u"keep"_qs);
@@ -224,21 +224,21 @@ void TstColumnOps::deleteColLeavesUndoAndClipboardAlone()
     QVERIFY(test::consistent(f.s.grid));
     QCOMPARE(f.fe.clipboard.text(), u"keep"_qs);
     QVERIFY(!f.s.undo.ready);
-    QVERIFY(!f.fe.captions.contains(Control::mnuUndo));
+    QVERIFY(!f.fe.captions.contains(Control::Undo));
 }
 
-void TstColumnOps::insertRefusedWhenTheTableIsFull()
+void tst_ColumnOps::insertRefusedWhenTheTableIsFull()
 {
     Fixture f(1);
-    SequenceGrid& g = f.s.grid;
-    g.setColumnCount(SequenceGrid::MaxColumns);
+    StepTable& g = f.s.grid;
+    g.setColumnCount(StepTable::MaxColumns);
     f.select(1, 1, 1);
     columns::insertColumn(f.s);
-    QCOMPARE(g.columnCount(), SequenceGrid::MaxColumns);
+    QCOMPARE(g.columnCount(), StepTable::MaxColumns);
     QCOMPARE(f.fe.statusText, u"The data grid is full: no more steps can be added."_qs);
 }
 
-void TstColumnOps::verifyIntPatterns_data()
+void tst_ColumnOps::inCodePatterns_data()
 {
     QTest::addColumn<int>("op");
     QTest::addColumn<int>("cursor");
@@ -251,7 +251,7 @@ void TstColumnOps::verifyIntPatterns_data()
     QTest::newRow("bkspace leaves a 3 last") << int(Bkspace) << 3 << u"230"_qs << u"22"_qs;
 }
 
-void TstColumnOps::verifyIntPatterns()
+void tst_ColumnOps::inCodePatterns()
 {
     QFETCH(int, op);
     QFETCH(int, cursor);
@@ -260,14 +260,14 @@ void TstColumnOps::verifyIntPatterns()
     Fixture f(static_cast<int>(codes.size()));
     f.s.config.operationMode = OperationMode::Advanced;
     for (int c = 1; c <= codes.size(); ++c)
-        f.s.grid.setCell(SequenceGrid::InRow, c, codes.mid(c - 1, 1));
+        f.s.grid.setCell(StepTable::InRow, c, codes.mid(c - 1, 1));
     f.select(cursor, cursor, cursor);
     f.run(op);
     QString got;
     for (int c = 1; c <= f.s.grid.stepCount(); ++c)
-        got += f.s.grid.cell(SequenceGrid::InRow, c);
+        got += f.s.grid.cell(StepTable::InRow, c);
     QCOMPARE(got, after);
 }
 
-QTEST_GUILESS_MAIN(TstColumnOps)
+QTEST_GUILESS_MAIN(tst_ColumnOps)
 #include "tst_columnops.moc"

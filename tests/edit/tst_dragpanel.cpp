@@ -2,7 +2,7 @@
 #include "core/KeyCodes.h"
 #include "edit/DragPanel.h"
 #include "support/FakeFrontend.h"
-#include "support/FakeLinkControl.h"
+#include "support/FakeRobotControl.h"
 
 #include <QTest>
 
@@ -16,18 +16,18 @@ struct Fixture
 {
     test::FakeFrontend fe;
     Session s{fe.frontend()};
-    test::FakeLinkControl link;
+    test::FakeRobotControl robot;
     DragPanel panel{s};
 
     explicit Fixture(const QString& values = QStringLiteral("100 100 100 100 100"), int units = 1)
     {
-        s.setLink(&link);
+        s.setRobot(&robot);
         s.grid.setRowCount(4 + 8 * units);
         s.config.sscCount = static_cast<std::int16_t>(units);
         s.grid.setColumnCount(7);
         const QStringList v = values.split(u' ');
         for (int c = 1; c <= 5; ++c) {
-            s.grid.setCell(SequenceGrid::HeaderRow, c, QString::number(c));
+            s.grid.setCell(StepTable::HeaderRow, c, QString::number(c));
             for (int r = 4; r <= s.grid.lastServoRow(); ++r)
                 s.grid.setCell(r, c, QStringLiteral("127"));
             s.grid.setCell(5, c, v.value(c - 1));
@@ -45,12 +45,12 @@ struct Fixture
             out << s.grid.cell(5, c);
         return out.join(u' ');
     }
-    std::uint32_t colour(int bar) const { return fe.colours.value(picDrag(bar), 0); }
+    std::uint32_t colour(int bar) const { return fe.colours.value(dragBar(bar), 0); }
 };
 
 } // namespace
 
-class TstDragPanel : public QObject
+class tst_DragPanel : public QObject
 {
     Q_OBJECT
 
@@ -68,7 +68,7 @@ private Q_SLOTS:
     void unitSliderRelabels();
 };
 
-void TstDragPanel::keySteps_data()
+void tst_DragPanel::keySteps_data()
 {
     QTest::addColumn<QString>("values");
     QTest::addColumn<int>("cursorCol");
@@ -113,7 +113,7 @@ void TstDragPanel::keySteps_data()
         << false << QList<int>{};
 }
 
-void TstDragPanel::keySteps()
+void tst_DragPanel::keySteps()
 {
     QFETCH(QString, values);
     QFETCH(int, cursorCol);
@@ -127,7 +127,7 @@ void TstDragPanel::keySteps()
     QFETCH(bool, red);
     QFETCH(QList<int>, sent);
     Fixture f(values);
-    f.link.onLine = onLine;
+    f.robot.onLine = onLine;
     f.s.config.lowerLimit[5] = static_cast<std::int16_t>(lower);
     f.s.config.upperLimit[5] = static_cast<std::int16_t>(upper);
     f.select(cursorCol, c1, c2);
@@ -136,7 +136,7 @@ void TstDragPanel::keySteps()
     QCOMPARE(f.row5(), after);
     QCOMPARE(f.colour(1), red ? DragPanel::LightRed : DragPanel::LightGreen);
     QList<int> positions;
-    for (const auto& p : f.link.sent) {
+    for (const auto& p : f.robot.sent) {
         QCOMPARE(p.first, 1);
         positions << p.second;
     }
@@ -146,7 +146,7 @@ void TstDragPanel::keySteps()
     QCOMPARE(f.s.grid.cell(5, 6), QString());
 }
 
-void TstDragPanel::mouseDrag_data()
+void tst_DragPanel::mouseDrag_data()
 {
     QTest::addColumn<QString>("values");
     QTest::addColumn<int>("c1");
@@ -185,7 +185,7 @@ void TstDragPanel::mouseDrag_data()
         << "40 0 0 0 0 " << red << QList<int>{};
 }
 
-void TstDragPanel::mouseDrag()
+void tst_DragPanel::mouseDrag()
 {
     QFETCH(QString, values);
     QFETCH(int, c1);
@@ -199,7 +199,7 @@ void TstDragPanel::mouseDrag()
     QFETCH(std::uint32_t, colour);
     QFETCH(QList<int>, sent);
     Fixture f(values);
-    f.link.onLine = onLine;
+    f.robot.onLine = onLine;
     f.select(1, c1, c2);
     f.s.grid.setCursorRow(8); // the press brings the cursor to the bar's row
     f.panel.mouseDown(1, button, 0, pressX);
@@ -209,12 +209,12 @@ void TstDragPanel::mouseDrag()
     QCOMPARE(f.row5(), after);
     QCOMPARE(f.colour(1), colour);
     QList<int> positions;
-    for (const auto& p : f.link.sent)
+    for (const auto& p : f.robot.sent)
         positions << p.second;
     QCOMPARE(positions, sent);
 }
 
-void TstDragPanel::mouseNeedsButtonAndCursorRow_data()
+void tst_DragPanel::mouseNeedsButtonAndCursorRow_data()
 {
     QTest::addColumn<int>("pressButton");
     QTest::addColumn<int>("moveButtons");
@@ -226,7 +226,7 @@ void TstDragPanel::mouseNeedsButtonAndCursorRow_data()
     QTest::newRow("cursor on another row") << DragPanel::LeftButton << DragPanel::LeftButton << 6;
 }
 
-void TstDragPanel::mouseNeedsButtonAndCursorRow()
+void tst_DragPanel::mouseNeedsButtonAndCursorRow()
 {
     QFETCH(int, pressButton);
     QFETCH(int, moveButtons);
@@ -237,10 +237,10 @@ void TstDragPanel::mouseNeedsButtonAndCursorRow()
     f.s.grid.setCursorRow(cursorRowAtMove);
     f.panel.mouseMove(1, moveButtons, 0, 1500);
     QCOMPARE(f.row5(), QStringLiteral("100 100 100 100 100 "));
-    QVERIFY(!f.fe.colours.contains(picDrag(1)));
+    QVERIFY(!f.fe.colours.contains(dragBar(1)));
 }
 
-void TstDragPanel::keyStepMovesDragReference()
+void tst_DragPanel::keyStepMovesDragReference()
 {
     Fixture f;
     f.select(2, 2, 2);
@@ -255,7 +255,7 @@ void TstDragPanel::keyStepMovesDragReference()
     QCOMPARE(f.panel.dragReference(1), 23);
 }
 
-void TstDragPanel::navigation_data()
+void tst_DragPanel::navigation_data()
 {
     QTest::addColumn<int>("units");
     QTest::addColumn<int>("unit");
@@ -283,7 +283,7 @@ void TstDragPanel::navigation_data()
     QTest::newRow("enter") << 2 << 2 << 3 << key::Enter << 8 << 2 << 15;
 }
 
-void TstDragPanel::navigation()
+void tst_DragPanel::navigation()
 {
     QFETCH(int, units);
     QFETCH(int, unit);
@@ -300,19 +300,19 @@ void TstDragPanel::navigation()
     if (focus < 0)
         QVERIFY(!f.fe.focus.has_value());
     else
-        QCOMPARE(f.fe.focus, std::optional<Control>(focus == 8 ? Control::Grid1 : picDrag(focus)));
+        QCOMPARE(f.fe.focus, std::optional<Control>(focus == 8 ? Control::StepGrid : dragBar(focus)));
     QCOMPARE(f.s.grid.cursorRow(), cursorRow < 0 ? 2 : cursorRow);
     if (unitAfter != unit) {
-        QCOMPARE(f.fe.sliders.value(Control::sldSSC), qMakePair(unitAfter, units));
-        QCOMPARE(f.fe.captions.value(lblMove(0)), QString::number((unitAfter - 1) * 8 + 1));
+        QCOMPARE(f.fe.sliders.value(Control::UnitSlider), qMakePair(unitAfter, units));
+        QCOMPARE(f.fe.captions.value(dragLabel(0)), QString::number((unitAfter - 1) * 8 + 1));
     } else {
-        QVERIFY(!f.fe.sliders.contains(Control::sldSSC));
+        QVERIFY(!f.fe.sliders.contains(Control::UnitSlider));
     }
     // No key but Left and Right changes a position.
     QCOMPARE(f.row5(), QStringLiteral("1 2 3 4 5 "));
 }
 
-void TstDragPanel::focusMarksBarAndRow()
+void tst_DragPanel::focusMarksBarAndRow()
 {
     Fixture f(QStringLiteral("1 2 3 4 5"), 2);
     f.s.dragUnit = 2;
@@ -334,7 +334,7 @@ void TstDragPanel::focusMarksBarAndRow()
     QCOMPARE(f.colour(6), DragPanel::White);
 }
 
-void TstDragPanel::unitSliderRelabels()
+void tst_DragPanel::unitSliderRelabels()
 {
     Fixture f(QStringLiteral("1 2 3 4 5"), 3);
     for (int r = 4; r <= 27; ++r)
@@ -342,11 +342,11 @@ void TstDragPanel::unitSliderRelabels()
     f.panel.unitChanged(3);
     QCOMPARE(f.s.dragUnit, 3);
     for (int i = 0; i < 8; ++i)
-        QCOMPARE(f.fe.captions.value(lblMove(i)), QStringLiteral("servo %1").arg(20 + i));
+        QCOMPARE(f.fe.captions.value(dragLabel(i)), QStringLiteral("servo %1").arg(20 + i));
     // A value beyond the units in use (the count just went down) shows the last unit.
     f.panel.unitChanged(9);
     QCOMPARE(f.s.dragUnit, 3);
 }
 
-QTEST_GUILESS_MAIN(TstDragPanel)
+QTEST_GUILESS_MAIN(tst_DragPanel)
 #include "tst_dragpanel.moc"

@@ -6,7 +6,7 @@
 
 using namespace kavrel;
 
-class TstExpandGrid : public QObject
+class tst_ExpandGrid : public QObject
 {
     Q_OBJECT
 
@@ -16,7 +16,7 @@ private Q_SLOTS:
     void fullTableDoesNotGrow();
 };
 
-void TstExpandGrid::appendsCopyOfLastStep_data()
+void tst_ExpandGrid::appendsCopyOfLastStep_data()
 {
     QTest::addColumn<int>("units");
     QTest::addColumn<int>("cursorRow");
@@ -28,42 +28,42 @@ void TstExpandGrid::appendsCopyOfLastStep_data()
     QTest::newRow("cursor on an earlier step") << 2 << 2 << 1;
 }
 
-void TstExpandGrid::appendsCopyOfLastStep()
+void tst_ExpandGrid::appendsCopyOfLastStep()
 {
     QFETCH(int, units);
     QFETCH(int, cursorRow);
     QFETCH(int, cursorCol);
     test::FakeFrontend fe;
     Session s(fe.frontend());
-    SequenceGrid& g = s.grid;
+    StepTable& g = s.grid;
     g.setRowCount(4 + 8 * units);
     g.setColumnCount(4);
     for (int c = 1; c <= 2; ++c) {
-        g.setCell(SequenceGrid::HeaderRow, c, QString::number(c) + QStringLiteral("\rstep"));
-        g.setCell(SequenceGrid::InRow, c, QStringLiteral("3"));
-        g.setCell(SequenceGrid::DtRow, c, QString::number(40 + c));
-        for (int r = SequenceGrid::FirstServoRow; r <= g.lastServoRow(); ++r)
+        g.setCell(StepTable::HeaderRow, c, QString::number(c) + QStringLiteral("\rstep"));
+        g.setCell(StepTable::InRow, c, QStringLiteral("3"));
+        g.setCell(StepTable::DtRow, c, QString::number(40 + c));
+        for (int r = StepTable::FirstServoRow; r <= g.lastServoRow(); ++r)
             g.setCell(r, c, QString::number(r * 10 + c));
     }
-    g.timeCalc();
+    g.recomputeTotalTimes();
     g.setCursor(cursorRow, cursorCol);
     g.setSelection(1, g.lastServoRow(), 1, 3);
-    fe.dt = g.cell(SequenceGrid::DtRow, cursorCol);
+    fe.dt = g.cell(StepTable::DtRow, cursorCol);
     const QString before1 = g.rangeText(0, 1, g.lastServoRow(), 1);
 
     expandGrid(s);
 
     QCOMPARE(g.columnCount(), 5);
     QCOMPARE(g.stepCount(), 3);
-    QCOMPARE(g.cell(SequenceGrid::InRow, 3), QStringLiteral("2"));
-    QCOMPARE(g.cell(SequenceGrid::DtRow, 3), QStringLiteral("0"));
-    QCOMPARE(g.cell(SequenceGrid::TtRow, 3), QStringLiteral("0.83")); // copied, not recomputed
-    for (int r = SequenceGrid::FirstServoRow; r <= g.lastServoRow(); ++r)
+    QCOMPARE(g.cell(StepTable::InRow, 3), QStringLiteral("2"));
+    QCOMPARE(g.cell(StepTable::DtRow, 3), QStringLiteral("0"));
+    QCOMPARE(g.cell(StepTable::TtRow, 3), QStringLiteral("0.83")); // copied, not recomputed
+    for (int r = StepTable::FirstServoRow; r <= g.lastServoRow(); ++r)
         QCOMPARE(g.cell(r, 3), QString::number(r * 10 + 2));
     QCOMPARE(g.label(3), QString());
-    QCOMPARE(g.cell(SequenceGrid::HeaderRow, 3).section(u'\r', 0, 0), QStringLiteral("3"));
+    QCOMPARE(g.cell(StepTable::HeaderRow, 3).section(u'\r', 0, 0), QStringLiteral("3"));
     QCOMPARE(g.rangeText(0, 1, g.lastServoRow(), 1), before1);
-    QCOMPARE(g.cell(SequenceGrid::DtRow, 2), QStringLiteral("42"));
+    QCOMPARE(g.cell(StepTable::DtRow, 2), QStringLiteral("42"));
     for (int r = 0; r < g.rowCount(); ++r)
         QCOMPARE(g.cell(r, 4), QString());
 
@@ -79,19 +79,19 @@ void TstExpandGrid::appendsCopyOfLastStep()
     QCOMPARE(fe.statusText, QStringLiteral("New col inserted at the end of data grid."));
 }
 
-void TstExpandGrid::fullTableDoesNotGrow()
+void tst_ExpandGrid::fullTableDoesNotGrow()
 {
     test::FakeFrontend fe;
     Session s(fe.frontend());
-    SequenceGrid& g = s.grid;
-    g.setColumnCount(SequenceGrid::MaxColumns);
+    StepTable& g = s.grid;
+    g.setColumnCount(StepTable::MaxColumns);
     g.setCursor(5, g.trailingColumn());
     expandGrid(s);
-    QCOMPARE(g.columnCount(), SequenceGrid::MaxColumns);
+    QCOMPARE(g.columnCount(), StepTable::MaxColumns);
     QCOMPARE(g.cell(5, g.trailingColumn()), QString());
     QVERIFY(!fe.statusText.isEmpty());
     QVERIFY(fe.statusText != QStringLiteral("New col inserted at the end of data grid."));
 }
 
-QTEST_GUILESS_MAIN(TstExpandGrid)
+QTEST_GUILESS_MAIN(tst_ExpandGrid)
 #include "tst_expandgrid.moc"

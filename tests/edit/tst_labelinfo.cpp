@@ -23,26 +23,26 @@ struct Expect
 };
 
 const Expect kMenu[] = {
-    {Control::mnuEditTraco1, true, false, false},
-    {Control::mnuCut, true, true, true, u"Cut Columns", u"Cut Label Text", u"Cut Info Text"},
-    {Control::mnuPasteIns, true, true, true, u"Paste Inserting Cols.", u"Paste Label Text",
+    {Control::EditSeparator1, true, false, false},
+    {Control::CutColumns, true, true, true, u"Cut Columns", u"Cut Label Text", u"Cut Info Text"},
+    {Control::PasteInserting, true, true, true, u"Paste Inserting Cols.", u"Paste Label Text",
      u"Paste Info Text"},
-    {Control::mnuDelete, true, false, false},
-    {Control::mnuInsert, true, false, false},
-    {Control::mnuBkspace, true, false, false},
-    {Control::mnuEditTraco2, true, false, false},
-    {Control::mnuCopy, true, true, true, u"Copy Cells", u"Copy Label Text", u"Copy Info Text"},
-    {Control::mnuPasteOvr, true, false, false},
-    {Control::mnuSelectAll, true, false, false},
-    {Control::mnuPasteLink, true, false, false},
+    {Control::DeleteColumns, true, false, false},
+    {Control::InsertColumn, true, false, false},
+    {Control::BackspaceColumn, true, false, false},
+    {Control::EditSeparator2, true, false, false},
+    {Control::CopyCells, true, true, true, u"Copy Cells", u"Copy Label Text", u"Copy Info Text"},
+    {Control::PasteOverwriting, true, false, false},
+    {Control::SelectAll, true, false, false},
+    {Control::PasteLink, true, false, false},
 };
 
-const Control kUntouched[] = {Control::mnuUndo, Control::mnuEditTraco3, Control::cmdEndDDE,
-                              Control::mnuNothing};
+const Control kUntouched[] = {Control::Undo, Control::EditSeparator3, Control::EndLink,
+                              Control::NothingItem};
 
 } // namespace
 
-class TstLabelInfo : public QObject
+class tst_LabelInfo : public QObject
 {
     Q_OBJECT
 
@@ -56,7 +56,7 @@ private Q_SLOTS:
     void labelFilter();
 };
 
-void TstLabelInfo::focusSetsMenuMode_data()
+void tst_LabelInfo::focusSetsMenuMode_data()
 {
     QTest::addColumn<QList<int>>("events"); // 0 table in, 1 table out, 2 label in,
                                             // 3 label out, 4 info in, 5 info out
@@ -71,7 +71,7 @@ void TstLabelInfo::focusSetsMenuMode_data()
     QTest::newRow("info lost") << QList<int>{4, 5} << EditMenuMode::Hidden;
 }
 
-void TstLabelInfo::focusSetsMenuMode()
+void tst_LabelInfo::focusSetsMenuMode()
 {
     QFETCH(QList<int>, events);
     QFETCH(EditMenuMode, mode);
@@ -103,11 +103,11 @@ void TstLabelInfo::focusSetsMenuMode()
     for (Control c : kUntouched) {
         QVERIFY(!fe.visible.contains(c));
         QVERIFY(!fe.enabled.contains(c));
-        QVERIFY(labelinfo::isItemShown(mode, c) || c == Control::mnuNothing);
+        QVERIFY(labelinfo::isItemShown(mode, c) || c == Control::NothingItem);
     }
 }
 
-void TstLabelInfo::tabbingToAnotherControlLeavesOnlyUndoAndDde()
+void tst_LabelInfo::tabbingToAnotherControlLeavesOnlyUndoAndDde()
 {
     test::FakeFrontend fe;
     Session s(fe.frontend());
@@ -116,13 +116,13 @@ void TstLabelInfo::tabbingToAnotherControlLeavesOnlyUndoAndDde()
     for (const Expect& x : kMenu)
         QCOMPARE(fe.visible.value(x.item, true), false);
     // Captions stay as the table mode left them.
-    QCOMPARE(fe.captions.value(Control::mnuCopy), QStringLiteral("Copy Cells"));
-    QVERIFY(!labelinfo::isItemShown(EditMenuMode::Hidden, Control::mnuCut));
-    QVERIFY(labelinfo::isItemShown(EditMenuMode::Hidden, Control::mnuUndo));
-    QVERIFY(labelinfo::isItemShown(EditMenuMode::Hidden, Control::cmdEndDDE));
+    QCOMPARE(fe.captions.value(Control::CopyCells), QStringLiteral("Copy Cells"));
+    QVERIFY(!labelinfo::isItemShown(EditMenuMode::Hidden, Control::CutColumns));
+    QVERIFY(labelinfo::isItemShown(EditMenuMode::Hidden, Control::Undo));
+    QVERIFY(labelinfo::isItemShown(EditMenuMode::Hidden, Control::EndLink));
 }
 
-void TstLabelInfo::enterInLabelBoxReturnsToInRow()
+void tst_LabelInfo::enterInLabelBoxReturnsToInRow()
 {
     test::FakeFrontend fe;
     Session s(fe.frontend());
@@ -131,19 +131,19 @@ void TstLabelInfo::enterInLabelBoxReturnsToInRow()
     QVERIFY(!labelinfo::labelKeyDown(s, 65));
     QVERIFY(!fe.focus.has_value());
     QVERIFY(labelinfo::labelKeyDown(s, key::Enter));
-    QCOMPARE(fe.focus, std::optional<Control>(Control::Grid1));
-    QCOMPARE(s.grid.cursorRow(), SequenceGrid::InRow);
+    QCOMPARE(fe.focus, std::optional<Control>(Control::StepGrid));
+    QCOMPARE(s.grid.cursorRow(), StepTable::InRow);
     QCOMPARE(s.grid.cursorCol(), 2);
 }
 
-void TstLabelInfo::labelTravelsWithItsColumn()
+void tst_LabelInfo::labelTravelsWithItsColumn()
 {
     test::FakeFrontend fe;
     Session s(fe.frontend());
-    SequenceGrid& g = s.grid;
+    StepTable& g = s.grid;
     g.setColumnCount(6);
     for (int c = 1; c <= 4; ++c)
-        g.setCell(SequenceGrid::HeaderRow, c, QString::number(c));
+        g.setCell(StepTable::HeaderRow, c, QString::number(c));
     g.setCursor(5, 3);
     auto type = [&](const QString& t) {
         fe.label = t;
@@ -151,7 +151,7 @@ void TstLabelInfo::labelTravelsWithItsColumn()
     };
     type(QStringLiteral("w"));
     type(QStringLiteral("wave"));
-    QCOMPARE(g.cell(SequenceGrid::HeaderRow, 3), QStringLiteral("3\rwave"));
+    QCOMPARE(g.cell(StepTable::HeaderRow, 3), QStringLiteral("3\rwave"));
     QCOMPARE(g.cursorRow(), 5);
     g.setCursorCol(4);
     stepboxes::colChanged(s);
@@ -161,12 +161,12 @@ void TstLabelInfo::labelTravelsWithItsColumn()
     QCOMPARE(fe.label, QStringLiteral("wave"));
     type(QStringLiteral("two\r\nlines"));
     QCOMPARE(fe.label, QStringLiteral("two  lines"));
-    QCOMPARE(g.cell(SequenceGrid::HeaderRow, 3), QStringLiteral("3\rtwo  lines"));
+    QCOMPARE(g.cell(StepTable::HeaderRow, 3), QStringLiteral("3\rtwo  lines"));
     type(QString());
-    QCOMPARE(g.cell(SequenceGrid::HeaderRow, 3), QStringLiteral("3\r"));
+    QCOMPARE(g.cell(StepTable::HeaderRow, 3), QStringLiteral("3\r"));
 }
 
-void TstLabelInfo::labelFilter_data()
+void tst_LabelInfo::labelFilter_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("kept");
@@ -185,7 +185,7 @@ void TstLabelInfo::labelFilter_data()
                                                      << "say 'hi'";
 }
 
-void TstLabelInfo::labelFilter()
+void tst_LabelInfo::labelFilter()
 {
     QFETCH(QString, typed);
     QFETCH(QString, kept);
@@ -197,10 +197,10 @@ void TstLabelInfo::labelFilter()
     stepboxes::labelChanged(s, typed);
     QCOMPARE(fe.label, kept);
     QCOMPARE(fe.label.size(), typed.size());
-    QCOMPARE(s.grid.cell(SequenceGrid::HeaderRow, 2), QStringLiteral("2\r") + kept);
+    QCOMPARE(s.grid.cell(StepTable::HeaderRow, 2), QStringLiteral("2\r") + kept);
     QCOMPARE(s.grid.label(2), kept);
     QCOMPARE(s.grid.cursorRow(), 4);
 }
 
-QTEST_GUILESS_MAIN(TstLabelInfo)
+QTEST_GUILESS_MAIN(tst_LabelInfo)
 #include "tst_labelinfo.moc"

@@ -19,22 +19,22 @@ struct Fixture : test::SessionRig
         const QStringList codes = inRow.split(u' ');
         s.grid.setColumnCount(static_cast<int>(codes.size()) + 2);
         for (int c = 1; c <= codes.size(); ++c) {
-            s.grid.setCell(SequenceGrid::HeaderRow, c, QString::number(c));
-            s.grid.setCell(SequenceGrid::InRow, c, codes[c - 1]);
+            s.grid.setCell(StepTable::HeaderRow, c, QString::number(c));
+            s.grid.setCell(StepTable::InRow, c, codes[c - 1]);
         }
     }
     QString inRow() const
     {
         QStringList out;
         for (int c = 1; c <= s.grid.trailingColumn(); ++c)
-            out << s.grid.cell(SequenceGrid::InRow, c);
+            out << s.grid.cell(StepTable::InRow, c);
         return out.join(u' ');
     }
 };
 
 } // namespace
 
-class TstTimingControls : public QObject
+class tst_TimingControls : public QObject
 {
     Q_OBJECT
 
@@ -50,7 +50,7 @@ private Q_SLOTS:
     void actualizeInterp();
 };
 
-void TstTimingControls::dtBoxTyping_data()
+void tst_TimingControls::dtBoxTyping_data()
 {
     QTest::addColumn<QStringList>("texts"); // box text after each keystroke
     QTest::addColumn<QStringList>("cells"); // dT cell after each keystroke
@@ -67,21 +67,21 @@ void TstTimingControls::dtBoxTyping_data()
                                      << QStringList{QStringLiteral("12")} << QStringLiteral("0.22");
 }
 
-void TstTimingControls::dtBoxTyping()
+void tst_TimingControls::dtBoxTyping()
 {
     QFETCH(QStringList, texts);
     QFETCH(QStringList, cells);
     QFETCH(QString, tT);
     Fixture f(QStringLiteral("2 2 2"));
-    f.s.grid.setCell(SequenceGrid::DtRow, 1, QStringLiteral("10"));
+    f.s.grid.setCell(StepTable::DtRow, 1, QStringLiteral("10"));
     f.s.grid.setCursor(6, 2);
     for (qsizetype i = 0; i < texts.size(); ++i) {
         f.fe.dt = texts[i];
         stepboxes::dtChanged(f.s, texts[i]);
-        QCOMPARE(f.s.grid.cell(SequenceGrid::DtRow, 2), cells[i]);
+        QCOMPARE(f.s.grid.cell(StepTable::DtRow, 2), cells[i]);
     }
     timing::dtLostFocus(f.s);
-    QCOMPARE(f.s.grid.cell(SequenceGrid::TtRow, 2), tT);
+    QCOMPARE(f.s.grid.cell(StepTable::TtRow, 2), tT);
     QCOMPARE(f.s.grid.cursorCol(), 2);
     if (cells.last() == u"0") {
         QCOMPARE(f.fe.dt, QStringLiteral("0"));
@@ -89,20 +89,20 @@ void TstTimingControls::dtBoxTyping()
     }
 }
 
-void TstTimingControls::enterGoesToTable()
+void tst_TimingControls::enterGoesToTable()
 {
     Fixture f;
     QVERIFY(!timing::dtKeyDown(f.s, key::Digit0 + 5));
     QVERIFY(!timing::speedKeyDown(f.s, key::Left));
     QVERIFY(!f.fe.focus.has_value());
     QVERIFY(timing::dtKeyDown(f.s, key::Enter));
-    QCOMPARE(f.fe.focus, std::optional<Control>(Control::Grid1));
+    QCOMPARE(f.fe.focus, std::optional<Control>(Control::StepGrid));
     f.fe.focus.reset();
     QVERIFY(timing::speedKeyDown(f.s, key::Enter));
-    QCOMPARE(f.fe.focus, std::optional<Control>(Control::Grid1));
+    QCOMPARE(f.fe.focus, std::optional<Control>(Control::StepGrid));
 }
 
-void TstTimingControls::speedSlider_data()
+void tst_TimingControls::speedSlider_data()
 {
     QTest::addColumn<int>("value");
     QTest::addColumn<int>("level");
@@ -117,7 +117,7 @@ void TstTimingControls::speedSlider_data()
     QTest::newRow("negative keeps level and caption") << -1 << 3 << QString();
 }
 
-void TstTimingControls::speedSlider()
+void tst_TimingControls::speedSlider()
 {
     QFETCH(int, value);
     QFETCH(int, level);
@@ -125,14 +125,14 @@ void TstTimingControls::speedSlider()
     Fixture f;
     timing::speedChanged(f.s, value);
     QCOMPARE(f.s.speedLevel, level);
-    QCOMPARE(f.fe.captions.value(Control::lblSpeed), caption);
+    QCOMPARE(f.fe.captions.value(Control::SpeedLabel), caption);
     if (value == 0)
-        QCOMPARE(f.fe.sliders.value(Control::sldSpeed).first, 1);
+        QCOMPARE(f.fe.sliders.value(Control::SpeedSlider).first, 1);
     else
-        QVERIFY(!f.fe.sliders.contains(Control::sldSpeed));
+        QVERIFY(!f.fe.sliders.contains(Control::SpeedSlider));
 }
 
-void TstTimingControls::interpClick_data()
+void tst_TimingControls::interpClick_data()
 {
     QTest::addColumn<QString>("before");
     QTest::addColumn<int>("col");
@@ -148,7 +148,7 @@ void TstTimingControls::interpClick_data()
     QTest::newRow("cursor on trailing column: nothing") << "2 2" << 3 << QList<int>{3} << "2 2 ";
 }
 
-void TstTimingControls::interpClick()
+void tst_TimingControls::interpClick()
 {
     QFETCH(QString, before);
     QFETCH(int, col);
@@ -163,7 +163,7 @@ void TstTimingControls::interpClick()
     QCOMPARE(f.s.grid.cursorCol(), col);
 }
 
-void TstTimingControls::actualizeInterp_data()
+void tst_TimingControls::actualizeInterp_data()
 {
     QTest::addColumn<bool>("onLine");
     QTest::addColumn<OperationMode>("mode");
@@ -189,7 +189,7 @@ void TstTimingControls::actualizeInterp_data()
                                     << "---";
 }
 
-void TstTimingControls::actualizeInterp()
+void tst_TimingControls::actualizeInterp()
 {
     QFETCH(bool, onLine);
     QFETCH(OperationMode, mode);
@@ -198,7 +198,7 @@ void TstTimingControls::actualizeInterp()
     QFETCH(QString, checked);
     QFETCH(QString, enabled);
     Fixture f(inRow);
-    f.link.onLine = onLine;
+    f.robot.onLine = onLine;
     f.s.config.operationMode = mode;
     f.s.grid.setCursor(5, col);
     timing::toolsClicked(f.s);
@@ -206,15 +206,15 @@ void TstTimingControls::actualizeInterp()
         const QChar c = checked[i - 1];
         const QChar e = enabled[i - 1];
         if (c == u'-') {
-            QVERIFY(!f.fe.checked.contains(mnuInterp(i)));
-            QVERIFY(!f.fe.enabled.contains(mnuInterp(i)));
+            QVERIFY(!f.fe.checked.contains(interpolationItem(i)));
+            QVERIFY(!f.fe.enabled.contains(interpolationItem(i)));
             continue;
         }
-        QCOMPARE(f.fe.isChecked(mnuInterp(i)), c == u'1');
-        QCOMPARE(f.fe.isEnabled(mnuInterp(i)), e == u'1');
+        QCOMPARE(f.fe.isChecked(interpolationItem(i)), c == u'1');
+        QCOMPARE(f.fe.isEnabled(interpolationItem(i)), e == u'1');
     }
     QCOMPARE(f.s.grid.cursorRow(), 5);
 }
 
-QTEST_GUILESS_MAIN(TstTimingControls)
+QTEST_GUILESS_MAIN(tst_TimingControls)
 #include "tst_timingcontrols.moc"

@@ -4,7 +4,7 @@
 #include "edit/ColumnOps.h"
 #include "edit/UndoStore.h"
 #include "support/SessionRig.h"
-#include "support/StepTable.h"
+#include "support/StepFixtures.h"
 
 #include <QTest>
 
@@ -20,7 +20,7 @@ struct Fixture : test::StepsRig
         s.grid.setCursor(2, cursor);
         s.grid.setSelection(1, s.grid.lastServoRow(), first, last);
     }
-    QString caption() const { return fe.captions.value(Control::mnuUndo); }
+    QString caption() const { return fe.captions.value(Control::Undo); }
 };
 
 enum Op
@@ -59,7 +59,7 @@ void run(Fixture& f, int op)
 
 } // namespace
 
-class TstUndoStore : public QObject
+class tst_UndoStore : public QObject
 {
     Q_OBJECT
 
@@ -74,7 +74,7 @@ private Q_SLOTS:
     void editMenuOpening();
 };
 
-void TstUndoStore::undoAndRedoSwapTableAndClipboard_data()
+void tst_UndoStore::undoAndRedoSwapTableAndClipboard_data()
 {
     QTest::addColumn<int>("op");
     QTest::addColumn<int>("cursor");
@@ -112,7 +112,7 @@ void TstUndoStore::undoAndRedoSwapTableAndClipboard_data()
         << u"&Redo Paste Overw. Grid"_qs;
 }
 
-void TstUndoStore::undoAndRedoSwapTableAndClipboard()
+void tst_UndoStore::undoAndRedoSwapTableAndClipboard()
 {
     QFETCH(int, op);
     QFETCH(int, cursor);
@@ -131,7 +131,7 @@ void TstUndoStore::undoAndRedoSwapTableAndClipboard()
     const QString after = test::tableImage(f.s.grid);
     const QString clipAfter = f.fe.clipboard.text();
     QCOMPARE(f.caption(), undoCaption);
-    QVERIFY(f.fe.isEnabled(Control::mnuUndo, false));
+    QVERIFY(f.fe.isEnabled(Control::Undo, false));
 
     undo::undoClicked(f.s);
     QCOMPARE(test::tableImage(f.s.grid), before);
@@ -154,7 +154,7 @@ void TstUndoStore::undoAndRedoSwapTableAndClipboard()
     QCOMPARE(test::tableImage(f.s.grid), before);
 }
 
-void TstUndoStore::undoTakesBackChangesMadeSinceTheRecording()
+void tst_UndoStore::undoTakesBackChangesMadeSinceTheRecording()
 {
     // Copy, then a typed change and an inserted step: Undo goes back to the
     // moment of the copy, Redo brings both changes back.
@@ -176,36 +176,36 @@ void TstUndoStore::undoTakesBackChangesMadeSinceTheRecording()
     QCOMPARE(test::tableImage(f.s.grid), changed);
 }
 
-void TstUndoStore::undoGoesOffLineFirst()
+void tst_UndoStore::undoGoesOffLineFirst()
 {
     Fixture f(5);
-    f.link.onLine = true;
+    f.robot.onLine = true;
     f.select(5, 4, 5);
     f.s.currentColumn = 5;
     columns::deleteSelectedCols(f.s);
-    QVERIFY(f.link.onLine);
+    QVERIFY(f.robot.onLine);
     f.s.currentColumn = 3; // where a walk would leave the robot
     undo::undoClicked(f.s);
-    QVERIFY(!f.link.onLine);
+    QVERIFY(!f.robot.onLine);
     QCOMPARE(f.s.grid.stepCount(), 5);
     QCOMPARE(f.s.currentColumn, 3);
 }
 
-void TstUndoStore::resetForgetsTheSnapshot()
+void tst_UndoStore::resetForgetsTheSnapshot()
 {
     Fixture f(3);
     f.select(2, 2, 2);
     columns::deleteSelectedCols(f.s);
     datafile::resetUndo(f.s);
     QCOMPARE(f.caption(), u"Can't &Undo"_qs);
-    QVERIFY(!f.fe.isEnabled(Control::mnuUndo, true));
+    QVERIFY(!f.fe.isEnabled(Control::Undo, true));
     const QString now = test::tableImage(f.s.grid);
     undo::undoClicked(f.s); // a stray call, e.g. from a shortcut
     QCOMPARE(test::tableImage(f.s.grid), now);
     QCOMPARE(f.caption(), u"Can't &Undo"_qs);
 }
 
-void TstUndoStore::captionFlip_data()
+void tst_UndoStore::captionFlip_data()
 {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("flipped");
@@ -221,26 +221,26 @@ void TstUndoStore::captionFlip_data()
         << u"&Redo Paste Overw. Grid"_qs << u"&Undo Paste Overw. Grid"_qs;
 }
 
-void TstUndoStore::captionFlip()
+void tst_UndoStore::captionFlip()
 {
     QFETCH(QString, caption);
     QFETCH(QString, flipped);
     QCOMPARE(undo::flippedCaption(caption), flipped);
 }
 
-void TstUndoStore::editMenuOpening()
+void tst_UndoStore::editMenuOpening()
 {
     Fixture f(1);
     f.fe.clipboard.setText(u"plain"_qs);
     undo::editMenuOpened(f.s, false);
-    QVERIFY(!f.fe.isEnabled(Control::mnuPasteLink));
-    QVERIFY(!f.fe.isEnabled(Control::cmdEndDDE));
+    QVERIFY(!f.fe.isEnabled(Control::PasteLink));
+    QVERIFY(!f.fe.isEnabled(Control::EndLink));
     f.fe.clipboard.setLinkedText(u"12"_qs, u"Other|sheet!R1C1"_qs);
     undo::editMenuOpened(f.s, true);
-    QVERIFY(f.fe.isEnabled(Control::mnuPasteLink));
-    QVERIFY(f.fe.isEnabled(Control::cmdEndDDE));
-    QVERIFY(!f.fe.captions.contains(Control::mnuUndo));
+    QVERIFY(f.fe.isEnabled(Control::PasteLink));
+    QVERIFY(f.fe.isEnabled(Control::EndLink));
+    QVERIFY(!f.fe.captions.contains(Control::Undo));
 }
 
-QTEST_GUILESS_MAIN(TstUndoStore)
+QTEST_GUILESS_MAIN(tst_UndoStore)
 #include "tst_undostore.moc"

@@ -26,12 +26,12 @@ struct Table
     Session s{ui.frontend()};
     Table()
     {
-        SequenceGrid& g = s.grid;
+        StepTable& g = s.grid;
         g.setColumnCount(5);
         for (int c = 1; c <= 3; ++c) {
-            g.setCell(SequenceGrid::InRow, c, QStringLiteral("2"));
-            g.setCell(SequenceGrid::DtRow, c, QStringLiteral("50"));
-            for (int r = SequenceGrid::FirstServoRow; r <= g.lastServoRow(); ++r)
+            g.setCell(StepTable::InRow, c, QStringLiteral("2"));
+            g.setCell(StepTable::DtRow, c, QStringLiteral("50"));
+            for (int r = StepTable::FirstServoRow; r <= g.lastServoRow(); ++r)
                 g.setCell(r, c, QStringLiteral("127"));
         }
         s.config.lowerLimit[5] = 20;
@@ -120,7 +120,7 @@ void tst_VerifyData::oneCell()
 void tst_VerifyData::stopsAtBadCell()
 {
     Table t;
-    SequenceGrid& g = t.s.grid;
+    StepTable& g = t.s.grid;
     g.setCell(5, 1, QStringLiteral("250")); // column 1: corrected before the stop
     g.setCell(4, 2, QStringLiteral("x"));   // the stop
     g.setCell(5, 2, QStringLiteral("250")); // after it in the same column: untouched
@@ -136,7 +136,7 @@ void tst_VerifyData::stopsAtBadCell()
 void tst_VerifyData::warnsOnceAndRestoresCursor()
 {
     Table t;
-    SequenceGrid& g = t.s.grid;
+    StepTable& g = t.s.grid;
     g.setCell(1, 1, QString());
     g.setCell(7, 2, QString());
     g.setCell(8, 3, QString());
@@ -185,11 +185,11 @@ void tst_VerifyData::windowShowsBadCellWithItsBox()
     // show selected, with the corrections made before it, while the box is up.
     ObservingFrontend ui;
     Session s{ui.frontend()};
-    SequenceGrid& g = s.grid;
+    StepTable& g = s.grid;
     g.setColumnCount(4);
     for (int c = 1; c <= 2; ++c) {
-        g.setCell(SequenceGrid::InRow, c, QStringLiteral("2"));
-        for (int r = SequenceGrid::FirstServoRow; r <= g.lastServoRow(); ++r)
+        g.setCell(StepTable::InRow, c, QStringLiteral("2"));
+        for (int r = StepTable::FirstServoRow; r <= g.lastServoRow(); ++r)
             g.setCell(r, c, QStringLiteral("127"));
     }
     g.setCell(5, 1, QStringLiteral("300")); // corrected to 255 before the stop

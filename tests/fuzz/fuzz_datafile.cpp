@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     require(rec->units >= 1 && rec->units <= 32, "units within 1..32", describe(*rec));
-    require(rec->steps >= 1 && rec->steps <= SequenceGrid::MaxColumns - 2, "steps in range",
+    require(rec->steps >= 1 && rec->steps <= StepTable::MaxColumns - 2, "steps in range",
             describe(*rec));
 
     // Written back, the record reads the same.

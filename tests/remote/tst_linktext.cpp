@@ -6,7 +6,7 @@
 
 using namespace kavrel;
 
-class TestLinkText : public QObject
+class tst_LinkText : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -20,7 +20,7 @@ private Q_SLOTS:
     void garbage();
 };
 
-void TestLinkText::linkInfo_data()
+void tst_LinkText::linkInfo_data()
 {
     QTest::addColumn<QString>("info");
     QTest::addColumn<bool>("usable");
@@ -43,7 +43,7 @@ void TestLinkText::linkInfo_data()
     QTest::newRow("empty") << QString() << false << QString() << QString();
 }
 
-void TestLinkText::linkInfo()
+void tst_LinkText::linkInfo()
 {
     QFETCH(QString, info);
     QFETCH(bool, usable);
@@ -55,7 +55,7 @@ void TestLinkText::linkInfo()
     }
 }
 
-void TestLinkText::layOut_data()
+void tst_LinkText::layOut_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("cells"); // "line,cell=text"
@@ -72,7 +72,7 @@ void TestLinkText::layOut_data()
     QTest::newRow("empty") << QString() << QStringList{u"1,1="_qs} << 0;
 }
 
-void TestLinkText::layOut()
+void tst_LinkText::layOut()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, cells);
@@ -88,7 +88,7 @@ void TestLinkText::layOut()
     QCOMPARE(b.cell(1, 3), QString()); // the earlier text is gone
 }
 
-void TestLinkText::cutAtTheBounds()
+void tst_LinkText::cutAtTheBounds()
 {
     QStringList lines;
     for (int l = 1; l <= 300; ++l) {
@@ -107,7 +107,7 @@ void TestLinkText::cutAtTheBounds()
     QCOMPARE(b.cell(0, 1), QString());
 }
 
-void TestLinkText::messagesRoundTrip()
+void tst_LinkText::messagesRoundTrip()
 {
     using namespace linkproto;
     const Message m{u"POKE"_qs, {u"Command\r1\t2\n\\t\\ é"_qs}};
@@ -125,7 +125,7 @@ void TestLinkText::messagesRoundTrip()
     QVERIFY(!r.hasMessage());
 }
 
-void TestLinkText::garbage_data()
+void tst_LinkText::garbage_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("unknown verb") << QByteArray("HELLO\n");
@@ -139,7 +139,7 @@ void TestLinkText::garbage_data()
     QTest::newRow("endless line") << QByteArray(linkproto::MaxLineBytes + 1, 'x');
 }
 
-void TestLinkText::garbage()
+void tst_LinkText::garbage()
 {
     QFETCH(QByteArray, bytes);
     linkproto::LineReader r;
@@ -152,5 +152,5 @@ void TestLinkText::garbage()
     QVERIFY(!r.hasMessage());
 }
 
-QTEST_GUILESS_MAIN(TestLinkText)
+QTEST_GUILESS_MAIN(tst_LinkText)
 #include "tst_linktext.moc"

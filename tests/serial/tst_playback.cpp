@@ -1,7 +1,7 @@
 #include "core/Numbers.h"
-#include "core/SeqGen.h"
+#include "core/StreamGenerator.h"
 #include "core/Session.h"
-#include "serial/LinkController.h"
+#include "serial/RobotController.h"
 #include "serial/Playback.h"
 #include "serial/SimulatedSscLine.h"
 #include "support/FakeClock.h"
@@ -37,18 +37,18 @@ struct PlayRig
     Session s{ui.frontend()};
     FakeClock clock{0.0001};
     SimulatedSscLine line{clock};
-    LinkController link{s, line, clock};
-    Playback play{s, link};
+    RobotController robot{s, line, clock};
+    Playback play{s, robot};
     int pokes = 0;
 
     // Steps given as blank-separated servo values (the last repeats);
     // Advanced operation unless `easy`, so dT stays as given.
     PlayRig(const QStringList& steps, bool easy = false, int dt = 50)
     {
-        s.setLink(&link);
-        link.pokeIfAutomatic = [this] { ++pokes; };
+        s.setRobot(&robot);
+        robot.pokeIfAutomatic = [this] { ++pokes; };
         s.config.operationMode = easy ? OperationMode::Easy : OperationMode::Advanced;
-        SequenceGrid& g = s.grid;
+        StepTable& g = s.grid;
         g.setColumnCount(int(steps.size()) + 2);
         for (int c = 1; c <= steps.size(); ++c) {
             const QStringList v = steps[c - 1].split(u' ');
@@ -58,9 +58,9 @@ struct PlayRig
             for (int r = 4; r <= g.lastServoRow(); ++r)
                 g.setCell(r, c, v.value(r - 4, v.last()));
         }
-        g.timeCalc();
-        link.setCommPort(0);
-        link.selectOnLine();
+        g.recomputeTotalTimes();
+        robot.setCommPort(0);
+        robot.selectOnLine();
         line.clearRecord();
         pokes = 0;
     }
@@ -73,7 +73,7 @@ struct PlayRig
     // The stream Play all builds from the table as it stands now.
     QByteArray streamOf(int first, int last)
     {
-        const SequenceGrid& g = s.grid;
+        const StepTable& g = s.grid;
         return *buildMotionStream(g.rangeText(1, first, g.lastServoRow(), last), last - first + 1,
                                   g.units(), s.config.baudRate);
     }
@@ -161,9 +161,9 @@ void tst_Playback::outputDataPieces()
     Session s{ui.frontend()};
     FakeClock clock{0.0001};
     ScriptedPort port{&clock};
-    LinkController link{s, port, clock};
-    Playback play{s, link};
-    link.setCommPort(1);
+    RobotController robot{s, port, clock};
+    Playback play{s, robot};
+    robot.setCommPort(1);
     QByteArray stream(length, '\0');
     for (int i = 0; i < length; ++i)
         stream[i] = char(i % 251);
@@ -190,7 +190,7 @@ void tst_Playback::playAllAtStep1()
     PlayRig rig({QStringLiteral("100"), QStringLiteral("120 90"), QStringLiteral("140 80")});
     const QByteArray stream = rig.streamOf(1, 3);
     QVERIFY(rig.play.playAll());
-    const SequenceGrid& g = rig.s.grid;
+    const StepTable& g = rig.s.grid;
     // No homing: the stream first, then the last pose once more.
     QCOMPARE(rig.line.writtenBytes(), stream + rig.poseCommands(3));
     QCOMPARE(rig.s.motionStream, stream);
@@ -201,7 +201,7 @@ void tst_Playback::playAllAtStep1()
     QCOMPARE(g.selection().endCol, 3);
     QCOMPARE(rig.ui.statusText, Playback::statistics(stream.size(), 9600));
     QCOMPARE(rig.ui.dt, QStringLiteral("50"));
-    QCOMPARE(rig.ui.focus, std::optional<Control>(Control::Grid1));
+    QCOMPARE(rig.ui.focus, std::optional<Control>(Control::StepGrid));
     QCOMPARE(rig.pokes, 1);
     QVERIFY(rig.ui.pumps > 0);
     // The unit ends on the last pose.
@@ -213,7 +213,7 @@ void tst_Playback::playAllFromAnotherPose()
 {
     PlayRig rig({QStringLiteral("100"), QStringLiteral("120 90"), QStringLiteral("140 80")});
     rig.s.grid.setCursor(4, 3);
-    rig.link.currentColAtualize(3);
+    rig.robot.walkTo(3);
     rig.line.clearRecord();
     const QByteArray stream = rig.streamOf(1, 3);
     QVERIFY(rig.play.playAll());
@@ -235,7 +235,7 @@ void tst_Playback::playAllFromSamePoseLater()
     PlayRig rig({QStringLiteral("100"), QStringLiteral("120"), QStringLiteral("100"),
                  QStringLiteral("130")});
     rig.s.grid.setCursor(4, 3);
-    rig.link.currentColAtualize(3);
+    rig.robot.walkTo(3);
     rig.line.clearRecord();
     const QByteArray stream = rig.streamOf(1, 4);
     QVERIFY(rig.play.playAll());
@@ -247,7 +247,7 @@ void tst_Playback::playAllEasyTimesFirst()
 {
     PlayRig rig({QStringLiteral("100"), QStringLiteral("200")}, true, 1);
     QVERIFY(rig.play.playAll());
-    const SequenceGrid& g = rig.s.grid;
+    const StepTable& g = rig.s.grid;
     // 100 positions at the medium velocity need far more than 1/100 s.
     QVERIFY(g.cell(2, 2).toInt() > 1);
     QCOMPARE(rig.s.motionStream, rig.streamOf(1, 2));
@@ -256,7 +256,7 @@ void tst_Playback::playAllEasyTimesFirst()
 void tst_Playback::playAllOffLineDoesNothing()
 {
     PlayRig rig({QStringLiteral("100"), QStringLiteral("200")});
-    rig.link.selectOffLine();
+    rig.robot.selectOffLine();
     rig.line.clearRecord();
     const QString cells = rig.allCells();
     QVERIFY(!rig.play.playAll());
@@ -269,9 +269,9 @@ void tst_Playback::playSelectionSingleColumn()
 {
     PlayRig rig({QStringLiteral("100"), QStringLiteral("120"), QStringLiteral("140"),
                  QStringLiteral("160")});
-    SequenceGrid& g = rig.s.grid;
+    StepTable& g = rig.s.grid;
     g.setCursor(4, 2);
-    rig.link.currentColAtualize(2);
+    rig.robot.walkTo(2);
     g.setCursor(6, 2);
     g.setSelection(6, 6, 2, 2);
     rig.line.clearRecord();
@@ -293,9 +293,9 @@ void tst_Playback::playSelectionRefused()
 {
     PlayRig rig({QStringLiteral("100"), QStringLiteral("120"), QStringLiteral("140"),
                  QStringLiteral("160")});
-    SequenceGrid& g = rig.s.grid;
+    StepTable& g = rig.s.grid;
     g.setCursor(4, 3);
-    rig.link.currentColAtualize(3);
+    rig.robot.walkTo(3);
     rig.line.clearRecord();
     const QString cells = rig.allCells();
 
@@ -316,11 +316,11 @@ void tst_Playback::playSelectionRefused()
 void tst_Playback::goToFirstCol()
 {
     PlayRig rig({QStringLiteral("100"), QStringLiteral("120"), QStringLiteral("100")});
-    SequenceGrid& g = rig.s.grid;
+    StepTable& g = rig.s.grid;
 
     // On Line, the pose of step 3 reads like step 1: no move.
     g.setCursor(4, 3);
-    rig.link.currentColAtualize(3);
+    rig.robot.walkTo(3);
     rig.line.clearRecord();
     rig.play.goToFirstCol();
     QVERIFY(rig.line.writtenBytes().isEmpty());
@@ -333,18 +333,18 @@ void tst_Playback::goToFirstCol()
 
     // On Line from another pose: home, then step 1.
     g.setCursor(4, 2);
-    rig.link.currentColAtualize(2);
+    rig.robot.walkTo(2);
     rig.line.clearRecord();
     rig.play.goToFirstCol();
     QVERIFY(!rig.line.writtenBytes().isEmpty());
     rig.clock.advance(5.0); // let the line finish
     QCOMPARE(rig.line.position(0), 100);
     QCOMPARE(rig.s.currentColumn, 1);
-    QVERIFY(rig.link.isOnLine());
+    QVERIFY(rig.robot.isOnLine());
     QCOMPARE(rig.ui.statusText, QStringLiteral("Go directly to first col."));
 
     // Off Line: the cursor only.
-    rig.link.selectOffLine();
+    rig.robot.selectOffLine();
     rig.s.currentColumn = 2;
     g.setCursor(5, 3);
     g.setSelection(5, 6, 2, 3);
@@ -377,11 +377,11 @@ void tst_Playback::portFailsDuringPlayback()
     s.config.operationMode = OperationMode::Advanced;
     FakeClock clock{0.0001};
     ScriptedPort port{&clock};
-    LinkController link{s, port, clock};
-    s.setLink(&link);
-    link.setDrainMargin(0.2);
-    Playback play{s, link};
-    SequenceGrid& g = s.grid;
+    RobotController robot{s, port, clock};
+    s.setRobot(&robot);
+    robot.setDrainMargin(0.2);
+    Playback play{s, robot};
+    StepTable& g = s.grid;
     g.setColumnCount(12);
     for (int c = 1; c <= 10; ++c) {
         g.setCell(1, c, QStringLiteral("2"));
@@ -389,8 +389,8 @@ void tst_Playback::portFailsDuringPlayback()
         for (int r = 4; r < 12; ++r)
             g.setCell(r, c, QString::number(c % 2 ? 50 : 200));
     }
-    link.setCommPort(2);
-    link.selectOnLine();
+    robot.setCommPort(2);
+    robot.selectOnLine();
     const QString cells = g.rangeText(0, 0, g.rowCount() - 1, g.columnCount() - 1);
     // Let the line send what the way to step 1 queued.
     clock.advance(5.0);
@@ -407,8 +407,8 @@ void tst_Playback::portFailsDuringPlayback()
     QVERIFY(!play.playAll());
     QCOMPARE(port.writes.size(), 1); // the first piece; nothing after the failure
     QVERIFY(!port.isOpen());
-    QVERIFY(!link.isOnLine());
-    QVERIFY(!ui.isEnabled(Control::cmdPlay));
+    QVERIFY(!robot.isOnLine());
+    QVERIFY(!ui.isEnabled(Control::PlayAllButton));
     QVERIFY2(ui.statusText.startsWith(QStringLiteral("Sending stopped: Com Port 2 failed")),
              qPrintable(ui.statusText));
     QCOMPARE(g.rangeText(0, 0, g.rowCount() - 1, g.columnCount() - 1), cells);
@@ -426,14 +426,14 @@ void tst_Playback::stopRequestEndsAtOnce()
     int pumps = 0;
     rig.ui.onPump = [&] {
         if (++pumps == 200)
-            rig.link.stopSending(QStringLiteral("Stopped by the user."));
+            rig.robot.stopSending(QStringLiteral("Stopped by the user."));
     };
     const QString cells = rig.allCells();
     QVERIFY(!rig.play.playAll());
-    QVERIFY(rig.link.stoppedByUser());
+    QVERIFY(rig.robot.stoppedByUser());
     QCOMPARE(rig.ui.statusText, QStringLiteral("Stopped by the user."));
     QVERIFY(!rig.line.isOpen());
-    QVERIFY(!rig.link.isOnLine());
+    QVERIFY(!rig.robot.isOnLine());
     QCOMPARE(rig.line.writeSizes().size(), std::size_t(1));
     QCOMPARE(rig.allCells(), cells);
     QCOMPARE(rig.s.currentColumn, 1);

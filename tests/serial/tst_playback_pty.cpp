@@ -1,5 +1,5 @@
 #include "core/Session.h"
-#include "serial/LinkController.h"
+#include "serial/RobotController.h"
 #include "serial/Playback.h"
 #include "serial/QtSerialPort.h"
 #include "support/FakeClock.h"
@@ -31,10 +31,10 @@ QByteArray playThrough(SerialPort& port, const std::function<QByteArray()>& drai
     Session s{ui.frontend()};
     s.config.operationMode = OperationMode::Advanced;
     FakeClock clock{0.001};
-    LinkController link{s, port, clock};
-    s.setLink(&link);
-    Playback play{s, link};
-    SequenceGrid& g = s.grid;
+    RobotController robot{s, port, clock};
+    s.setRobot(&robot);
+    Playback play{s, robot};
+    StepTable& g = s.grid;
     g.setColumnCount(6);
     const int poses[4][8] = {{100, 17, 19, 255, 0, 127, 127, 127},
                              {140, 19, 17, 0, 255, 127, 60, 127},
@@ -47,15 +47,15 @@ QByteArray playThrough(SerialPort& port, const std::function<QByteArray()>& drai
             g.setCell(r, c, QString::number(poses[c - 1][r - 4]));
     }
     QByteArray got;
-    link.setCommPort(1);
-    link.selectOnLine();
+    robot.setCommPort(1);
+    robot.selectOnLine();
     got += drain();
     g.setCursor(4, 3);
-    link.currentColAtualize(3);
+    robot.walkTo(3);
     got += drain();
     if (!play.playAll())
         return {};
-    link.waitUntilSent({});
+    robot.waitUntilSent({});
     port.close();
     return got + drain();
 }

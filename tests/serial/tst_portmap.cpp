@@ -4,7 +4,7 @@
 
 using kavrel::PortMap;
 
-class TestPortMap : public QObject
+class tst_PortMap : public QObject
 {
     Q_OBJECT
 
@@ -14,7 +14,7 @@ private Q_SLOTS:
     void numbersWithoutDevice();
 };
 
-void TestPortMap::numbersReachDevices_data()
+void tst_PortMap::numbersReachDevices_data()
 {
     QTest::addColumn<QStringList>("devices");
     // Element i is the device of port i + 1 ("" for none); the next number
@@ -43,7 +43,7 @@ void TestPortMap::numbersReachDevices_data()
         << QStringList{QString(), u"/dev/ttyUSB0"_qs, u"/dev/ttyUSB1"_qs};
 }
 
-void TestPortMap::numbersReachDevices()
+void tst_PortMap::numbersReachDevices()
 {
     QFETCH(QStringList, devices);
     QFETCH(QStringList, ports);
@@ -59,7 +59,7 @@ void TestPortMap::numbersReachDevices()
     QCOMPARE(PortMap::describe(beyond, devices), u"no device"_qs);
 }
 
-void TestPortMap::numbersWithoutDevice()
+void tst_PortMap::numbersWithoutDevice()
 {
     const QStringList devices{u"ttyS0"_qs, u"ttyUSB0"_qs};
     QCOMPARE(PortMap::devicePath(PortMap::SimulatedPort, devices), QString());
@@ -70,5 +70,5 @@ void TestPortMap::numbersWithoutDevice()
     QCOMPARE(PortMap::devicePath(-32768, devices), QString());
 }
 
-QTEST_GUILESS_MAIN(TestPortMap)
+QTEST_GUILESS_MAIN(tst_PortMap)
 #include "tst_portmap.moc"

@@ -49,7 +49,7 @@ public:
 
 } // namespace
 
-class TestPortSelector : public QObject
+class tst_PortSelector : public QObject
 {
     Q_OBJECT
 
@@ -60,7 +60,7 @@ private Q_SLOTS:
     void switchingClosesThePortInUse();
 };
 
-void TestPortSelector::portZeroIsTheSimulatedLine()
+void tst_PortSelector::portZeroIsTheSimulatedLine()
 {
     FakeClock clock;
     SimulatedSscLine sim(clock);
@@ -82,7 +82,7 @@ void TestPortSelector::portZeroIsTheSimulatedLine()
     QCOMPARE(port.pendingOutput(), 0);
 }
 
-void TestPortSelector::otherNumbersGoToTheDevice()
+void tst_PortSelector::otherNumbersGoToTheDevice()
 {
     FakeClock clock;
     SimulatedSscLine sim(clock);
@@ -102,7 +102,7 @@ void TestPortSelector::otherNumbersGoToTheDevice()
     QCOMPARE(sim.writtenBytes(), QByteArray());
 }
 
-void TestPortSelector::failedOpenLeavesNothingOpen()
+void tst_PortSelector::failedOpenLeavesNothingOpen()
 {
     FakeClock clock;
     SimulatedSscLine sim(clock);
@@ -123,7 +123,7 @@ void TestPortSelector::failedOpenLeavesNothingOpen()
     QCOMPARE(port.errorString(), sim.errorString());
 }
 
-void TestPortSelector::switchingClosesThePortInUse()
+void tst_PortSelector::switchingClosesThePortInUse()
 {
     FakeClock clock;
     SimulatedSscLine sim(clock);
@@ -145,5 +145,5 @@ void TestPortSelector::switchingClosesThePortInUse()
     QVERIFY(!sim.isOpen());
 }
 
-QTEST_GUILESS_MAIN(TestPortSelector)
+QTEST_GUILESS_MAIN(tst_PortSelector)
 #include "tst_portselector.moc"

@@ -39,7 +39,7 @@ QtSerialPort::DeviceResolver onlyPort(int number, const QString& path)
 
 } // namespace
 
-class TestQtSerialPort : public QObject
+class tst_QtSerialPort : public QObject
 {
     Q_OBJECT
 
@@ -56,7 +56,7 @@ private Q_SLOTS:
     void hangUpFailsWithoutHanging();
 };
 
-void TestQtSerialPort::bytesArriveInOrderAndExact_data()
+void tst_QtSerialPort::bytesArriveInOrderAndExact_data()
 {
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<int>("piece");
@@ -77,7 +77,7 @@ void TestQtSerialPort::bytesArriveInOrderAndExact_data()
 
 // The callers never return to the event loop while they send: the bytes must
 // reach the wire from write() and pendingOutput() alone.
-void TestQtSerialPort::bytesArriveInOrderAndExact()
+void tst_QtSerialPort::bytesArriveInOrderAndExact()
 {
     QFETCH(QByteArray, data);
     QFETCH(int, piece);
@@ -106,7 +106,7 @@ void TestQtSerialPort::bytesArriveInOrderAndExact()
     QCOMPARE(got, data);
 }
 
-void TestQtSerialPort::bufferedBytesLeaveFromTheEventLoop()
+void tst_QtSerialPort::bufferedBytesLeaveFromTheEventLoop()
 {
     Pty pty;
     QtSerialPort port(onlyPort(3, pty.path));
@@ -128,7 +128,7 @@ void TestQtSerialPort::bufferedBytesLeaveFromTheEventLoop()
 }
 
 // The home pose sent just before the program ends must not be lost at close.
-void TestQtSerialPort::closeLetsTheWrittenBytesLeave()
+void tst_QtSerialPort::closeLetsTheWrittenBytesLeave()
 {
     Pty pty;
     QtSerialPort port(onlyPort(2, pty.path));
@@ -153,7 +153,7 @@ void TestQtSerialPort::closeLetsTheWrittenBytesLeave()
     QCOMPARE(got, data);
 }
 
-void TestQtSerialPort::lineSettingsApplyWhileOpen()
+void tst_QtSerialPort::lineSettingsApplyWhileOpen()
 {
     Pty pty;
     QtSerialPort port(onlyPort(1, pty.path));
@@ -180,7 +180,7 @@ void TestQtSerialPort::lineSettingsApplyWhileOpen()
     QVERIFY(port.errorString().isEmpty());
 }
 
-void TestQtSerialPort::openFailures_data()
+void tst_QtSerialPort::openFailures_data()
 {
     QTest::addColumn<QString>("device");
     QTest::addColumn<QStringList>("mentions");
@@ -194,7 +194,7 @@ void TestQtSerialPort::openFailures_data()
         << QStringLiteral("/dev/null") << QStringList{QStringLiteral("/dev/null")};
 }
 
-void TestQtSerialPort::openFailures()
+void tst_QtSerialPort::openFailures()
 {
     QFETCH(QString, device);
     QFETCH(QStringList, mentions);
@@ -212,7 +212,7 @@ void TestQtSerialPort::openFailures()
 // A device the user may not open: the reason from the system and what to do
 // about it. Root may open anything, so as root the check runs in a child
 // process that has given up its privileges.
-void TestQtSerialPort::permissionProblemNamesTheDialoutGroup()
+void tst_QtSerialPort::permissionProblemNamesTheDialoutGroup()
 {
     Pty pty;
     const QByteArray path = pty.path.toLocal8Bit();
@@ -265,7 +265,7 @@ void TestQtSerialPort::permissionProblemNamesTheDialoutGroup()
     QVERIFY2(error.contains(QStringLiteral("\"dialout\" group")), qPrintable(error));
 }
 
-void TestQtSerialPort::hangUpFailsWithoutHanging_data()
+void tst_QtSerialPort::hangUpFailsWithoutHanging_data()
 {
     QTest::addColumn<int>("waiting");
     QTest::newRow("idle port") << 0;
@@ -274,7 +274,7 @@ void TestQtSerialPort::hangUpFailsWithoutHanging_data()
 
 // Closing the master is what pulling out a USB adapter looks like to the
 // program: the next write or poll reports failure at once.
-void TestQtSerialPort::hangUpFailsWithoutHanging()
+void tst_QtSerialPort::hangUpFailsWithoutHanging()
 {
     QFETCH(int, waiting);
 
@@ -306,5 +306,5 @@ void TestQtSerialPort::hangUpFailsWithoutHanging()
     QCOMPARE(again.take(), QByteArrayLiteral("\xff\x01\x02"));
 }
 
-QTEST_GUILESS_MAIN(TestQtSerialPort)
+QTEST_GUILESS_MAIN(tst_QtSerialPort)
 #include "tst_qtserialport.moc"

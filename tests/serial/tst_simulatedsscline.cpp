@@ -31,7 +31,7 @@ QByteArray commands(int count)
 
 } // namespace
 
-class TestSimulatedSscLine : public QObject
+class tst_SimulatedSscLine : public QObject
 {
     Q_OBJECT
 
@@ -49,7 +49,7 @@ private Q_SLOTS:
 
 // Written at t = 0, the line holds n - floor(t * baud / 10) bytes at time t.
 // Times are taken half a byte into a byte so that no case sits on a boundary.
-void TestSimulatedSscLine::drainsAtTheLineRate_data()
+void tst_SimulatedSscLine::drainsAtTheLineRate_data()
 {
     QTest::addColumn<int>("baud");
     QTest::addColumn<int>("size");
@@ -66,7 +66,7 @@ void TestSimulatedSscLine::drainsAtTheLineRate_data()
     QTest::newRow("9600, 3 bytes, a single command") << 9600 << 3 << 2.5 << 1;
 }
 
-void TestSimulatedSscLine::drainsAtTheLineRate()
+void tst_SimulatedSscLine::drainsAtTheLineRate()
 {
     QFETCH(int, baud);
     QFETCH(int, size);
@@ -88,7 +88,7 @@ void TestSimulatedSscLine::drainsAtTheLineRate()
     QCOMPARE(line.pendingOutput(), std::max(0, size - sent));
 }
 
-void TestSimulatedSscLine::consecutiveWritesFollowEachOther()
+void tst_SimulatedSscLine::consecutiveWritesFollowEachOther()
 {
     FakeClock clock;
     SimulatedSscLine line(clock);
@@ -113,7 +113,7 @@ void TestSimulatedSscLine::consecutiveWritesFollowEachOther()
     QCOMPARE(log[2].time, 1.5 * byte + 10.0 + 3 * byte);
 }
 
-void TestSimulatedSscLine::decodesLikeAnSscUnit_data()
+void tst_SimulatedSscLine::decodesLikeAnSscUnit_data()
 {
     QTest::addColumn<QByteArray>("stream");
     QTest::addColumn<std::vector<Arrival>>("expected");
@@ -142,7 +142,7 @@ void TestSimulatedSscLine::decodesLikeAnSscUnit_data()
         << bytes({255, 1, 10, 255, 9}) << std::vector{at(3, 1, 10)} << 0;
 }
 
-void TestSimulatedSscLine::decodesLikeAnSscUnit()
+void tst_SimulatedSscLine::decodesLikeAnSscUnit()
 {
     QFETCH(QByteArray, stream);
     QFETCH(std::vector<Arrival>, expected);
@@ -169,7 +169,7 @@ void TestSimulatedSscLine::decodesLikeAnSscUnit()
     QCOMPARE(line.pose(), pose);
 }
 
-void TestSimulatedSscLine::commandCountsWhenItsLastByteArrives()
+void tst_SimulatedSscLine::commandCountsWhenItsLastByteArrives()
 {
     FakeClock clock;
     SimulatedSscLine line(clock);
@@ -196,7 +196,7 @@ void TestSimulatedSscLine::commandCountsWhenItsLastByteArrives()
     QCOMPARE(line.log().size(), 2u);
 }
 
-void TestSimulatedSscLine::rateChangeAppliesToBytesStillQueued()
+void tst_SimulatedSscLine::rateChangeAppliesToBytesStillQueued()
 {
     FakeClock clock;
     SimulatedSscLine line(clock);
@@ -214,7 +214,7 @@ void TestSimulatedSscLine::rateChangeAppliesToBytesStillQueued()
     QCOMPARE(line.log().size(), 100u);
 }
 
-void TestSimulatedSscLine::closedAndFailedLine()
+void tst_SimulatedSscLine::closedAndFailedLine()
 {
     FakeClock clock;
     SimulatedSscLine line(clock);
@@ -257,7 +257,7 @@ void TestSimulatedSscLine::closedAndFailedLine()
     QVERIFY(line.open(0, LineSettings{9600}));
 }
 
-void TestSimulatedSscLine::recordsWritesAsMade()
+void tst_SimulatedSscLine::recordsWritesAsMade()
 {
     FakeClock clock;
     SimulatedSscLine line(clock);
@@ -279,5 +279,5 @@ void TestSimulatedSscLine::recordsWritesAsMade()
     QCOMPARE(line.position(681 % 256), (681 * 7) % 256); // the pose stays
 }
 
-QTEST_GUILESS_MAIN(TestSimulatedSscLine)
+QTEST_GUILESS_MAIN(tst_SimulatedSscLine)
 #include "tst_simulatedsscline.moc"

@@ -49,15 +49,15 @@ QPair<qsizetype, qsizetype> clamped(QPair<qsizetype, qsizetype> sel, const QStri
 
 QString FakeFrontend::selectedText(Control box) const
 {
-    const QString& text = box == Control::txtInfo ? info : label;
-    const auto sel = clamped(box == Control::txtInfo ? infoSelection : labelSelection, text);
+    const QString& text = box == Control::InfoBox ? info : label;
+    const auto sel = clamped(box == Control::InfoBox ? infoSelection : labelSelection, text);
     return text.mid(sel.first, sel.second);
 }
 
 void FakeFrontend::replaceSelectedText(Control box, const QString& t)
 {
-    QString& text = box == Control::txtInfo ? info : label;
-    auto& selection = box == Control::txtInfo ? infoSelection : labelSelection;
+    QString& text = box == Control::InfoBox ? info : label;
+    auto& selection = box == Control::InfoBox ? infoSelection : labelSelection;
     const auto sel = clamped(selection, text);
     text.replace(sel.first, sel.second, t);
     selection = {sel.first + t.size(), 0};

@@ -2,20 +2,20 @@
 
 #include "core/Session.h"
 #include "support/FakeFrontend.h"
-#include "support/FakeLinkControl.h"
-#include "support/StepTable.h"
+#include "support/FakeRobotControl.h"
+#include "support/StepFixtures.h"
 
 namespace kavrel::test {
 
-// A session on a FakeFrontend whose link is a FakeLinkControl, for the tests of
+// A session on a FakeFrontend whose link is a FakeRobotControl, for the tests of
 // the code below the link. The link outlives the session that points to it.
 struct SessionRig
 {
     FakeFrontend fe;
-    FakeLinkControl link;
+    FakeRobotControl robot;
     Session s{fe.frontend()};
 
-    SessionRig() { s.setLink(&link); }
+    SessionRig() { s.setRobot(&robot); }
 };
 
 // A SessionRig holding the recognisable steps of fillSteps.

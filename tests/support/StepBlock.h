@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/SequenceGrid.h"
+#include "core/StepTable.h"
 
 #include <QByteArray>
 #include <QList>
@@ -68,22 +68,22 @@ inline QByteArray holds(int count, int servo, int position)
 
 // Gives the grid one step per code (header = step number, In = code, servos
 // "127") and a blank trailing column. The cursor and selection stay put.
-inline void setSteps(SequenceGrid& g, const QStringList& codes)
+inline void setSteps(StepTable& g, const QStringList& codes)
 {
     g.setColumnCount(int(codes.size()) + 2);
     for (int i = 1; i <= codes.size(); ++i) {
-        g.setCell(SequenceGrid::HeaderRow, i, QString::number(i));
-        g.setCell(SequenceGrid::InRow, i, codes[i - 1]);
-        for (int r = SequenceGrid::FirstServoRow; r <= g.lastServoRow(); ++r)
+        g.setCell(StepTable::HeaderRow, i, QString::number(i));
+        g.setCell(StepTable::InRow, i, codes[i - 1]);
+        for (int r = StepTable::FirstServoRow; r <= g.lastServoRow(); ++r)
             g.setCell(r, i, QStringLiteral("127"));
     }
 }
 
-inline QStringList inRow(const SequenceGrid& g)
+inline QStringList inRow(const StepTable& g)
 {
     QStringList out;
     for (int i = 1; i <= g.stepCount(); ++i)
-        out << g.cell(SequenceGrid::InRow, i);
+        out << g.cell(StepTable::InRow, i);
     return out;
 }
 

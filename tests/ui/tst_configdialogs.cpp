@@ -23,7 +23,7 @@
 using namespace kavrel;
 
 // The configuration dialogs on screen and as the main window opens them.
-class TestConfigDialogs : public QObject
+class tst_ConfigDialogs : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -48,7 +48,7 @@ private:
     std::function<void(QDialog&)> drive_;
 };
 
-void TestConfigDialogs::init()
+void tst_ConfigDialogs::init()
 {
     fake = {};
     clipboard.clear();
@@ -69,39 +69,39 @@ void TestConfigDialogs::init()
     QVERIFY(QTest::qWaitForWindowExposed(w));
 }
 
-void TestConfigDialogs::cleanup()
+void tst_ConfigDialogs::cleanup()
 {
     delete w;
     w = nullptr;
     drive_ = {};
 }
 
-void TestConfigDialogs::open(Control item, std::function<void(QDialog&)> drive)
+void tst_ConfigDialogs::open(Control item, std::function<void(QDialog&)> drive)
 {
     drive_ = std::move(drive);
     QVERIFY(w->action(item)->isEnabled());
     w->action(item)->trigger();
 }
 
-void TestConfigDialogs::menuOpensDialog_data()
+void tst_ConfigDialogs::menuOpensDialog_data()
 {
     QTest::addColumn<int>("item");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("title");
     QTest::addColumn<int>("width");
-    QTest::newRow("Limits...") << int(Control::mnuLimits) << u"frmLimits"_qs
+    QTest::newRow("Limits...") << int(Control::LimitsDialog) << u"frmLimits"_qs
                                << u"Upper and Lower limits - Default.CFG"_qs << 6210;
-    QTest::newRow("Home...") << int(Control::mnuHome) << u"frmHome"_qs
+    QTest::newRow("Home...") << int(Control::HomeDialog) << u"frmHome"_qs
                              << u"Home Procedure settings - Default.CFG"_qs << 5535;
-    QTest::newRow("Speed...") << int(Control::mnuSpeed) << u"frmVelocity"_qs
+    QTest::newRow("Speed...") << int(Control::VelocityDialog) << u"frmVelocity"_qs
                               << u"Velocity set - Default.CFG"_qs << 6285;
-    QTest::newRow("Caption...") << int(Control::mnuCaption) << u"frmServosCaption"_qs
+    QTest::newRow("Caption...") << int(Control::CaptionsDialog) << u"frmServosCaption"_qs
                                 << u"Servos Caption - Default.CFG"_qs << 4935;
     QTest::newRow("Multiple SSCs...")
-        << int(Control::mnuSSCs) << u"frmSSCs"_qs << u"SSCs"_qs << 5805;
+        << int(Control::UnitCountDialog) << u"frmSSCs"_qs << u"SSCs"_qs << 5805;
 }
 
-void TestConfigDialogs::menuOpensDialog()
+void tst_ConfigDialogs::menuOpensDialog()
 {
     QFETCH(int, item);
     QFETCH(int, width);
@@ -122,12 +122,12 @@ void TestConfigDialogs::menuOpensDialog()
     QCOMPARE(shownWidth, twips::toPixels(width, w->dpi()));
 }
 
-void TestConfigDialogs::nothingOverlapsOrIsCut_data()
+void tst_ConfigDialogs::nothingOverlapsOrIsCut_data()
 {
     menuOpensDialog_data();
 }
 
-void TestConfigDialogs::nothingOverlapsOrIsCut()
+void tst_ConfigDialogs::nothingOverlapsOrIsCut()
 {
     QFETCH(int, item);
     QStringList faults;
@@ -162,9 +162,9 @@ void TestConfigDialogs::nothingOverlapsOrIsCut()
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u", "_qs)));
 }
 
-void TestConfigDialogs::limitsTypedAndStored()
+void tst_ConfigDialogs::limitsTypedAndStored()
 {
-    open(Control::mnuLimits, [&](QDialog& d) {
+    open(Control::LimitsDialog, [&](QDialog& d) {
         auto& g = static_cast<LimitsDialog&>(d);
         QTest::keyClicks(g.grid(), u"300"_qs);
         QTest::keyClick(g.grid(), Qt::Key_Return);
@@ -183,9 +183,9 @@ void TestConfigDialogs::limitsTypedAndStored()
     QCOMPARE(w->session().config.upperLimit[5], 2);
 }
 
-void TestConfigDialogs::gridCopyAndPaste()
+void tst_ConfigDialogs::gridCopyAndPaste()
 {
-    open(Control::mnuHome, [&](QDialog& d) {
+    open(Control::HomeDialog, [&](QDialog& d) {
         auto& g = static_cast<HomeDialog&>(d);
         clipboard.setText(u"12a\t7"_qs);
         g.pasteAction()->trigger();
@@ -204,9 +204,9 @@ void TestConfigDialogs::gridCopyAndPaste()
     QCOMPARE(w->session().config.finalHome[4], 7);
 }
 
-void TestConfigDialogs::velocitySwitches()
+void tst_ConfigDialogs::velocitySwitches()
 {
-    open(Control::mnuSpeed, [&](QDialog& d) {
+    open(Control::VelocityDialog, [&](QDialog& d) {
         auto& v = static_cast<VelocityDialog&>(d);
         QCOMPARE(v.switchBox(0)->text(), u"SSC 00"_qs);
         QCOMPARE(v.switchBox(31)->text(), u"SSC 31"_qs);
@@ -222,9 +222,9 @@ void TestConfigDialogs::velocitySwitches()
     QCOMPARE(w->session().config.velocityAt(11, 1), 200);
 }
 
-void TestConfigDialogs::captionsTypedAndShown()
+void tst_ConfigDialogs::captionsTypedAndShown()
 {
-    open(Control::mnuCaption, [&](QDialog& d) {
+    open(Control::CaptionsDialog, [&](QDialog& d) {
         auto& c = static_cast<CaptionsDialog&>(d);
         QVERIFY(!c.slider()->isEnabled());
         QCOMPARE(c.slider()->maximum(), 2);
@@ -238,9 +238,9 @@ void TestConfigDialogs::captionsTypedAndShown()
     QCOMPARE(w->session().grid.cell(5, 0), u"Knee 'L'"_qs);
 }
 
-void TestConfigDialogs::sscCountGrowsTheTable()
+void tst_ConfigDialogs::sscCountGrowsTheTable()
 {
-    open(Control::mnuSSCs, [&](QDialog& d) {
+    open(Control::UnitCountDialog, [&](QDialog& d) {
         auto& c = static_cast<SscCountDialog&>(d);
         QCOMPARE(c.numberLabel()->text(), u"1"_qs);
         c.slider()->setValue(2);
@@ -250,9 +250,9 @@ void TestConfigDialogs::sscCountGrowsTheTable()
     QCOMPARE(w->session().config.sscCount, 2);
     QCOMPARE(w->session().grid.rowCount(), 20);
     QCOMPARE(w->session().grid.cell(19, 1), u"127"_qs);
-    QVERIFY(qobject_cast<QSlider*>(w->widget(Control::sldSSC))->isEnabled());
+    QVERIFY(qobject_cast<QSlider*>(w->widget(Control::UnitSlider))->isEnabled());
     // Cancel still fits the table to the count, which stays.
-    open(Control::mnuSSCs, [&](QDialog& d) {
+    open(Control::UnitCountDialog, [&](QDialog& d) {
         static_cast<SscCountDialog&>(d).slider()->setValue(1);
         d.reject();
     });
@@ -260,5 +260,5 @@ void TestConfigDialogs::sscCountGrowsTheTable()
     QVERIFY(fake.messages.isEmpty());
 }
 
-QTEST_MAIN(TestConfigDialogs)
+QTEST_MAIN(tst_ConfigDialogs)
 #include "tst_configdialogs.moc"

@@ -12,7 +12,7 @@ using namespace kavrel;
 using Box = MessageBoxes;
 
 // How the logic's requests become Qt dialogs and Qt keys become key codes.
-class TestDialogConversion : public QObject
+class tst_DialogConversion : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -26,7 +26,7 @@ private Q_SLOTS:
     void keyCodes();
 };
 
-void TestDialogConversion::filters_data()
+void tst_DialogConversion::filters_data()
 {
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QStringList>("expected");
@@ -41,13 +41,13 @@ void TestDialogConversion::filters_data()
     QTest::newRow("empty") << QString() << QStringList{};
 }
 
-void TestDialogConversion::filters()
+void tst_DialogConversion::filters()
 {
     QFETCH(QString, filter);
     QTEST(qtNameFilters(filter), "expected");
 }
 
-void TestDialogConversion::messageBox_data()
+void tst_DialogConversion::messageBox_data()
 {
     QTest::addColumn<int>("icon");
     QTest::addColumn<int>("buttons");
@@ -87,7 +87,7 @@ void TestDialogConversion::messageBox_data()
                           << int(QMessageBox::Ok) << int(QMessageBox::Ok) << int(QMessageBox::Ok);
 }
 
-void TestDialogConversion::messageBox()
+void tst_DialogConversion::messageBox()
 {
     QFETCH(int, icon);
     QFETCH(int, buttons);
@@ -123,7 +123,7 @@ void TestDialogConversion::messageBox()
     }
 }
 
-void TestDialogConversion::closedBoxAnswersEscape()
+void tst_DialogConversion::closedBoxAnswersEscape()
 {
     Box::Message m;
     m.buttons = Box::Buttons::Ok;
@@ -141,7 +141,7 @@ void TestDialogConversion::closedBoxAnswersEscape()
     QCOMPARE(boxes.ask(m), Box::Answer::Cancel);
 }
 
-void TestDialogConversion::fileDialog()
+void tst_DialogConversion::fileDialog()
 {
     FileDialogs::Request r;
     r.title = u"Save Data As..."_qs;
@@ -182,7 +182,7 @@ void TestDialogConversion::fileDialog()
     QCOMPARE(dialogs.openFile(o), std::optional<QString>{});
 }
 
-void TestDialogConversion::keyCodes_data()
+void tst_DialogConversion::keyCodes_data()
 {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
@@ -204,7 +204,7 @@ void TestDialogConversion::keyCodes_data()
     QTest::newRow("no code") << int(Qt::Key_MediaPlay) << 0 << 0 << 0;
 }
 
-void TestDialogConversion::keyCodes()
+void tst_DialogConversion::keyCodes()
 {
     QFETCH(int, key);
     QFETCH(int, modifiers);
@@ -213,5 +213,5 @@ void TestDialogConversion::keyCodes()
     QTEST(keys::shiftMask(mods), "shift");
 }
 
-QTEST_MAIN(TestDialogConversion)
+QTEST_MAIN(tst_DialogConversion)
 #include "tst_dialogconversion.moc"

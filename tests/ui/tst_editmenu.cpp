@@ -1,6 +1,6 @@
 #include "core/Session.h"
 #include "support/FakeFrontend.h"
-#include "support/StepTable.h"
+#include "support/StepFixtures.h"
 #include "ui/GridView.h"
 #include "ui/MainWindow.h"
 
@@ -14,7 +14,7 @@ using namespace kavrel;
 using Answer = MessageBoxes::Answer;
 
 // The Edit menu of the window, driven by its items and shortcuts.
-class TestEditMenu : public QObject
+class tst_EditMenu : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -27,20 +27,20 @@ private Q_SLOTS:
 
 private:
     void open();
-    QString undoCaption() const { return w->action(Control::mnuUndo)->text(); }
+    QString undoCaption() const { return w->action(Control::Undo)->text(); }
 
     test::FakeFrontend fake;
     QTemporaryDir folder;
     MainWindow* w = nullptr;
 };
 
-void TestEditMenu::init()
+void tst_EditMenu::init()
 {
     fake = {};
     QVERIFY(folder.isValid());
 }
 
-void TestEditMenu::cleanup()
+void tst_EditMenu::cleanup()
 {
     if (w) {
         fake.answerNext(Answer::No); // leave without saving
@@ -50,7 +50,7 @@ void TestEditMenu::cleanup()
     w = nullptr;
 }
 
-void TestEditMenu::open()
+void tst_EditMenu::open()
 {
     MainWindow::Options o;
     o.boxes = &fake;
@@ -65,45 +65,45 @@ void TestEditMenu::open()
     fake.messages.clear(); // what start-up said about the missing configuration
 }
 
-void TestEditMenu::columnCommandsAndUndo()
+void tst_EditMenu::columnCommandsAndUndo()
 {
     open();
     Session& s = w->session();
     QCOMPARE(undoCaption(), u"Can't Undo"_qs);
-    QVERIFY(!w->action(Control::mnuUndo)->isEnabled());
+    QVERIFY(!w->action(Control::Undo)->isEnabled());
 
     s.grid.setCursor(2, 2);
     s.grid.setSelection(1, 11, 2, 3);
-    w->action(Control::mnuDelete)->trigger();
+    w->action(Control::DeleteColumns)->trigger();
     QCOMPARE(test::stepIds(s.grid), (QStringList{u"1:L1"_qs, u"4:"_qs}));
     QCOMPARE(w->gridView()->model()->columnCount(), 3);
     QCOMPARE(w->statusText(), u"Old cols from 2 to 3 deleted."_qs);
     QCOMPARE(undoCaption(), u"&Undo Grid Till Delete Cols."_qs);
-    QVERIFY(w->action(Control::mnuUndo)->isEnabled());
+    QVERIFY(w->action(Control::Undo)->isEnabled());
 
-    w->action(Control::mnuUndo)->trigger();
+    w->action(Control::Undo)->trigger();
     QCOMPARE(test::stepIds(s.grid), (QStringList{u"1:L1"_qs, u"2:"_qs, u"3:L3"_qs, u"4:"_qs}));
     QCOMPARE(w->gridView()->model()->columnCount(), 5);
     QCOMPARE(undoCaption(), u"&Redo Grid Till Delete Cols."_qs);
 
     s.grid.setCursor(2, 1);
-    w->action(Control::mnuInsert)->trigger();
-    w->action(Control::mnuSelectAll)->trigger();
+    w->action(Control::InsertColumn)->trigger();
+    w->action(Control::SelectAll)->trigger();
     QCOMPARE(s.grid.selection().startCol, 1);
     QCOMPARE(s.grid.selection().endCol, 5);
     QCOMPARE(s.grid.cursorCol(), 1); // Go to First Col
-    w->action(Control::mnuCut)->trigger();
+    w->action(Control::CutColumns)->trigger();
     QCOMPARE(s.grid.stepCount(), 1);
     QCOMPARE(fake.clipboard.text().count(u'\r'), 10);
     s.grid.setCursor(1, 1);
-    w->action(Control::mnuPasteIns)->trigger();
+    w->action(Control::PasteInserting)->trigger();
     QCOMPARE(test::stepIds(s.grid),
              (QStringList{u"1:L1"_qs, u"1:L1"_qs, u"2:"_qs, u"3:L3"_qs, u"4:"_qs, u"1:L1"_qs}));
     QCOMPARE(w->statusText(), u"New cols number 1 to 5 inserted."_qs);
     QVERIFY(fake.messages.isEmpty());
 }
 
-void TestEditMenu::shortcutsOfTheTable()
+void tst_EditMenu::shortcutsOfTheTable()
 {
     open();
     Session& s = w->session();
@@ -123,39 +123,39 @@ void TestEditMenu::shortcutsOfTheTable()
     QCOMPARE(s.grid.stepCount(), 5);
 }
 
-void TestEditMenu::labelModeCopiesTheLabelText()
+void tst_EditMenu::labelModeCopiesTheLabelText()
 {
     open();
     Session& s = w->session();
     s.grid.setCursor(2, 3);
-    auto* label = qobject_cast<QLineEdit*>(w->widget(Control::txtLabel));
+    auto* label = qobject_cast<QLineEdit*>(w->widget(Control::LabelBox));
     label->setText(u"L3 raise"_qs);
     w->activateWindow();
     label->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(label->hasFocus());
     label->setSelection(3, 5);
-    w->action(Control::mnuCopy)->trigger();
+    w->action(Control::CopyCells)->trigger();
     QCOMPARE(fake.clipboard.text(), u"raise"_qs);
     QCOMPARE(w->statusText(), u"Text label data copied to clipboard."_qs);
     label->setSelection(0, 2);
-    w->action(Control::mnuPasteIns)->trigger();
+    w->action(Control::PasteInserting)->trigger();
     QCOMPARE(label->text(), u"raise raise"_qs);
     QCOMPARE(s.grid.cell(0, 3), u"3\rraise raise"_qs);
     QCOMPARE(s.grid.stepCount(), 4); // no column was pasted
 }
 
-void TestEditMenu::openingTheMenuEnablesPasteLink()
+void tst_EditMenu::openingTheMenuEnablesPasteLink()
 {
     open();
     auto* menu = w->findChild<QMenu*>(u"mnuEdit"_qs);
     QVERIFY(menu);
     fake.clipboard.setLinkedText(u"12"_qs, u"Other|sheet!R1C1"_qs);
     Q_EMIT menu->aboutToShow();
-    QVERIFY(w->action(Control::mnuPasteLink)->isEnabled());
+    QVERIFY(w->action(Control::PasteLink)->isEnabled());
     fake.clipboard.setText(u"12"_qs);
     Q_EMIT menu->aboutToShow();
-    QVERIFY(!w->action(Control::mnuPasteLink)->isEnabled());
+    QVERIFY(!w->action(Control::PasteLink)->isEnabled());
 }
 
-QTEST_MAIN(TestEditMenu)
+QTEST_MAIN(tst_EditMenu)
 #include "tst_editmenu.moc"

@@ -1,4 +1,4 @@
-#include "core/SequenceGrid.h"
+#include "core/StepTable.h"
 #include "ui/GridModel.h"
 
 #include <QAbstractItemModelTester>
@@ -7,9 +7,9 @@
 
 using namespace kavrel;
 
-// The table model reads the SequenceGrid itself: fixed row and column become
+// The table model reads the StepTable itself: fixed row and column become
 // headers, and every change of the grid reaches the views.
-class TestGridModel : public QObject
+class tst_GridModel : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -21,23 +21,23 @@ private Q_SLOTS:
     void largeGrid();
 };
 
-void TestGridModel::shape()
+void tst_GridModel::shape()
 {
-    SequenceGrid g;
+    StepTable g;
     GridModel m(g);
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(m.rowCount(), g.rowCount() - 1);
     QCOMPARE(m.columnCount(), g.columnCount() - 1);
     QCOMPARE(m.data(m.index(0, 0)).toString(), u"2"_qs); // In of step 1
-    QCOMPARE(m.data(m.index(SequenceGrid::FirstServoRow - 1, 0)).toString(), u"127"_qs);
+    QCOMPARE(m.data(m.index(StepTable::FirstServoRow - 1, 0)).toString(), u"127"_qs);
     QCOMPARE(m.data(m.index(0, 1)).toString(), QString()); // trailing column
     QVERIFY(!(m.flags(m.index(0, 0)) & Qt::ItemIsEditable));
     QVERIFY(m.flags(m.index(0, 0)) & Qt::ItemIsSelectable);
 }
 
-void TestGridModel::headers()
+void tst_GridModel::headers()
 {
-    SequenceGrid g;
+    StepTable g;
     GridModel m(g);
     g.setCell(0, 1, QStringLiteral("1\rwave"));
     QCOMPARE(m.headerData(0, Qt::Horizontal).toString(), u"1\nwave"_qs);
@@ -51,9 +51,9 @@ void TestGridModel::headers()
     QCOMPARE(GridModel::shownHeader(u"3\r"_qs), u"3\n"_qs);
 }
 
-void TestGridModel::gridEditsReachTheView()
+void tst_GridModel::gridEditsReachTheView()
 {
-    SequenceGrid g;
+    StepTable g;
     GridModel m(g);
     QSignalSpy data(&m, &QAbstractItemModel::dataChanged);
     QSignalSpy header(&m, &QAbstractItemModel::headerDataChanged);
@@ -90,9 +90,9 @@ void TestGridModel::gridEditsReachTheView()
     QCOMPARE(cursor.count(), 2);
 }
 
-void TestGridModel::columnsAndRowsFollowTheGrid()
+void tst_GridModel::columnsAndRowsFollowTheGrid()
 {
-    SequenceGrid g;
+    StepTable g;
     GridModel m(g);
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QSignalSpy inserted(&m, &QAbstractItemModel::columnsInserted);
@@ -108,25 +108,25 @@ void TestGridModel::columnsAndRowsFollowTheGrid()
     QCOMPARE(removed.count(), 1);
 
     // Units: 32 units give 260 rows, back to one gives 12.
-    g.setRowCount(SequenceGrid::MaxRows);
-    QCOMPARE(m.rowCount(), SequenceGrid::MaxRows - 1);
+    g.setRowCount(StepTable::MaxRows);
+    QCOMPARE(m.rowCount(), StepTable::MaxRows - 1);
     g.setRowCount(12);
     QCOMPARE(m.rowCount(), 11);
 }
 
-void TestGridModel::writesGoToTheGrid()
+void tst_GridModel::writesGoToTheGrid()
 {
-    SequenceGrid g;
+    StepTable g;
     GridModel m(g);
     QVERIFY(m.setData(m.index(1, 0), QStringLiteral("50")));
     QCOMPARE(g.cell(2, 1), u"50"_qs);
     QVERIFY(!m.setData(m.index(1, 0), QStringLiteral("x"), Qt::DisplayRole));
 }
 
-void TestGridModel::largeGrid()
+void tst_GridModel::largeGrid()
 {
-    SequenceGrid g;
-    g.setRowCount(SequenceGrid::MaxRows);
+    StepTable g;
+    g.setRowCount(StepTable::MaxRows);
     g.setColumnCount(2002);
     GridModel m(g);
     QCOMPARE(m.rowCount(), 259);
@@ -135,5 +135,5 @@ void TestGridModel::largeGrid()
     QCOMPARE(m.data(m.index(258, 1999)).toString(), u"77"_qs);
 }
 
-QTEST_GUILESS_MAIN(TestGridModel)
+QTEST_GUILESS_MAIN(tst_GridModel)
 #include "tst_gridmodel.moc"

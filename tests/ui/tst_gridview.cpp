@@ -1,4 +1,4 @@
-#include "core/SequenceGrid.h"
+#include "core/StepTable.h"
 #include "ui/GridEvents.h"
 #include "ui/GridModel.h"
 #include "ui/GridView.h"
@@ -14,8 +14,8 @@ namespace {
 // Records the table's events and the grid's cursor at each of them.
 struct Recorder : GridEvents
 {
-    explicit Recorder(SequenceGrid& grid) : g(grid) {}
-    SequenceGrid& g;
+    explicit Recorder(StepTable& grid) : g(grid) {}
+    StepTable& g;
     QStringList log;
     QString at() const { return QStringLiteral("@%1,%2").arg(g.cursorRow()).arg(g.cursorCol()); }
     void gridKeyDown(int k, int s) override
@@ -43,7 +43,7 @@ bool same(const Sel& a, const Sel& b)
 
 } // namespace
 
-class TestGridView : public QObject
+class tst_GridView : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -58,15 +58,15 @@ private Q_SLOTS:
     void metrics();
 
 private:
-    SequenceGrid* grid = nullptr;
+    StepTable* grid = nullptr;
     GridModel* model = nullptr;
     GridView* view = nullptr;
     Recorder* rec = nullptr;
 };
 
-void TestGridView::init()
+void tst_GridView::init()
 {
-    grid = new SequenceGrid;
+    grid = new StepTable;
     grid->setColumnCount(6); // five steps and the trailing column
     model = new GridModel(*grid);
     view = new GridView(model);
@@ -80,7 +80,7 @@ void TestGridView::init()
     grid->setSelection(1, 1, 1, 1);
 }
 
-void TestGridView::cleanup()
+void tst_GridView::cleanup()
 {
     delete view;
     delete model;
@@ -88,7 +88,7 @@ void TestGridView::cleanup()
     delete grid;
 }
 
-void TestGridView::mirrorsCursorAndSelectionIndependently()
+void tst_GridView::mirrorsCursorAndSelectionIndependently()
 {
     grid->setCursor(5, 2);
     QCOMPARE(view->currentIndex(), model->index(4, 1));
@@ -109,7 +109,7 @@ void TestGridView::mirrorsCursorAndSelectionIndependently()
     QCOMPARE(view->selectionModel()->selectedIndexes().size(), 2);
 }
 
-void TestGridView::keysRunHandlersAroundTheMove()
+void tst_GridView::keysRunHandlersAroundTheMove()
 {
     view->setFocus();
     rec->log.clear();
@@ -147,7 +147,7 @@ void TestGridView::keysRunHandlersAroundTheMove()
     QCOMPARE(grid->cell(1, 2), QString());
 }
 
-void TestGridView::shiftExtendsSelectionKeepingCursor()
+void tst_GridView::shiftExtendsSelectionKeepingCursor()
 {
     view->setFocus();
     grid->setCursor(2, 2);
@@ -167,7 +167,7 @@ void TestGridView::shiftExtendsSelectionKeepingCursor()
     QVERIFY(same(grid->selection(), Sel{3, 3, 2, 2}));
 }
 
-void TestGridView::clicksAndDrags()
+void tst_GridView::clicksAndDrags()
 {
     const QPoint c31 = view->visualRect(model->index(2, 0)).center();
     const QPoint c53 = view->visualRect(model->index(4, 2)).center();
@@ -195,7 +195,7 @@ void TestGridView::clicksAndDrags()
     QCOMPARE(rec->log.last(), u"mouse 2 0 @3,1"_qs);
 }
 
-void TestGridView::headerClicksSelectWholeColumnsAndRows()
+void tst_GridView::headerClicksSelectWholeColumnsAndRows()
 {
     QHeaderView* h = view->horizontalHeader();
     const QPoint col3(h->sectionViewportPosition(2) + h->sectionSize(2) / 2, h->height() / 2);
@@ -218,7 +218,7 @@ void TestGridView::headerClicksSelectWholeColumnsAndRows()
     QVERIFY(same(grid->selection(), Sel{5, 5, 1, grid->columnCount() - 1}));
 }
 
-void TestGridView::focusEvents()
+void tst_GridView::focusEvents()
 {
     QLineEdit other;
     other.show();
@@ -238,7 +238,7 @@ void TestGridView::focusEvents()
     QCOMPARE(rec->log, (QStringList{u"lost focus"_qs, u"got focus"_qs}));
 }
 
-void TestGridView::metrics()
+void tst_GridView::metrics()
 {
     view->applyMetrics(96);
     QCOMPARE(view->verticalHeader()->width(), 54);    // 810 twips
@@ -250,5 +250,5 @@ void TestGridView::metrics()
     QCOMPARE(view->font().pointSizeF(), 8.25);
 }
 
-QTEST_MAIN(TestGridView)
+QTEST_MAIN(tst_GridView)
 #include "tst_gridview.moc"

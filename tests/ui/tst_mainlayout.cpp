@@ -4,7 +4,7 @@
 
 using kavrel::MainLayout;
 
-class TestMainLayout : public QObject
+class tst_MainLayout : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -13,7 +13,7 @@ private Q_SLOTS:
     void designSizeGivesDesignGeometry();
 };
 
-void TestMainLayout::resized_data()
+void tst_MainLayout::resized_data()
 {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
@@ -45,7 +45,7 @@ void TestMainLayout::resized_data()
         << 20 << 9000 << true << 0 << 5895 << 9000 - 390 - 2520 - 75 << 3810;
 }
 
-void TestMainLayout::resized()
+void tst_MainLayout::resized()
 {
     QFETCH(int, width);
     QFETCH(int, height);
@@ -62,7 +62,7 @@ void TestMainLayout::resized()
     QCOMPARE(g.gridTop, 2520);
 }
 
-void TestMainLayout::designSizeGivesDesignGeometry()
+void tst_MainLayout::designSizeGivesDesignGeometry()
 {
     MainLayout::Input in;
     in.innerWidth = MainLayout::DesignInnerWidth;
@@ -84,5 +84,5 @@ void TestMainLayout::designSizeGivesDesignGeometry()
     QCOMPARE(MainLayout::resized(wide, in), MainLayout::Geometry{});
 }
 
-QTEST_GUILESS_MAIN(TestMainLayout)
+QTEST_GUILESS_MAIN(tst_MainLayout)
 #include "tst_mainlayout.moc"

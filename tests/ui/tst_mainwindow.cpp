@@ -65,7 +65,7 @@ QMenu* subMenu(QMenu* menu, const QString& title)
 
 } // namespace
 
-class TestMainWindow : public QObject
+class tst_MainWindow : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -88,7 +88,7 @@ private:
     MainWindow* w = nullptr;
 };
 
-void TestMainWindow::init()
+void tst_MainWindow::init()
 {
     fake = {};
     MainWindow::Options o;
@@ -103,13 +103,13 @@ void TestMainWindow::init()
     QVERIFY(QTest::qWaitForWindowExposed(w));
 }
 
-void TestMainWindow::cleanup()
+void tst_MainWindow::cleanup()
 {
     delete w;
     w = nullptr;
 }
 
-void TestMainWindow::menus_data()
+void tst_MainWindow::menus_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QStringList>("items");
@@ -166,7 +166,7 @@ void TestMainWindow::menus_data()
     QTest::newRow("Help") << u"&Help"_qs << QStringList{u"Contents|F1|"_qs, u"About...||"_qs};
 }
 
-void TestMainWindow::menus()
+void tst_MainWindow::menus()
 {
     QFETCH(QString, path);
     const QStringList parts = path.split(u'/');
@@ -179,42 +179,42 @@ void TestMainWindow::menus()
     QTEST(describe(m), "items");
 }
 
-void TestMainWindow::controlsAtTheirPlaces_data()
+void tst_MainWindow::controlsAtTheirPlaces_data()
 {
     QTest::addColumn<int>("control");
     QTest::addColumn<QRect>("twipsRect");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("txtLabel") << int(Control::txtLabel) << QRect(2640, 120, 1935, 285)
+    QTest::newRow("txtLabel") << int(Control::LabelBox) << QRect(2640, 120, 1935, 285)
                               << u"Type here column label"_qs;
-    QTest::newRow("txtInfo") << int(Control::txtInfo) << QRect(2640, 480, 1935, 975) << QString();
-    QTest::newRow("cmdGoFirst") << int(Control::cmdGoFirst) << QRect(4800, 1080, 1695, 375)
+    QTest::newRow("txtInfo") << int(Control::InfoBox) << QRect(2640, 480, 1935, 975) << QString();
+    QTest::newRow("cmdGoFirst") << int(Control::GoToFirstStep) << QRect(4800, 1080, 1695, 375)
                                 << u"&Go to First Col"_qs;
-    QTest::newRow("cmdPlayOne") << int(Control::cmdPlayOne) << QRect(4800, 1560, 1695, 375)
+    QTest::newRow("cmdPlayOne") << int(Control::PlaySelectionButton) << QRect(4800, 1560, 1695, 375)
                                 << u"Play Selection"_qs;
-    QTest::newRow("cmdPlay") << int(Control::cmdPlay) << QRect(4800, 2040, 1695, 375)
+    QTest::newRow("cmdPlay") << int(Control::PlayAllButton) << QRect(4800, 2040, 1695, 375)
                              << u"&Play all Sequence"_qs;
-    QTest::newRow("cmdRefresh") << int(Control::cmdRefresh) << QRect(2640, 1560, 1695, 375)
+    QTest::newRow("cmdRefresh") << int(Control::RefreshRobot) << QRect(2640, 1560, 1695, 375)
                                 << u"&Refresh Robot"_qs;
-    QTest::newRow("cmdHome") << int(Control::cmdHome) << QRect(2640, 2040, 1695, 375)
+    QTest::newRow("cmdHome") << int(Control::HomeServos) << QRect(2640, 2040, 1695, 375)
                              << u"&Home Servos"_qs;
-    QTest::newRow("Grid1") << int(Control::Grid1) << QRect(2640, 2520, 5895, 4095) << QString();
-    QTest::newRow("ProgressBar1") << int(Control::ProgressBar1) << QRect(75, 6360, 2415, 255)
+    QTest::newRow("Grid1") << int(Control::StepGrid) << QRect(2640, 2520, 5895, 4095) << QString();
+    QTest::newRow("ProgressBar1") << int(Control::Progress) << QRect(75, 6360, 2415, 255)
                                   << QString();
     QTest::newRow("txtdT (in Time set)")
-        << int(Control::txtdT) << QRect(6720 + 480, 2040, 735, 285) << u"0"_qs;
+        << int(Control::DtBox) << QRect(6720 + 480, 2040, 735, 285) << u"0"_qs;
     QTest::newRow("sldSpeed (in Time set)")
-        << int(Control::sldSpeed) << QRect(6720 + 120, 240, 1575, 405) << QString();
+        << int(Control::SpeedSlider) << QRect(6720 + 120, 240, 1575, 405) << QString();
     QTest::newRow("optOnLine (in Mode)")
-        << int(Control::optOnLine) << QRect(4800 + 120, 240, 1455, 300) << u"On Line"_qs;
+        << int(Control::OnLineOption) << QRect(4800 + 120, 240, 1455, 300) << u"On Line"_qs;
     QTest::newRow("bar 0 (in Move)")
-        << int(picDrag(0)) << QRect(75 + 480, 2445 + 840, 1815, 375) << QString();
+        << int(dragBar(0)) << QRect(75 + 480, 2445 + 840, 1815, 375) << QString();
     QTest::newRow("bar 7 (in Move)")
-        << int(picDrag(7)) << QRect(75 + 480, 2445 + 3360, 1815, 375) << QString();
+        << int(dragBar(7)) << QRect(75 + 480, 2445 + 3360, 1815, 375) << QString();
     QTest::newRow("sldSSC (in Move)")
-        << int(Control::sldSSC) << QRect(75 + 120, 2445 + 240, 2175, 495) << QString();
+        << int(Control::UnitSlider) << QRect(75 + 120, 2445 + 240, 2175, 495) << QString();
 }
 
-void TestMainWindow::controlsAtTheirPlaces()
+void tst_MainWindow::controlsAtTheirPlaces()
 {
     QFETCH(int, control);
     QFETCH(QRect, twipsRect);
@@ -241,10 +241,10 @@ void TestMainWindow::controlsAtTheirPlaces()
         QCOMPARE(l->text(), caption);
 }
 
-void TestMainWindow::resizeFollowsTheLayout()
+void tst_MainWindow::resizeFollowsTheLayout()
 {
     auto t = [this](int v) { return twips::toPixels(v, w->dpi()); };
-    QWidget* grid = w->widget(Control::Grid1);
+    QWidget* grid = w->widget(Control::StepGrid);
     QWidget* move = w->dragPanel();
     w->resize(w->width() + 200, w->height() + 150);
     QTRY_COMPARE(grid->geometry().right() + 1, w->centralWidget()->width() - t(75));
@@ -263,7 +263,7 @@ void TestMainWindow::resizeFollowsTheLayout()
     QCOMPARE(grid->size(), before);
 }
 
-void TestMainWindow::statusBarAndMinuteCounter()
+void tst_MainWindow::statusBarAndMinuteCounter()
 {
     QCOMPARE(w->minutesText(), u"0 min."_qs);
     w->minuteTick();
@@ -279,7 +279,7 @@ void TestMainWindow::statusBarAndMinuteCounter()
     QVERIFY(!w->windowIcon().isNull());
 }
 
-void TestMainWindow::helpContents()
+void tst_MainWindow::helpContents()
 {
     QTest::keyClick(w, Qt::Key_F1);
     QCOMPARE(fake.messages.size(), 1);
@@ -291,7 +291,7 @@ void TestMainWindow::helpContents()
     QCOMPARE(m.buttons, MessageBoxes::Buttons::Ok);
 }
 
-void TestMainWindow::aboutBox()
+void tst_MainWindow::aboutBox()
 {
     QString title, text;
     QSize size;
@@ -308,99 +308,99 @@ void TestMainWindow::aboutBox()
         return d.result();
     };
     MainWindow win(o);
-    win.action(Control::mnuAbout)->trigger();
+    win.action(Control::About)->trigger();
     QCOMPARE(title, u"About Kavrel 2.0"_qs);
     QVERIFY(text.startsWith(u"Kavrel 3.0 - SSC Data Sending Environment - Windows 95 version"_qs));
     QVERIFY(fixed);
     QCOMPARE(size, QSize(twips::toPixels(6690, win.dpi()), twips::toPixels(4665, win.dpi())));
 }
 
-void TestMainWindow::controlStates()
+void tst_MainWindow::controlStates()
 {
     ControlStates& cs = w->session().ui.controls;
-    cs.setEnabled(Control::mnuSave, true);
-    QVERIFY(w->action(Control::mnuSave)->isEnabled());
-    cs.setChecked(Control::mnuAdvanced, true);
-    cs.setChecked(Control::mnuEasyMode, false);
-    QVERIFY(w->action(Control::mnuAdvanced)->isChecked());
-    QVERIFY(!w->action(Control::mnuEasyMode)->isChecked());
-    cs.setVisible(Control::mnuEditTraco1, false);
-    QVERIFY(!w->action(Control::mnuEditTraco1)->isVisible());
-    cs.setCaption(Control::mnuUndo, u"&Undo Cut Columns"_qs);
-    QCOMPARE(w->action(Control::mnuUndo)->text(), u"&Undo Cut Columns"_qs);
-    cs.setCaption(Control::lblSpeed, u"Speed: Fast"_qs);
-    QCOMPARE(qobject_cast<QLabel*>(w->widget(Control::lblSpeed))->text(), u"Speed: Fast"_qs);
-    cs.setCaption(lblMove(3), u"knee"_qs);
+    cs.setEnabled(Control::SaveData, true);
+    QVERIFY(w->action(Control::SaveData)->isEnabled());
+    cs.setChecked(Control::AdvancedMode, true);
+    cs.setChecked(Control::EasyMode, false);
+    QVERIFY(w->action(Control::AdvancedMode)->isChecked());
+    QVERIFY(!w->action(Control::EasyMode)->isChecked());
+    cs.setVisible(Control::EditSeparator1, false);
+    QVERIFY(!w->action(Control::EditSeparator1)->isVisible());
+    cs.setCaption(Control::Undo, u"&Undo Cut Columns"_qs);
+    QCOMPARE(w->action(Control::Undo)->text(), u"&Undo Cut Columns"_qs);
+    cs.setCaption(Control::SpeedLabel, u"Speed: Fast"_qs);
+    QCOMPARE(qobject_cast<QLabel*>(w->widget(Control::SpeedLabel))->text(), u"Speed: Fast"_qs);
+    cs.setCaption(dragLabel(3), u"knee"_qs);
     QCOMPARE(w->dragPanel()->label(3)->text(), u"knee"_qs);
-    cs.setEnabled(Control::mnuInterpolation, true);
-    QVERIFY(w->action(Control::mnuInterpolation)->isEnabled());
-    cs.setSlider(Control::sldSSC, 3, 4);
+    cs.setEnabled(Control::InterpolationMenu, true);
+    QVERIFY(w->action(Control::InterpolationMenu)->isEnabled());
+    cs.setSlider(Control::UnitSlider, 3, 4);
     QCOMPARE(w->dragPanel()->unitSlider()->value(), 3);
     QCOMPARE(w->dragPanel()->unitSlider()->maximum(), 4);
-    cs.setSlider(Control::sldSpeed, 5, 5);
-    QCOMPARE(qobject_cast<QSlider*>(w->widget(Control::sldSpeed))->value(), 5);
-    cs.setColour(picDrag(2), 0xffc0c0);
+    cs.setSlider(Control::SpeedSlider, 5, 5);
+    QCOMPARE(qobject_cast<QSlider*>(w->widget(Control::SpeedSlider))->value(), 5);
+    cs.setColour(dragBar(2), 0xffc0c0);
     QCOMPARE(w->dragPanel()->bar(2)->colour(), 0xffc0c0u);
-    cs.setChecked(Control::optOnLine, true);
-    QVERIFY(qobject_cast<QAbstractButton*>(w->widget(Control::optOnLine))->isChecked());
-    QVERIFY(!qobject_cast<QAbstractButton*>(w->widget(Control::optOffLine))->isChecked());
+    cs.setChecked(Control::OnLineOption, true);
+    QVERIFY(qobject_cast<QAbstractButton*>(w->widget(Control::OnLineOption))->isChecked());
+    QVERIFY(!qobject_cast<QAbstractButton*>(w->widget(Control::OffLineOption))->isChecked());
     cs.setWindowTitle(u"Kavrel 3.0 - SSC Data Sending Environment - /tmp/a.KVR"_qs);
     QCOMPARE(w->windowTitle(), u"Kavrel 3.0 - SSC Data Sending Environment - /tmp/a.KVR"_qs);
     w->session().ui.progress.setProgress(40);
-    QCOMPARE(qobject_cast<QProgressBar*>(w->widget(Control::ProgressBar1))->value(), 40);
+    QCOMPARE(qobject_cast<QProgressBar*>(w->widget(Control::Progress))->value(), 40);
     w->activateWindow();
-    cs.setFocus(Control::txtInfo);
-    QTRY_VERIFY(w->widget(Control::txtInfo)->hasFocus());
+    cs.setFocus(Control::InfoBox);
+    QTRY_VERIFY(w->widget(Control::InfoBox)->hasFocus());
 
     // A checkable item's mark stays the logic's: a click alone does not move it.
     // Off Line, the Interpolation items write the In code and set no mark.
-    QAction* interp1 = w->action(mnuInterp(1));
+    QAction* interp1 = w->action(interpolationItem(1));
     w->session().grid.setCursor(5, 1);
     interp1->trigger();
     QVERIFY(!interp1->isChecked());
-    QCOMPARE(w->session().grid.cell(SequenceGrid::InRow, 1), u"1"_qs);
+    QCOMPARE(w->session().grid.cell(StepTable::InRow, 1), u"1"_qs);
     QCOMPARE(w->session().grid.cursorRow(), 5);
 }
 
-void TestMainWindow::textBoxes()
+void tst_MainWindow::textBoxes()
 {
     TextBoxes& tb = w->session().ui.texts;
     tb.setDtText(u"25"_qs);
-    QCOMPARE(qobject_cast<QLineEdit*>(w->widget(Control::txtdT))->text(), u"25"_qs);
+    QCOMPARE(qobject_cast<QLineEdit*>(w->widget(Control::DtBox))->text(), u"25"_qs);
     QCOMPARE(tb.dtText(), u"25"_qs);
     tb.setLabelText(u"wave"_qs);
     QCOMPARE(tb.labelText(), u"wave"_qs);
     // Texts set by the program do not run the change handling again.
-    QCOMPARE(w->session().grid.cell(SequenceGrid::DtRow, 1), QString());
-    QCOMPARE(w->session().grid.cell(SequenceGrid::HeaderRow, 1), u"1"_qs);
+    QCOMPARE(w->session().grid.cell(StepTable::DtRow, 1), QString());
+    QCOMPARE(w->session().grid.cell(StepTable::HeaderRow, 1), u"1"_qs);
 
     tb.setInfoText(u"first\r\nsecond"_qs);
-    QCOMPARE(qobject_cast<QPlainTextEdit*>(w->widget(Control::txtInfo))->toPlainText(),
+    QCOMPARE(qobject_cast<QPlainTextEdit*>(w->widget(Control::InfoBox))->toPlainText(),
              u"first\nsecond"_qs);
     QCOMPARE(tb.infoText(), u"first\r\nsecond"_qs);
 }
 
-void TestMainWindow::typedBoxesRunTheirChangeHandling()
+void tst_MainWindow::typedBoxesRunTheirChangeHandling()
 {
     Session& s = w->session();
-    auto* dt = qobject_cast<QLineEdit*>(w->widget(Control::txtdT));
+    auto* dt = qobject_cast<QLineEdit*>(w->widget(Control::DtBox));
     dt->setEnabled(true);
     dt->setText(QString());
     s.grid.setCursor(5, 1);
     QTest::keyClicks(dt, u"12"_qs);
-    QCOMPARE(s.grid.cell(SequenceGrid::DtRow, 1), u"12"_qs);
-    QCOMPARE(s.grid.cursorRow(), SequenceGrid::DtRow);
+    QCOMPARE(s.grid.cell(StepTable::DtRow, 1), u"12"_qs);
+    QCOMPARE(s.grid.cursorRow(), StepTable::DtRow);
     QTest::keyClicks(dt, u"x"_qs);
-    QCOMPARE(s.grid.cell(SequenceGrid::DtRow, 1), u"0"_qs);
+    QCOMPARE(s.grid.cell(StepTable::DtRow, 1), u"0"_qs);
     QCOMPARE(dt->text(), u"0"_qs);
     QCOMPARE(w->statusText(), u"Error. dT must be a number."_qs);
 
-    auto* label = qobject_cast<QLineEdit*>(w->widget(Control::txtLabel));
+    auto* label = qobject_cast<QLineEdit*>(w->widget(Control::LabelBox));
     label->clear();
     QTest::keyClicks(label, u"hop"_qs);
-    QCOMPARE(s.grid.cell(SequenceGrid::HeaderRow, 1), u"1\rhop"_qs);
+    QCOMPARE(s.grid.cell(StepTable::HeaderRow, 1), u"1\rhop"_qs);
     QCOMPARE(w->gridView()->model()->headerData(0, Qt::Horizontal).toString(), u"1\nhop"_qs);
 }
 
-QTEST_MAIN(TestMainWindow)
+QTEST_MAIN(tst_MainWindow)
 #include "tst_mainwindow.moc"

@@ -1,5 +1,5 @@
 #include "core/Session.h"
-#include "serial/LinkController.h"
+#include "serial/RobotController.h"
 #include "serial/SimulatedSscLine.h"
 #include "support/FakeFrontend.h"
 #include "ui/DragPanelWidget.h"
@@ -20,7 +20,7 @@ using Answer = MessageBoxes::Answer;
 
 // The window driven as a user drives it, with the logic behind it: questions
 // and file choices come from a script instead of dialogs.
-class TestWindowWiring : public QObject
+class tst_WindowWiring : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -49,14 +49,14 @@ private:
     MainWindow* w = nullptr;
 };
 
-void TestWindowWiring::init()
+void tst_WindowWiring::init()
 {
     fake = {};
     QVERIFY(folder.isValid());
     QFile::remove(folder.filePath(QStringLiteral("Default.CFG")));
 }
 
-void TestWindowWiring::cleanup()
+void tst_WindowWiring::cleanup()
 {
     if (w) {
         // Leave without the exit questions.
@@ -67,7 +67,7 @@ void TestWindowWiring::cleanup()
     w = nullptr;
 }
 
-MainWindow* TestWindowWiring::open(bool simulated)
+MainWindow* tst_WindowWiring::open(bool simulated)
 {
     MainWindow::Options o;
     o.boxes = &fake;
@@ -81,19 +81,19 @@ MainWindow* TestWindowWiring::open(bool simulated)
     return w;
 }
 
-QModelIndex TestWindowWiring::cell(int row, int col) const
+QModelIndex tst_WindowWiring::cell(int row, int col) const
 {
     return w->gridView()->model()->index(row - 1, col - 1);
 }
 
-void TestWindowWiring::clickCell(int row, int col)
+void tst_WindowWiring::clickCell(int row, int col)
 {
     GridView* v = w->gridView();
     v->scrollTo(cell(row, col));
     QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(cell(row, col)).center());
 }
 
-void TestWindowWiring::startUpWithoutConfigurationStaysOffLine()
+void tst_WindowWiring::startUpWithoutConfigurationStaysOffLine()
 {
     open(false);
     Session& s = w->session();
@@ -102,32 +102,32 @@ void TestWindowWiring::startUpWithoutConfigurationStaysOffLine()
     QCOMPARE(w->statusText(), u"Error getting Default.CFG. Using internal configuration."_qs);
     QCOMPARE(s.grid.stepCount(), 1);
     QCOMPARE(s.grid.cell(4, 1), u"127"_qs);
-    QVERIFY(w->action(Control::mnuEasyMode)->isChecked());
-    QVERIFY(w->action(Control::mnuBaudrate_9600)->isChecked());
+    QVERIFY(w->action(Control::EasyMode)->isChecked());
+    QVERIFY(w->action(Control::Baud9600)->isChecked());
     QCOMPARE(w->gridView()->model()->headerData(3, Qt::Vertical).toString(), u"1"_qs);
     if (!s.isOnLine()) {
-        QVERIFY(qobject_cast<QRadioButton*>(w->widget(Control::optOffLine))->isChecked());
+        QVERIFY(qobject_cast<QRadioButton*>(w->widget(Control::OffLineOption))->isChecked());
         QVERIFY(!fake.messages.isEmpty());
         QCOMPARE(fake.messages.first().title, u"Com Port Problem"_qs);
     }
 }
 
-void TestWindowWiring::startUpOnTheSimulatedLineGoesOnLine()
+void tst_WindowWiring::startUpOnTheSimulatedLineGoesOnLine()
 {
     open(true);
     Session& s = w->session();
     QVERIFY(s.isOnLine());
-    QVERIFY(qobject_cast<QRadioButton*>(w->widget(Control::optOnLine))->isChecked());
-    QVERIFY(w->action(mnuComm(2))->isChecked());
+    QVERIFY(qobject_cast<QRadioButton*>(w->widget(Control::OnLineOption))->isChecked());
+    QVERIFY(w->action(portItem(2))->isChecked());
     QVERIFY(fake.messages.isEmpty());
     QCOMPARE(w->statusText(), u"Error getting Default.CFG. Using internal configuration."_qs);
 }
 
-void TestWindowWiring::typingIntoTheTable()
+void tst_WindowWiring::typingIntoTheTable()
 {
     open(true);
     // Typing is for Off Line operation.
-    qobject_cast<QRadioButton*>(w->widget(Control::optOffLine))->click();
+    qobject_cast<QRadioButton*>(w->widget(Control::OffLineOption))->click();
     QVERIFY(!w->session().isOnLine());
     GridView* v = w->gridView();
     clickCell(5, 1);
@@ -155,16 +155,16 @@ void TestWindowWiring::typingIntoTheTable()
     QCOMPARE(v->model()->headerData(1, Qt::Horizontal).toString(), u"2"_qs);
 }
 
-void TestWindowWiring::labelBoxWritesTheHeader()
+void tst_WindowWiring::labelBoxWritesTheHeader()
 {
     open(false);
-    auto* label = qobject_cast<QLineEdit*>(w->widget(Control::txtLabel));
+    auto* label = qobject_cast<QLineEdit*>(w->widget(Control::LabelBox));
     w->activateWindow();
     label->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(label->hasFocus());
     // Label mode of the Edit menu.
-    QCOMPARE(w->action(Control::mnuCopy)->text(), u"Copy Label Text"_qs);
-    QVERIFY(!w->action(Control::mnuDelete)->isVisible());
+    QCOMPARE(w->action(Control::CopyCells)->text(), u"Copy Label Text"_qs);
+    QVERIFY(!w->action(Control::DeleteColumns)->isVisible());
     label->clear();
     QTest::keyClicks(label, u"wave"_qs);
     QCOMPARE(w->session().grid.cell(0, 1), u"1\rwave"_qs);
@@ -172,12 +172,12 @@ void TestWindowWiring::labelBoxWritesTheHeader()
     // Enter returns to the table on the In row.
     QTest::keyClick(label, Qt::Key_Return);
     QTRY_VERIFY(w->gridView()->hasFocus());
-    QCOMPARE(w->session().grid.cursorRow(), SequenceGrid::InRow);
-    QCOMPARE(w->action(Control::mnuCopy)->text(), u"Copy Cells"_qs);
-    QVERIFY(w->action(Control::mnuDelete)->isVisible());
+    QCOMPARE(w->session().grid.cursorRow(), StepTable::InRow);
+    QCOMPARE(w->action(Control::CopyCells)->text(), u"Copy Cells"_qs);
+    QVERIFY(w->action(Control::DeleteColumns)->isVisible());
 }
 
-void TestWindowWiring::saveAndOpenRoundTrip()
+void tst_WindowWiring::saveAndOpenRoundTrip()
 {
     open(false);
     Session& s = w->session();
@@ -192,21 +192,21 @@ void TestWindowWiring::saveAndOpenRoundTrip()
 
     const QString path = folder.filePath(u"walk.KVR"_qs);
     fake.chooseFile(path);
-    w->action(Control::mnuSaveAs)->trigger();
+    w->action(Control::SaveDataAs)->trigger();
     QVERIFY(QFile::exists(path));
     QCOMPARE(fake.saveRequests.last().title, u"Save Data As..."_qs);
     QVERIFY(w->windowTitle().endsWith(path));
-    QVERIFY(w->action(Control::mnuSave)->isEnabled());
+    QVERIFY(w->action(Control::SaveData)->isEnabled());
 
     // New Sequence asks first (two steps): No drops them.
     fake.answerNext(Answer::No);
-    w->action(Control::mnuNew)->trigger();
+    w->action(Control::NewSequence)->trigger();
     QCOMPARE(s.grid.stepCount(), 1);
     QCOMPARE(v->model()->columnCount(), 2);
     QCOMPARE(w->session().ui.texts.infoText(), QString());
 
     fake.chooseFile(path);
-    w->action(Control::mnuOpen)->trigger();
+    w->action(Control::OpenData)->trigger();
     QCOMPARE(fake.openRequests.last().title, u"Open data ..."_qs);
     QCOMPARE(s.grid.stepCount(), 2);
     QCOMPARE(v->model()->data(cell(4, 1)).toString(), u"12"_qs);
@@ -214,7 +214,7 @@ void TestWindowWiring::saveAndOpenRoundTrip()
     QCOMPARE(w->session().ui.texts.infoText(), u"two steps\r\nof a walk"_qs);
 }
 
-void TestWindowWiring::easyModeQuestion_data()
+void tst_WindowWiring::easyModeQuestion_data()
 {
     QTest::addColumn<int>("answer");
     QTest::addColumn<bool>("easy");
@@ -223,36 +223,36 @@ void TestWindowWiring::easyModeQuestion_data()
     QTest::newRow("cancel stays advanced") << int(Answer::Cancel) << false << u"3"_qs;
 }
 
-void TestWindowWiring::easyModeQuestion()
+void tst_WindowWiring::easyModeQuestion()
 {
     QFETCH(int, answer);
     open(false);
     Session& s = w->session();
     // Every In code is 2: no question.
     fake.messages.clear();
-    w->action(Control::mnuAdvanced)->trigger();
-    QVERIFY(w->action(Control::mnuAdvanced)->isChecked());
-    QVERIFY(w->action(Control::mnuInterpolation)->isEnabled());
-    QVERIFY(w->widget(Control::txtdT)->isEnabled());
-    w->action(Control::mnuEasyMode)->trigger();
+    w->action(Control::AdvancedMode)->trigger();
+    QVERIFY(w->action(Control::AdvancedMode)->isChecked());
+    QVERIFY(w->action(Control::InterpolationMenu)->isEnabled());
+    QVERIFY(w->widget(Control::DtBox)->isEnabled());
+    w->action(Control::EasyMode)->trigger();
     QVERIFY(fake.messages.isEmpty());
-    QVERIFY(w->action(Control::mnuEasyMode)->isChecked());
-    QVERIFY(!w->widget(Control::txtdT)->isEnabled());
+    QVERIFY(w->action(Control::EasyMode)->isChecked());
+    QVERIFY(!w->widget(Control::DtBox)->isEnabled());
 
-    w->action(Control::mnuAdvanced)->trigger();
-    s.grid.setCell(SequenceGrid::InRow, 1, u"3"_qs);
+    w->action(Control::AdvancedMode)->trigger();
+    s.grid.setCell(StepTable::InRow, 1, u"3"_qs);
     fake.answerNext(static_cast<Answer>(answer));
-    w->action(Control::mnuEasyMode)->trigger();
+    w->action(Control::EasyMode)->trigger();
     QCOMPARE(fake.messages.size(), 1);
     QCOMPARE(fake.messages.first().title, u"Changing to Easy Operation Mode"_qs);
     QCOMPARE(fake.messages.first().text, u"Int and dT data will be discharted. Proceed it?"_qs);
-    QTEST(w->action(Control::mnuEasyMode)->isChecked(), "easy");
-    QCOMPARE(w->action(Control::mnuAdvanced)->isChecked(),
-             !w->action(Control::mnuEasyMode)->isChecked());
-    QTEST(w->gridView()->model()->data(cell(SequenceGrid::InRow, 1)).toString(), "inCode");
+    QTEST(w->action(Control::EasyMode)->isChecked(), "easy");
+    QCOMPARE(w->action(Control::AdvancedMode)->isChecked(),
+             !w->action(Control::EasyMode)->isChecked());
+    QTEST(w->gridView()->model()->data(cell(StepTable::InRow, 1)).toString(), "inCode");
 }
 
-void TestWindowWiring::onLineMovesTheSimulatedRobot()
+void tst_WindowWiring::onLineMovesTheSimulatedRobot()
 {
     open(true);
     Session& s = w->session();
@@ -265,7 +265,7 @@ void TestWindowWiring::onLineMovesTheSimulatedRobot()
     w->activateWindow();
     bar->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(bar->hasFocus());
-    QCOMPARE(s.grid.cursorRow(), SequenceGrid::FirstServoRow);
+    QCOMPARE(s.grid.cursorRow(), StepTable::FirstServoRow);
     QCOMPARE(bar->colour(), 0xC0FFC0u);
     QTest::keyClick(bar, Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier);
     QCOMPARE(s.grid.cell(4, 1), u"137"_qs);
@@ -280,9 +280,9 @@ void TestWindowWiring::onLineMovesTheSimulatedRobot()
 
     // Refresh Robot sends the pose again; Home Servos takes the robot and the
     // current step to the final homes, and gives the table the focus.
-    qobject_cast<QAbstractButton*>(w->widget(Control::cmdRefresh))->click();
+    qobject_cast<QAbstractButton*>(w->widget(Control::RefreshRobot))->click();
     QCOMPARE(w->statusText(), u"Servos positions were refreshed."_qs);
-    qobject_cast<QAbstractButton*>(w->widget(Control::cmdHome))->click();
+    qobject_cast<QAbstractButton*>(w->widget(Control::HomeServos))->click();
     QTRY_COMPARE(line.position(0), 127);
     QCOMPARE(s.grid.cell(4, 1), u"127"_qs);
     QTRY_VERIFY(w->gridView()->hasFocus());
@@ -291,13 +291,13 @@ void TestWindowWiring::onLineMovesTheSimulatedRobot()
     bar->setFocus(Qt::TabFocusReason);
     QTest::keyClick(bar, Qt::Key_Right);
     QTRY_COMPARE(line.position(0), 128);
-    qobject_cast<QRadioButton*>(w->widget(Control::optOffLine))->click();
+    qobject_cast<QRadioButton*>(w->widget(Control::OffLineOption))->click();
     QVERIFY(!s.isOnLine());
     QTRY_COMPARE(line.position(0), 127);
     QCOMPARE(s.grid.cell(4, 1), u"128"_qs);
 }
 
-void TestWindowWiring::playAllOnTheSimulatedLine()
+void tst_WindowWiring::playAllOnTheSimulatedLine()
 {
     open(true);
     Session& s = w->session();
@@ -317,40 +317,40 @@ void TestWindowWiring::playAllOnTheSimulatedLine()
     QCOMPARE(s.grid.cell(4, 3), u"167"_qs);
     QTRY_COMPARE(line.position(0), 167);
 
-    qobject_cast<QAbstractButton*>(w->widget(Control::cmdPlay))->click();
+    qobject_cast<QAbstractButton*>(w->widget(Control::PlayAllButton))->click();
     QVERIFY(w->statusText().contains(u"Sequence time:"_qs));
     QCOMPARE(s.currentColumn, 3);
     QCOMPARE(line.position(0), 167);
     // Easy operation timed the steps first.
-    QVERIFY(s.grid.cell(SequenceGrid::DtRow, 3).toInt() > 0);
+    QVERIFY(s.grid.cell(StepTable::DtRow, 3).toInt() > 0);
 
     // Go to First Col: the robot walks back to step 1.
-    qobject_cast<QAbstractButton*>(w->widget(Control::cmdGoFirst))->click();
+    qobject_cast<QAbstractButton*>(w->widget(Control::GoToFirstStep))->click();
     QCOMPARE(s.grid.cursorCol(), 1);
     QTRY_COMPARE(line.position(0), 127);
 }
 
-void TestWindowWiring::portMenuNamesTheDevices()
+void tst_WindowWiring::portMenuNamesTheDevices()
 {
     open(true);
-    QAction* comm1 = w->action(mnuComm(1));
+    QAction* comm1 = w->action(portItem(1));
     QVERIFY(comm1->text().startsWith(u"Comm1\t"_qs));
     QVERIFY(comm1->text().contains(u"simulated"_qs));
     QVERIFY(!comm1->statusTip().isEmpty());
-    QVERIFY(w->action(Control::mnuCommSim)->text().startsWith(u"Simulated line"_qs));
+    QVERIFY(w->action(Control::PortSimulated)->text().startsWith(u"Simulated line"_qs));
 
     // Choosing the simulated line item.
-    w->action(Control::mnuCommSim)->trigger();
-    QVERIFY(w->action(Control::mnuCommSim)->isChecked());
-    QVERIFY(!w->action(mnuComm(2))->isChecked());
+    w->action(Control::PortSimulated)->trigger();
+    QVERIFY(w->action(Control::PortSimulated)->isChecked());
+    QVERIFY(!w->action(portItem(2))->isChecked());
     QCOMPARE(w->statusText(), u"Com Port 0 successfully opened."_qs);
-    w->action(Control::mnuBaudrate_2400)->trigger();
-    QVERIFY(w->action(Control::mnuBaudrate_2400)->isChecked());
-    QVERIFY(!w->action(Control::mnuBaudrate_9600)->isChecked());
+    w->action(Control::Baud2400)->trigger();
+    QVERIFY(w->action(Control::Baud2400)->isChecked());
+    QVERIFY(!w->action(Control::Baud9600)->isChecked());
     QCOMPARE(w->session().config.baudRate, 2400);
 }
 
-void TestWindowWiring::closingRunsExit()
+void tst_WindowWiring::closingRunsExit()
 {
     open(false);
     fake.answerNext(Answer::Cancel);
@@ -359,13 +359,13 @@ void TestWindowWiring::closingRunsExit()
     QCOMPARE(fake.messages.last().text, u"Do you want to Quit?"_qs);
     QCOMPARE(fake.messages.last().defaultButton, Answer::Cancel);
     fake.answerNext(Answer::Ok);
-    w->action(Control::mnuExit)->trigger();
+    w->action(Control::Exit)->trigger();
     QVERIFY(!w->isVisible());
     delete w;
     w = nullptr;
 }
 
-void TestWindowWiring::closeDuringAnOperationWaitsForItsEnd()
+void tst_WindowWiring::closeDuringAnOperationWaitsForItsEnd()
 {
     test::FakeFrontend local;
     MainWindow::Options o;
@@ -383,7 +383,7 @@ void TestWindowWiring::closeDuringAnOperationWaitsForItsEnd()
     win->startUp();
     local.messages.clear();
     local.answerNext(Answer::Ok);
-    win->action(Control::mnuAbout)->trigger();
+    win->action(Control::About)->trigger();
     QVERIFY(refusedInside);
     QVERIFY(local.messages.isEmpty());
     // Once the operation has ended, the close goes through Exit.
@@ -393,5 +393,5 @@ void TestWindowWiring::closeDuringAnOperationWaitsForItsEnd()
     delete win;
 }
 
-QTEST_MAIN(TestWindowWiring)
+QTEST_MAIN(tst_WindowWiring)
 #include "tst_windowwiring.moc"

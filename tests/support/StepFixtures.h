@@ -13,35 +13,35 @@ namespace kavrel::test {
 // read back from any servo cell; odd steps are labelled "L<i>".
 inline void fillSteps(Session& s, int steps, int units = 1)
 {
-    SequenceGrid& g = s.grid;
+    StepTable& g = s.grid;
     g.setRowCount(4 + 8 * units);
     s.config.sscCount = static_cast<std::int16_t>(units);
     g.setColumnCount(steps + 2);
     for (int c = 1; c <= steps; ++c) {
-        g.setCell(SequenceGrid::HeaderRow, c,
-                  SequenceGrid::headerText(c, c % 2 ? QStringLiteral("L%1").arg(c) : QString()));
-        g.setCell(SequenceGrid::InRow, c, QStringLiteral("2"));
-        g.setCell(SequenceGrid::DtRow, c, QString::number(10 * c));
-        for (int r = SequenceGrid::FirstServoRow; r <= g.lastServoRow(); ++r)
+        g.setCell(StepTable::HeaderRow, c,
+                  StepTable::headerText(c, c % 2 ? QStringLiteral("L%1").arg(c) : QString()));
+        g.setCell(StepTable::InRow, c, QStringLiteral("2"));
+        g.setCell(StepTable::DtRow, c, QString::number(10 * c));
+        for (int r = StepTable::FirstServoRow; r <= g.lastServoRow(); ++r)
             g.setCell(r, c, QString::number(20 * c + r));
     }
     for (int r = 0; r < g.rowCount(); ++r)
         g.setCell(r, steps + 1, QString());
-    g.timeCalc();
+    g.recomputeTotalTimes();
     g.setCursor(1, 1);
     g.setSelection(1, g.lastServoRow(), 1, 1);
 }
 
 // Each step as "identity:label", identity read from the first servo row; a
 // step whose servo rows disagree shows "?".
-inline QStringList stepIds(const SequenceGrid& g)
+inline QStringList stepIds(const StepTable& g)
 {
     QStringList out;
     for (int c = 1; c <= g.stepCount(); ++c) {
         const int id =
-            (g.cell(SequenceGrid::FirstServoRow, c).toInt() - SequenceGrid::FirstServoRow) / 20;
+            (g.cell(StepTable::FirstServoRow, c).toInt() - StepTable::FirstServoRow) / 20;
         bool same = true;
-        for (int r = SequenceGrid::FirstServoRow; r <= g.lastServoRow(); ++r)
+        for (int r = StepTable::FirstServoRow; r <= g.lastServoRow(); ++r)
             same = same && g.cell(r, c) == QString::number(20 * id + r);
         out << (same ? QString::number(id) : QStringLiteral("?")) + u':' + g.label(c);
     }
@@ -50,29 +50,29 @@ inline QStringList stepIds(const SequenceGrid& g)
 
 // Everything a user sees of the table, headers compared by number and label
 // (a bare CR after the number is no difference).
-inline QString tableImage(const SequenceGrid& g)
+inline QString tableImage(const StepTable& g)
 {
     QString out = QString::number(g.columnCount()) + u'|';
     for (int c = 1; c < g.columnCount(); ++c) {
-        out += g.cell(SequenceGrid::HeaderRow, c).section(u'\r', 0, 0) + u'/' + g.label(c) + u'\t';
-        out += g.rangeText(SequenceGrid::InRow, c, g.lastServoRow(), c) + u'|';
+        out += g.cell(StepTable::HeaderRow, c).section(u'\r', 0, 0) + u'/' + g.label(c) + u'\t';
+        out += g.rangeText(StepTable::InRow, c, g.lastServoRow(), c) + u'|';
     }
     return out;
 }
 
 // The invariants every column command leaves: headers numbered after their
 // position, tT the running sum of dT, a blank trailing column.
-inline bool consistent(const SequenceGrid& g, QString* why = nullptr)
+inline bool consistent(const StepTable& g, QString* why = nullptr)
 {
     double sum = 0;
     for (int c = 1; c <= g.stepCount(); ++c) {
-        if (g.cell(SequenceGrid::HeaderRow, c).section(u'\r', 0, 0) != QString::number(c)) {
+        if (g.cell(StepTable::HeaderRow, c).section(u'\r', 0, 0) != QString::number(c)) {
             if (why)
                 *why = QStringLiteral("header %1").arg(c);
             return false;
         }
-        sum += g.cell(SequenceGrid::DtRow, c).toDouble();
-        if (qAbs(g.cell(SequenceGrid::TtRow, c).toDouble() - sum / 100.0) > 1e-9) {
+        sum += g.cell(StepTable::DtRow, c).toDouble();
+        if (qAbs(g.cell(StepTable::TtRow, c).toDouble() - sum / 100.0) > 1e-9) {
             if (why)
                 *why = QStringLiteral("tT %1").arg(c);
             return false;

@@ -1,9 +1,9 @@
-#include "serial/LinkController.h"
+#include "serial/RobotController.h"
 
 #include "core/Numbers.h"
 #include "core/Session.h"
 #include "core/StepBoxes.h"
-#include "core/VerifyInt.h"
+#include "core/InCodes.h"
 #include "edit/VerifyData.h"
 #include "serial/Clock.h"
 #include "serial/SerialPort.h"
@@ -42,19 +42,19 @@ void setColumnCells(TextTable& g, int col, int r1, const std::vector<QString>& c
 
 } // namespace
 
-LinkController::LinkController(Session& session, SerialPort& port, Clock& clock)
+RobotController::RobotController(Session& session, SerialPort& port, Clock& clock)
     : s_(session), port_(port), clock_(clock)
 {
 }
 
 // ---------------------------------------------------------------- line state
 
-void LinkController::setBaudRate(int baud)
+void RobotController::setBaudRate(int baud)
 {
     operation([&] {
         const int rate = baud == 2400 ? 2400 : 9600;
-        s_.ui.controls.setChecked(Control::mnuBaudrate_2400, rate == 2400);
-        s_.ui.controls.setChecked(Control::mnuBaudrate_9600, rate == 9600);
+        s_.ui.controls.setChecked(Control::Baud2400, rate == 2400);
+        s_.ui.controls.setChecked(Control::Baud9600, rate == 9600);
         if (rate == 2400)
             s_.status(QStringLiteral(
                 "Baudrate set to 2400. Warning:SSC won't respond if set to 9600 baud."));
@@ -63,14 +63,14 @@ void LinkController::setBaudRate(int baud)
     });
 }
 
-void LinkController::setCommPort(int n)
+void RobotController::setCommPort(int n)
 {
     operation([&] {
         if (port_.isOpen())
             port_.close();
         for (int i = 1; i <= 4; ++i)
-            s_.ui.controls.setChecked(mnuComm(i), i == n);
-        s_.ui.controls.setChecked(Control::mnuCommSim, n == kSimulatedPort);
+            s_.ui.controls.setChecked(portItem(i), i == n);
+        s_.ui.controls.setChecked(Control::PortSimulated, n == kSimulatedPort);
         s_.config.commPort = static_cast<std::int16_t>(n);
         watch_.reset();
         if (port_.open(n, LineSettings{s_.config.baudRate})) {
@@ -81,8 +81,8 @@ void LinkController::setCommPort(int n)
         }
         const QString reason = port_.errorString();
         for (int i = 1; i <= 4; ++i)
-            s_.ui.controls.setChecked(mnuComm(i), false);
-        s_.ui.controls.setChecked(Control::mnuCommSim, false);
+            s_.ui.controls.setChecked(portItem(i), false);
+        s_.ui.controls.setChecked(Control::PortSimulated, false);
         selectOffLine();
         MessageBoxes::Message m;
         m.title = QStringLiteral("Com Port Problem");
@@ -94,7 +94,7 @@ void LinkController::setCommPort(int n)
     });
 }
 
-void LinkController::sendServo(int servo, int position)
+void RobotController::sendServo(int servo, int position)
 {
     operation([&] {
         if (failed_ || !port_.isOpen() || servo < 0 || servo > 255)
@@ -120,7 +120,7 @@ void LinkController::sendServo(int servo, int position)
 
 // ------------------------------------------------------------------ failures
 
-void LinkController::portFailed(const QString& reason)
+void RobotController::portFailed(const QString& reason)
 {
     if (failed_)
         return;
@@ -129,7 +129,7 @@ void LinkController::portFailed(const QString& reason)
     port_.close();
 }
 
-void LinkController::stopSending(const QString& text)
+void RobotController::stopSending(const QString& text)
 {
     if (failed_)
         return;
@@ -142,7 +142,7 @@ void LinkController::stopSending(const QString& text)
         finishFailure();
 }
 
-bool LinkController::writeChecked(const QByteArray& bytes)
+bool RobotController::writeChecked(const QByteArray& bytes)
 {
     if (failed_ || !port_.isOpen())
         return false;
@@ -159,7 +159,7 @@ bool LinkController::writeChecked(const QByteArray& bytes)
     return true;
 }
 
-bool LinkController::waitUntilSent(const std::function<void(std::int64_t)>& progress)
+bool RobotController::waitUntilSent(const std::function<void(std::int64_t)>& progress)
 {
     if (failed_)
         return false;
@@ -190,7 +190,7 @@ bool LinkController::waitUntilSent(const std::function<void(std::int64_t)>& prog
     }
 }
 
-void LinkController::finishFailure()
+void RobotController::finishFailure()
 {
     failed_ = false;
     const QString reason = failure_;
@@ -199,8 +199,8 @@ void LinkController::finishFailure()
     stopText_.clear();
     watch_.reset();
     for (int i = 1; i <= 4; ++i)
-        s_.ui.controls.setChecked(mnuComm(i), false);
-    s_.ui.controls.setChecked(Control::mnuCommSim, false);
+        s_.ui.controls.setChecked(portItem(i), false);
+    s_.ui.controls.setChecked(Control::PortSimulated, false);
     s_.ui.progress.setProgress(0);
     // With the port closed the Off Line switch only resets the controls.
     selectOffLine();
@@ -216,7 +216,7 @@ void LinkController::finishFailure()
     s_.status(text);
 }
 
-void LinkController::poke()
+void RobotController::poke()
 {
     if (pokeIfAutomatic)
         pokeIfAutomatic();
@@ -224,22 +224,22 @@ void LinkController::poke()
 
 // ------------------------------------------------------------- the switches
 
-void LinkController::setModeChecks(bool onLine)
+void RobotController::setModeChecks(bool onLine)
 {
     onLine_ = onLine;
-    s_.ui.controls.setChecked(Control::optOnLine, onLine);
-    s_.ui.controls.setChecked(Control::optOffLine, !onLine);
+    s_.ui.controls.setChecked(Control::OnLineOption, onLine);
+    s_.ui.controls.setChecked(Control::OffLineOption, !onLine);
 }
 
-void LinkController::setPlayEnabled(bool enabled)
+void RobotController::setPlayEnabled(bool enabled)
 {
     for (const Control c :
-         {Control::cmdPlayOne, Control::cmdPlay, Control::mnuPlay, Control::mnuPlayOne})
+         {Control::PlaySelectionButton, Control::PlayAllButton, Control::PlayAllItem, Control::PlaySelectionItem})
         s_.ui.controls.setEnabled(c, enabled);
-    s_.ui.controls.setEnabled(Control::mnuPasteOvr, !enabled);
+    s_.ui.controls.setEnabled(Control::PasteOverwriting, !enabled);
 }
 
-void LinkController::selectOnLine()
+void RobotController::selectOnLine()
 {
     operation([&] {
         setModeChecks(true);
@@ -247,7 +247,7 @@ void LinkController::selectOnLine()
     });
 }
 
-void LinkController::selectOffLine()
+void RobotController::selectOffLine()
 {
     operation([&] {
         setModeChecks(false);
@@ -255,9 +255,9 @@ void LinkController::selectOffLine()
     });
 }
 
-void LinkController::onLineSwitch()
+void RobotController::onLineSwitch()
 {
-    SequenceGrid& g = s_.grid;
+    StepTable& g = s_.grid;
     if (!port_.isOpen()) {
         s_.status(QStringLiteral("Error! Comm port not opened."));
         selectOffLine();
@@ -269,7 +269,7 @@ void LinkController::onLineSwitch()
     }
     const int t = g.trailingColumn();
     const int n = g.lastServoRow();
-    for (int r = SequenceGrid::FirstServoRow; r <= n && !failed_; ++r) {
+    for (int r = StepTable::FirstServoRow; r <= n && !failed_; ++r) {
         const int home = s_.config.limited(r, s_.config.finalHome[at(r)]);
         g.setCell(r, t, QString::number(home));
         sendServo(r - 4, home);
@@ -278,35 +278,35 @@ void LinkController::onLineSwitch()
         moveNow(t, 1);
     {
         TableUpdate batch(g);
-        for (int r = SequenceGrid::HeaderRow; r <= n; ++r)
+        for (int r = StepTable::HeaderRow; r <= n; ++r)
             g.setCell(r, t, QString());
     }
     if (failed_)
         return;
     setPlayEnabled(true);
     s_.status(QStringLiteral("Online operation enabled."));
-    verifyInt(s_);
-    g.timeCalc();
-    g.setCursor(SequenceGrid::InRow, 1);
-    g.setSelection(SequenceGrid::InRow, SequenceGrid::InRow, 1, 1);
+    normaliseInCodes(s_);
+    g.recomputeTotalTimes();
+    g.setCursor(StepTable::InRow, 1);
+    g.setSelection(StepTable::InRow, StepTable::InRow, 1, 1);
     s_.currentColumn = 1;
     stepboxes::colChanged(s_);
 }
 
-void LinkController::offLineSwitch()
+void RobotController::offLineSwitch()
 {
-    SequenceGrid& g = s_.grid;
+    StepTable& g = s_.grid;
     const TextTable::Selection selection = g.selection();
     setPlayEnabled(false);
     for (int i = 1; i <= 3; ++i)
-        s_.ui.controls.setEnabled(mnuInterp(i), true);
+        s_.ui.controls.setEnabled(interpolationItem(i), true);
     if (port_.isOpen() && !failed_) {
         s_.offLineHoming = true;
         const int c = s_.currentColumn;
         const int n = g.lastServoRow();
-        const std::vector<QString> copy = columnCells(g, c, SequenceGrid::InRow, n);
+        const std::vector<QString> copy = columnCells(g, c, StepTable::InRow, n);
         goHome();
-        setColumnCells(g, c, SequenceGrid::InRow, copy);
+        setColumnCells(g, c, StepTable::InRow, copy);
         g.setSelection(selection);
         if (!failed_)
             s_.status(QStringLiteral(
@@ -315,26 +315,26 @@ void LinkController::offLineSwitch()
     s_.offLineHoming = false;
 }
 
-void LinkController::modeOptionKeyDown(int keyCode)
+void RobotController::modeOptionKeyDown(int keyCode)
 {
     if (keyCode == kEnterKey)
-        s_.ui.controls.setFocus(Control::Grid1);
+        s_.ui.controls.setFocus(Control::StepGrid);
 }
 
 // ------------------------------------------------------------------- moves
 
-bool LinkController::moving() const
+bool RobotController::moving() const
 {
     return onLine_ || s_.offLineHoming;
 }
 
-void LinkController::moveNow(int startCol, int finalCol)
+void RobotController::moveNow(int startCol, int finalCol)
 {
     operation([&] {
         if (moving() && !failed_) {
-            SequenceGrid& g = s_.grid;
+            StepTable& g = s_.grid;
             const int n = g.lastServoRow();
-            g.setSelection(SequenceGrid::InRow, n, finalCol, finalCol);
+            g.setSelection(StepTable::InRow, n, finalCol, finalCol);
 
             struct Servo
             {
@@ -348,7 +348,7 @@ void LinkController::moveNow(int startCol, int finalCol)
             std::vector<Servo> servos;
             const int level = std::clamp(s_.speedLevel, 1, RobotConfig::Levels);
             double T = 0;
-            for (int r = SequenceGrid::FirstServoRow; r <= n; ++r) {
+            for (int r = StepTable::FirstServoRow; r <= n; ++r) {
                 const int p0 = num::cellInt(g.cell(r, startCol));
                 const int p1 = num::cellInt(g.cell(r, finalCol));
                 if (p0 == p1)
@@ -397,12 +397,12 @@ void LinkController::moveNow(int startCol, int finalCol)
     });
 }
 
-void LinkController::currentColAtualize(int target)
+void RobotController::walkTo(int target)
 {
     operation([&] {
         if (!onLine_ || target == s_.currentColumn)
             return;
-        SequenceGrid& g = s_.grid;
+        StepTable& g = s_.grid;
         const int row = g.cursorRow();
         const int n = std::abs(target - s_.currentColumn);
         const int dir = target > s_.currentColumn ? 1 : -1;
@@ -418,10 +418,10 @@ void LinkController::currentColAtualize(int target)
 
 // ------------------------------------------------------------ home, refresh
 
-void LinkController::goHome()
+void RobotController::goHome()
 {
     operation([&] {
-        SequenceGrid& g = s_.grid;
+        StepTable& g = s_.grid;
         const RobotConfig& cfg = s_.config;
         const int row = g.cursorRow();
         const int c = s_.currentColumn;
@@ -429,7 +429,7 @@ void LinkController::goHome()
         const int cursorCol = g.cursorCol();
 
         bool atHome = true;
-        for (int r = SequenceGrid::FirstServoRow; r <= n && atHome; ++r)
+        for (int r = StepTable::FirstServoRow; r <= n && atHome; ++r)
             atHome = g.cell(r, cursorCol) == QString::number(cfg.finalHome[at(r)]);
         if (atHome) {
             refreshRobot();
@@ -441,10 +441,10 @@ void LinkController::goHome()
         }
 
         const int t = g.trailingColumn();
-        const std::vector<QString> before = columnCells(g, c, SequenceGrid::FirstServoRow, n);
+        const std::vector<QString> before = columnCells(g, c, StepTable::FirstServoRow, n);
         {
             TableUpdate batch(g);
-            for (int r = SequenceGrid::FirstServoRow; r <= n; ++r) {
+            for (int r = StepTable::FirstServoRow; r <= n; ++r) {
                 const int mid = cfg.intermediateHome[at(r)];
                 g.setCell(r, t, mid > 0 ? QString::number(cfg.limited(r, mid)) : g.cell(r, c));
             }
@@ -453,18 +453,18 @@ void LinkController::goHome()
         if (!failed_) {
             {
                 TableUpdate batch(g);
-                for (int r = SequenceGrid::FirstServoRow; r <= n; ++r)
+                for (int r = StepTable::FirstServoRow; r <= n; ++r)
                     g.setCell(r, c, QString::number(cfg.limited(r, cfg.finalHome[at(r)])));
             }
             moveNow(t, c);
         }
         {
             TableUpdate batch(g);
-            for (int r = SequenceGrid::FirstServoRow; r <= n; ++r)
+            for (int r = StepTable::FirstServoRow; r <= n; ++r)
                 g.setCell(r, t, QString());
             // A homing the port broke off leaves the step as it was.
             if (failed_)
-                setColumnCells(g, c, SequenceGrid::FirstServoRow, before);
+                setColumnCells(g, c, StepTable::FirstServoRow, before);
         }
         g.setCursorCol(s_.currentColumn);
         g.setSelectionCols(s_.currentColumn, s_.currentColumn);
@@ -472,21 +472,21 @@ void LinkController::goHome()
     });
 }
 
-void LinkController::homeServosClicked()
+void RobotController::homeServosClicked()
 {
     operation([&] { goHome(); });
-    s_.ui.controls.setFocus(Control::Grid1);
+    s_.ui.controls.setFocus(Control::StepGrid);
 }
 
-void LinkController::refreshRobot()
+void RobotController::refreshRobot()
 {
     operation([&] {
-        SequenceGrid& g = s_.grid;
+        StepTable& g = s_.grid;
         if (!port_.isOpen()) {
             s_.status(QStringLiteral("Error! Comm port not opened."));
         } else if (onLine_) {
             const int col = g.cursorCol();
-            for (int r = SequenceGrid::FirstServoRow; r <= g.lastServoRow() && !failed_; ++r)
+            for (int r = StepTable::FirstServoRow; r <= g.lastServoRow() && !failed_; ++r)
                 sendServo(r - 4, num::cellInt(g.cell(r, col)));
             if (!failed_)
                 s_.status(QStringLiteral("Servos positions were refreshed."));

@@ -17,7 +17,7 @@ using namespace kavrel;
 
 // Paste Link in the window, with a clipboard that offers a peer's link and
 // the peer served in this process over the real local socket.
-class TestLinkWindow : public QObject
+class tst_CommandLinkWindow : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -39,7 +39,7 @@ private:
     MainWindow* w = nullptr;
 };
 
-void TestLinkWindow::init()
+void tst_CommandLinkWindow::init()
 {
     fake = {};
     QVERIFY(folder.isValid() && runtime.isValid());
@@ -49,14 +49,14 @@ void TestLinkWindow::init()
     clipboard.setLinkedText(u"Command"_qs, peer->linkInfo());
 }
 
-void TestLinkWindow::cleanup()
+void tst_CommandLinkWindow::cleanup()
 {
     delete w;
     w = nullptr;
     peer.reset();
 }
 
-void TestLinkWindow::open()
+void tst_CommandLinkWindow::open()
 {
     MainWindow::Options o;
     o.boxes = &fake;
@@ -69,19 +69,19 @@ void TestLinkWindow::open()
     QVERIFY(QTest::qWaitForWindowExposed(w));
 }
 
-void TestLinkWindow::openEditMenu()
+void tst_CommandLinkWindow::openEditMenu()
 {
     for (QAction* a : w->menuBar()->actions())
         if (a->text() == u"&Edit"_qs)
             Q_EMIT a->menu()->aboutToShow();
 }
 
-void TestLinkWindow::pasteLinkConversation()
+void tst_CommandLinkWindow::pasteLinkConversation()
 {
     open();
     QSignalSpy poked(peer.get(), &LinkPeer::poked);
-    QAction* paste = w->action(Control::mnuPasteLink);
-    QAction* end = w->action(Control::cmdEndDDE);
+    QAction* paste = w->action(Control::PasteLink);
+    QAction* end = w->action(Control::EndLink);
     openEditMenu();
     QVERIFY(paste->isEnabled());
     QVERIFY(!end->isEnabled());
@@ -91,7 +91,7 @@ void TestLinkWindow::pasteLinkConversation()
              u"DDE Conversation Iniciated. Topic: sheet|[robot]S1 ;Item: R1C1:R9C1"_qs);
     QVERIFY(w->dragPanel()->isHidden());
     QCOMPARE(w->layoutGeometry().gridLeft, 0);
-    QCOMPARE(w->action(Control::mnuUndo)->text(), u"&Undo Grid Till Paste Link"_qs);
+    QCOMPARE(w->action(Control::Undo)->text(), u"&Undo Grid Till Paste Link"_qs);
     QTRY_COMPARE(poked.size(), 1);
     QVERIFY(poked[0][0].toString().startsWith(u"Command\r"_qs));
     openEditMenu();
@@ -121,11 +121,11 @@ void TestLinkWindow::pasteLinkConversation()
     QVERIFY(!end->isEnabled());
 }
 
-void TestLinkWindow::peerThatVanishes()
+void tst_CommandLinkWindow::peerThatVanishes()
 {
     open();
     openEditMenu();
-    w->action(Control::mnuPasteLink)->trigger();
+    w->action(Control::PasteLink)->trigger();
     QVERIFY2(w->dragPanel()->isHidden(), qPrintable(w->statusText()));
     QTRY_COMPARE(peer->conversations(), 1);
     peer.reset();
@@ -134,18 +134,18 @@ void TestLinkWindow::peerThatVanishes()
     QCOMPARE(w->layoutGeometry().gridLeft, MainLayout::DesignGridLeft);
 }
 
-void TestLinkWindow::pasteLinkWithoutPeer()
+void tst_CommandLinkWindow::pasteLinkWithoutPeer()
 {
     peer.reset();
     open();
     const QString before = w->session().grid.rangeText(1, 0, 11, 3);
     openEditMenu();
-    w->action(Control::mnuPasteLink)->trigger();
+    w->action(Control::PasteLink)->trigger();
     QVERIFY(
         w->statusText().startsWith(u"DDE Conversation not iniciated. Topic: sheet|[robot]S1"_qs));
     QVERIFY(!w->dragPanel()->isHidden());
     QCOMPARE(w->session().grid.rangeText(1, 0, 11, 3), before);
 }
 
-QTEST_MAIN(TestLinkWindow)
-#include "tst_linkwindow.moc"
+QTEST_MAIN(tst_CommandLinkWindow)
+#include "tst_commandlinkwindow.moc"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "remote/DdeClient.h"
+#include "remote/LinkTransport.h"
 #include "remote/LinkProtocol.h"
 
 #include <QPointer>
@@ -19,13 +19,13 @@ namespace kavrel {
 // (linkproto::MaxLineBytes); a peer that disconnects, refuses, or sends
 // anything the protocol does not allow ends the conversation: the state goes
 // to None and `failed` is called once.
-class LocalDdeClient : public DdeClient
+class LocalLinkTransport : public LinkTransport
 {
 public:
     static constexpr int ConnectTimeoutMs = 2000;
 
-    LocalDdeClient();
-    ~LocalDdeClient() override;
+    LocalLinkTransport();
+    ~LocalLinkTransport() override;
 
     void setTarget(const QString& topic, const QString& item) override;
     bool setState(State s) override;

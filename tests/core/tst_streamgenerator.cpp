@@ -1,4 +1,4 @@
-#include "core/SeqGen.h"
+#include "core/StreamGenerator.h"
 #include "core/Session.h"
 #include "core/WorkTable.h"
 #include "support/FakeFrontend.h"
@@ -359,7 +359,7 @@ QList<Block> blocks(int count)
 
 } // namespace
 
-class tst_SeqGen : public QObject
+class tst_StreamGenerator : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -379,7 +379,7 @@ private Q_SLOTS:
     void literalModelCases();
 };
 
-void tst_SeqGen::string2ArrayReadsCells()
+void tst_StreamGenerator::string2ArrayReadsCells()
 {
     WorkTable t;
     // Cells: empty, decimal, rows past the block, columns past n.
@@ -397,7 +397,7 @@ void tst_SeqGen::string2ArrayReadsCells()
     QCOMPARE(t.at(2, 11), 0.0f); // row 12 ("99") is past the block
 }
 
-void tst_SeqGen::string2ArrayRefusesText()
+void tst_StreamGenerator::string2ArrayRefusesText()
 {
     WorkTable t;
     QString error;
@@ -407,7 +407,7 @@ void tst_SeqGen::string2ArrayRefusesText()
     QVERIFY(!string2Array(QStringLiteral("2\r-5"), 1, 1, t));
 }
 
-void tst_SeqGen::streams_data()
+void tst_StreamGenerator::streams_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("n");
@@ -486,7 +486,7 @@ void tst_SeqGen::streams_data()
         commands({{1, 53}, {0, 120}, {1, 60}}));
 }
 
-void tst_SeqGen::streams()
+void tst_StreamGenerator::streams()
 {
     QFETCH(QString, text);
     QFETCH(int, n);
@@ -499,7 +499,7 @@ void tst_SeqGen::streams()
     QCOMPARE(stream->toHex(' '), expected.toHex(' '));
 }
 
-void tst_SeqGen::baudScalesTicks()
+void tst_StreamGenerator::baudScalesTicks()
 {
     // dT 10: 8 Ticks at 2400 baud, 32 at 9600; a pause is all holds.
     const QString pause = blockText({first(), col("2", "10", {100})});
@@ -511,7 +511,7 @@ void tst_SeqGen::baudScalesTicks()
     QCOMPARE(s96.right(3), commands({{0, 200}}));
 }
 
-void tst_SeqGen::codeThreeStaysInsideItsPoses_data()
+void tst_StreamGenerator::codeThreeStaysInsideItsPoses_data()
 {
     QTest::addColumn<QList<int>>("poses");
     QTest::newRow("returns to its start") << QList<int>{100, 120, 100};
@@ -521,7 +521,7 @@ void tst_SeqGen::codeThreeStaysInsideItsPoses_data()
     QTest::newRow("downwards") << QList<int>{200, 60, 30};
 }
 
-void tst_SeqGen::codeThreeStaysInsideItsPoses()
+void tst_StreamGenerator::codeThreeStaysInsideItsPoses()
 {
     QFETCH(QList<int>, poses);
     const QString text =
@@ -544,7 +544,7 @@ void tst_SeqGen::codeThreeStaysInsideItsPoses()
     QVERIFY(stream->contains(commands({{0, poses[1]}})));
 }
 
-void tst_SeqGen::refusals_data()
+void tst_StreamGenerator::refusals_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("reason");
@@ -556,7 +556,7 @@ void tst_SeqGen::refusals_data()
         << blockText({first(), col("2", "99999999999", {120})}) << QStringLiteral("too long");
 }
 
-void tst_SeqGen::refusals()
+void tst_StreamGenerator::refusals()
 {
     QFETCH(QString, text);
     QFETCH(QString, reason);
@@ -565,34 +565,34 @@ void tst_SeqGen::refusals()
     QVERIFY2(error.contains(reason), qPrintable(error));
 }
 
-void tst_SeqGen::sessionForm()
+void tst_StreamGenerator::sessionForm()
 {
     test::FakeFrontend fake;
     Session s(fake.frontend());
     s.config.baudRate = 2400;
     s.motionStream = QByteArray("old");
     const QString text = blockText({first(), col("2", "10", {120})});
-    QVERIFY(seqGen(s, text, 2));
+    QVERIFY(generateStream(s, text, 2));
     QCOMPARE(s.motionStream.size(), 24);
     QCOMPARE(fake.progressHistory, QList<int>{0});
     s.config.baudRate = 9600;
-    QVERIFY(seqGen(s, text, 2));
+    QVERIFY(generateStream(s, text, 2));
     QCOMPARE(s.motionStream.size(), 32 * 3);
 
     QString error;
-    QVERIFY(!seqGen(s, blockText({first(), col("2", "abc", {120})}), 2, &error));
+    QVERIFY(!generateStream(s, blockText({first(), col("2", "abc", {120})}), 2, &error));
     QVERIFY(s.motionStream.isEmpty());
     QVERIFY(!error.isEmpty());
 }
 
-void tst_SeqGen::matchesLiteralModel_data()
+void tst_StreamGenerator::matchesLiteralModel_data()
 {
     QTest::addColumn<int>("baud");
     QTest::newRow("2400 baud") << 2400;
     QTest::newRow("9600 baud") << 9600;
 }
 
-void tst_SeqGen::matchesLiteralModel()
+void tst_StreamGenerator::matchesLiteralModel()
 {
     QFETCH(int, baud);
     const QList<ref::Block> blocks = ref::blocks(400);
@@ -616,7 +616,7 @@ void tst_SeqGen::matchesLiteralModel()
     QVERIFY(clamped > 0);
 }
 
-void tst_SeqGen::literalModelCases_data()
+void tst_StreamGenerator::literalModelCases_data()
 {
     QTest::addColumn<QList<StepColumn>>("cols");
     QTest::addColumn<int>("baud");
@@ -634,7 +634,7 @@ void tst_SeqGen::literalModelCases_data()
         << QList<StepColumn>{first(), col("69", "2", {120, 60, 40})} << 2400 << false;
 }
 
-void tst_SeqGen::literalModelCases()
+void tst_StreamGenerator::literalModelCases()
 {
     QFETCH(QList<StepColumn>, cols);
     QFETCH(int, baud);
@@ -648,5 +648,5 @@ void tst_SeqGen::literalModelCases()
     QCOMPARE(stream->toHex(' '), expected.toHex(' '));
 }
 
-QTEST_GUILESS_MAIN(tst_SeqGen)
-#include "tst_seqgen.moc"
+QTEST_GUILESS_MAIN(tst_StreamGenerator)
+#include "tst_streamgenerator.moc"

@@ -1,4 +1,4 @@
-#include "core/SequenceGrid.h"
+#include "core/StepTable.h"
 
 #include "core/Numbers.h"
 
@@ -6,7 +6,7 @@
 
 namespace kavrel {
 
-SequenceGrid::SequenceGrid() : TextTable(12, 3)
+StepTable::StepTable() : TextTable(12, 3)
 {
     setCell(InRow, 0, QStringLiteral("In"));
     setCell(DtRow, 0, QStringLiteral("dT"));
@@ -21,21 +21,21 @@ SequenceGrid::SequenceGrid() : TextTable(12, 3)
     setSelection(1, 11, 1, 1);
 }
 
-QString SequenceGrid::label(int col) const
+QString StepTable::label(int col) const
 {
     const QString& h = cell(HeaderRow, col);
     const qsizetype cr = h.indexOf(u'\r');
     return cr < 0 ? QString() : h.mid(cr + 1);
 }
 
-QString SequenceGrid::headerText(int col, const QString& label)
+QString StepTable::headerText(int col, const QString& label)
 {
     if (label.isEmpty())
         return QString::number(col);
     return QString::number(col) + u'\r' + label;
 }
 
-void SequenceGrid::timeCalc()
+void StepTable::recomputeTotalTimes()
 {
     TableUpdate batch(*this);
     // The running sum is kept in whole hundredths, which a double holds
@@ -52,14 +52,14 @@ void SequenceGrid::timeCalc()
     }
 }
 
-void SequenceGrid::headToCol3(int strt, int nd)
+void StepTable::parkLabels(int strt, int nd)
 {
     TableUpdate batch(*this);
     for (int i = strt; i <= nd; ++i)
         setCell(TtRow, i, label(i));
 }
 
-void SequenceGrid::col3ToHead(int strt, int nd)
+void StepTable::restoreLabels(int strt, int nd)
 {
     TableUpdate batch(*this);
     for (int i = strt; i <= nd; ++i)

@@ -1,4 +1,4 @@
-#include "core/CorrectSelection.h"
+#include "core/PrepareSelection.h"
 #include "core/Session.h"
 #include "support/FakeFrontend.h"
 #include "support/StepBlock.h"
@@ -10,7 +10,7 @@ using namespace kavrel;
 namespace {
 
 // A link that only reports its mode.
-class ModeLink : public LinkControl
+class ModeLink : public RobotControl
 {
 public:
     explicit ModeLink(bool online) : online_(online) {}
@@ -21,7 +21,7 @@ public:
     void setCommPort(int) override {}
     void refreshRobot() override {}
     void sendServo(int, int) override {}
-    void currentColAtualize(int) override {}
+    void walkTo(int) override {}
     void moveNow(int, int) override {}
 
 private:
@@ -30,7 +30,7 @@ private:
 
 } // namespace
 
-class tst_CorrectSelection : public QObject
+class tst_PrepareSelection : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -38,7 +38,7 @@ private Q_SLOTS:
     void adjusts();
 };
 
-void tst_CorrectSelection::adjusts_data()
+void tst_PrepareSelection::adjusts_data()
 {
     QTest::addColumn<QString>("codes");
     QTest::addColumn<bool>("online");
@@ -80,7 +80,7 @@ void tst_CorrectSelection::adjusts_data()
         << plain << false << 1 << 5 << 7 << true << 5 << 6 << QString();
 }
 
-void tst_CorrectSelection::adjusts()
+void tst_PrepareSelection::adjusts()
 {
     QFETCH(QString, codes);
     QFETCH(bool, online);
@@ -95,13 +95,13 @@ void tst_CorrectSelection::adjusts()
     test::FakeFrontend fake;
     Session s(fake.frontend());
     s.config.operationMode = OperationMode::Advanced;
-    ModeLink link(online);
-    s.setLink(&link);
+    ModeLink robot(online);
+    s.setRobot(&robot);
     test::setSteps(s.grid, codes.split(u','));
     s.grid.setCursor(7, cursorCol);
     s.grid.setSelection(5, 6, selStart, selEnd);
 
-    QCOMPARE(correctSelection(s), ok);
+    QCOMPARE(prepareSelection(s), ok);
     QCOMPARE(fake.statusText, status);
     QCOMPARE(s.grid.selection().startCol, expStart);
     QCOMPARE(s.grid.selection().endCol, expEnd);
@@ -113,5 +113,5 @@ void tst_CorrectSelection::adjusts()
     }
 }
 
-QTEST_GUILESS_MAIN(tst_CorrectSelection)
-#include "tst_correctselection.moc"
+QTEST_GUILESS_MAIN(tst_PrepareSelection)
+#include "tst_prepareselection.moc"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "remote/DdeClient.h"
+#include "remote/LinkTransport.h"
 #include "remote/LinkBlock.h"
 #include "remote/LinkInfo.h"
 
@@ -11,7 +11,7 @@
 
 namespace kavrel {
 
-class LinkController;
+class RobotController;
 class Playback;
 class Session;
 
@@ -27,10 +27,10 @@ class Session;
 // arrives while one runs (the window pumps paint events during moves) waits
 // in a queue, and `textWaiting` tells the window to flush it once the
 // operation has ended.
-class DdeLink
+class CommandLink
 {
 public:
-    using State = DdeClient::State;
+    using State = LinkTransport::State;
 
     static QString initialText()
     {
@@ -41,10 +41,10 @@ public:
     static constexpr std::size_t MaxPending = 1024;
 
     // Sets the link's pokeIfAutomatic hook for the whole life of this object.
-    DdeLink(Session& session, DdeClient& client, LinkController& link, Playback& playback);
-    ~DdeLink();
-    DdeLink(const DdeLink&) = delete;
-    DdeLink& operator=(const DdeLink&) = delete;
+    CommandLink(Session& session, LinkTransport& client, RobotController& link, Playback& playback);
+    ~CommandLink();
+    CommandLink(const CommandLink&) = delete;
+    CommandLink& operator=(const CommandLink&) = delete;
 
     State state() const { return client_.state(); }
     bool isAutomatic() const { return state() == State::Automatic; }
@@ -89,8 +89,8 @@ private:
     std::optional<int> linkValue(int row, const QString& text, QStringList& bad) const;
 
     Session& s_;
-    DdeClient& client_;
-    LinkController& link_;
+    LinkTransport& client_;
+    RobotController& link_;
     Playback& playback_;
     LinkBlock block_;
     LinkTarget target_;

@@ -1,4 +1,4 @@
-#include "core/SequenceGrid.h"
+#include "core/StepTable.h"
 #include "core/TableObserver.h"
 
 #include <QTest>
@@ -6,7 +6,7 @@
 using namespace kavrel;
 
 // The step table: selection text, grow and shrink, times, label parking.
-class tst_SequenceGrid : public QObject
+class tst_StepTable : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -15,8 +15,8 @@ private Q_SLOTS:
     void selectionTextWrite_data();
     void selectionTextWrite();
     void growAndShrink();
-    void timeCalc_data();
-    void timeCalc();
+    void recomputeTotalTimes_data();
+    void recomputeTotalTimes();
     void parkAndRestore();
     void thirtyTwoUnits();
     void batchedNotification();
@@ -30,9 +30,9 @@ QString S(const char* s)
 }
 
 // A grid of `steps` steps, cell text "r<row>c<col>" in rows 1..last.
-SequenceGrid filled(int steps)
+StepTable filled(int steps)
 {
-    SequenceGrid g;
+    StepTable g;
     g.setColumnCount(steps + 2);
     for (int c = 1; c <= steps; ++c)
         for (int r = 1; r <= g.lastServoRow(); ++r)
@@ -42,9 +42,9 @@ SequenceGrid filled(int steps)
 
 } // namespace
 
-void tst_SequenceGrid::freshGrid()
+void tst_StepTable::freshGrid()
 {
-    const SequenceGrid g;
+    const StepTable g;
     QCOMPARE(g.rowCount(), 12);
     QCOMPARE(g.columnCount(), 3);
     QCOMPARE(g.stepCount(), 1);
@@ -61,9 +61,9 @@ void tst_SequenceGrid::freshGrid()
         QCOMPARE(g.cell(r, 2), QString());
 }
 
-void tst_SequenceGrid::selectionTextRead()
+void tst_StepTable::selectionTextRead()
 {
-    SequenceGrid g = filled(2);
+    StepTable g = filled(2);
     g.setSelection(1, 11, 1, 2);
     const QString t = g.selectionText();
     QCOMPARE(t.count(u'\r'), 10);
@@ -81,7 +81,7 @@ void tst_SequenceGrid::selectionTextRead()
     QCOMPARE(g.cursorRow(), 7);
 }
 
-void tst_SequenceGrid::selectionTextWrite_data()
+void tst_StepTable::selectionTextWrite_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("rowsAfter"); // rows 1..3 of columns 1..4, TAB-joined
@@ -109,11 +109,11 @@ void tst_SequenceGrid::selectionTextWrite_data()
                        S("r3c1\tr3c2\tr3c3\tr3c4")};
 }
 
-void tst_SequenceGrid::selectionTextWrite()
+void tst_StepTable::selectionTextWrite()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, rowsAfter);
-    SequenceGrid g = filled(5);
+    StepTable g = filled(5);
     g.setSelection(1, 3, 1, 4);
     g.setSelectionText(text);
     QCOMPARE(g.rangeText(1, 1, 3, 4).split(u'\r'), rowsAfter);
@@ -123,9 +123,9 @@ void tst_SequenceGrid::selectionTextWrite()
     QCOMPARE(g.cell(0, 1), S("1"));
 }
 
-void tst_SequenceGrid::growAndShrink()
+void tst_StepTable::growAndShrink()
 {
-    SequenceGrid g = filled(3);
+    StepTable g = filled(3);
     g.setCursor(5, 4);
     g.setSelection(1, 11, 2, 4);
     g.setColumnCount(3);
@@ -151,7 +151,7 @@ void tst_SequenceGrid::growAndShrink()
     QCOMPARE(g.cell(-1, 0), QString());
 }
 
-void tst_SequenceGrid::timeCalc_data()
+void tst_StepTable::recomputeTotalTimes_data()
 {
     QTest::addColumn<QStringList>("dts");
     QTest::addColumn<QStringList>("times");
@@ -181,38 +181,38 @@ void tst_SequenceGrid::timeCalc_data()
     QTest::newRow("a hundred steps of 1 end at 1") << ones << onesTimes;
 }
 
-void tst_SequenceGrid::timeCalc()
+void tst_StepTable::recomputeTotalTimes()
 {
     QFETCH(QStringList, dts);
     QFETCH(QStringList, times);
-    SequenceGrid g;
+    StepTable g;
     const int n = static_cast<int>(dts.size());
     g.setColumnCount(n + 2);
     for (int i = 0; i < n; ++i)
-        g.setCell(SequenceGrid::DtRow, i + 1, dts[i]);
-    g.setCell(SequenceGrid::TtRow, n + 1, S("stale"));
+        g.setCell(StepTable::DtRow, i + 1, dts[i]);
+    g.setCell(StepTable::TtRow, n + 1, S("stale"));
     g.setCursor(6, 1);
-    g.timeCalc();
+    g.recomputeTotalTimes();
     for (int i = 0; i < n; ++i)
-        QCOMPARE(g.cell(SequenceGrid::TtRow, i + 1), times[i]);
-    QCOMPARE(g.cell(SequenceGrid::TtRow, n + 1), S("stale")); // trailing column untouched
+        QCOMPARE(g.cell(StepTable::TtRow, i + 1), times[i]);
+    QCOMPARE(g.cell(StepTable::TtRow, n + 1), S("stale")); // trailing column untouched
     QCOMPARE(g.cursorRow(), 6);
     QCOMPARE(g.cursorCol(), 1);
 }
 
-void tst_SequenceGrid::parkAndRestore()
+void tst_StepTable::parkAndRestore()
 {
-    SequenceGrid g;
+    StepTable g;
     g.setColumnCount(6);
     g.setCell(0, 1, S("1"));
     g.setCell(0, 2, S("2\rwave"));
     g.setCell(0, 3, S("3\r")); // bare CR
     g.setCell(0, 4, S("9\rold number\rsecond CR"));
     g.setCursor(5, 2);
-    g.headToCol3(1, 4);
+    g.parkLabels(1, 4);
     QCOMPARE(g.rangeText(3, 1, 3, 4), S("\twave\t\told number\rsecond CR"));
     QCOMPARE(g.cell(0, 2), S("2\rwave")); // headers unchanged while parked
-    g.col3ToHead(1, 4);
+    g.restoreLabels(1, 4);
     QCOMPARE(g.cell(0, 1), S("1"));
     QCOMPARE(g.cell(0, 2), S("2\rwave"));
     QCOMPARE(g.cell(0, 3), S("3"));
@@ -220,17 +220,17 @@ void tst_SequenceGrid::parkAndRestore()
     QCOMPARE(g.label(4), S("old number\rsecond CR"));
     QCOMPARE(g.cursorRow(), 5);
     QCOMPARE(g.cursorCol(), 2);
-    QCOMPARE(SequenceGrid::headerText(7, QString()), S("7"));
-    QCOMPARE(SequenceGrid::headerText(7, S("x")), S("7\rx"));
+    QCOMPARE(StepTable::headerText(7, QString()), S("7"));
+    QCOMPARE(StepTable::headerText(7, S("x")), S("7\rx"));
 }
 
-void tst_SequenceGrid::thirtyTwoUnits()
+void tst_StepTable::thirtyTwoUnits()
 {
-    SequenceGrid g;
-    g.setRowCount(SequenceGrid::MaxRows);
+    StepTable g;
+    g.setRowCount(StepTable::MaxRows);
     QCOMPARE(g.units(), 32);
     QCOMPARE(g.lastServoRow(), 259);
-    const int servo = g.lastServoRow() - SequenceGrid::FirstServoRow;
+    const int servo = g.lastServoRow() - StepTable::FirstServoRow;
     QCOMPARE(servo % 8, 7);
     QCOMPARE(servo / 8, 31);
     g.setSelection(1, 259, 1, 1);
@@ -255,9 +255,9 @@ struct CountingObserver : TableObserver
 
 } // namespace
 
-void tst_SequenceGrid::batchedNotification()
+void tst_StepTable::batchedNotification()
 {
-    SequenceGrid g;
+    StepTable g;
     g.setColumnCount(12);
     CountingObserver o;
     g.setObserver(&o);
@@ -265,7 +265,7 @@ void tst_SequenceGrid::batchedNotification()
         g.setCell(2, c, S("10"));
     QCOMPARE(o.cells, 10);
     o.cells = 0;
-    g.timeCalc();
+    g.recomputeTotalTimes();
     QCOMPARE(o.cells, 1);
     QCOMPARE(o.r1, 3);
     QCOMPARE(o.c1, 1);
@@ -273,5 +273,5 @@ void tst_SequenceGrid::batchedNotification()
     g.setObserver(nullptr);
 }
 
-QTEST_GUILESS_MAIN(tst_SequenceGrid)
-#include "tst_sequencegrid.moc"
+QTEST_GUILESS_MAIN(tst_StepTable)
+#include "tst_steptable.moc"

@@ -1,4 +1,4 @@
-#include "support/LinkRig.h"
+#include "support/RobotRig.h"
 
 #include <QTest>
 #include <algorithm>
@@ -17,19 +17,19 @@ QByteArray cmd(int servo, int pos)
 
 bool playEnabled(const FakeFrontend& ui)
 {
-    return ui.isEnabled(Control::cmdPlay, false) && ui.isEnabled(Control::cmdPlayOne, false) &&
-           ui.isEnabled(Control::mnuPlay, false) && ui.isEnabled(Control::mnuPlayOne, false);
+    return ui.isEnabled(Control::PlayAllButton, false) && ui.isEnabled(Control::PlaySelectionButton, false) &&
+           ui.isEnabled(Control::PlayAllItem, false) && ui.isEnabled(Control::PlaySelectionItem, false);
 }
 
 bool playDisabled(const FakeFrontend& ui)
 {
-    return !ui.isEnabled(Control::cmdPlay) && !ui.isEnabled(Control::cmdPlayOne) &&
-           !ui.isEnabled(Control::mnuPlay) && !ui.isEnabled(Control::mnuPlayOne);
+    return !ui.isEnabled(Control::PlayAllButton) && !ui.isEnabled(Control::PlaySelectionButton) &&
+           !ui.isEnabled(Control::PlayAllItem) && !ui.isEnabled(Control::PlaySelectionItem);
 }
 
 } // namespace
 
-class tst_LinkController : public QObject
+class tst_RobotController : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -63,7 +63,7 @@ private Q_SLOTS:
     void portFailureWhileHoming();
 };
 
-void tst_LinkController::setBaudRate_data()
+void tst_RobotController::setBaudRate_data()
 {
     QTest::addColumn<int>("baud");
     QTest::addColumn<bool>("open");
@@ -75,19 +75,19 @@ void tst_LinkController::setBaudRate_data()
     QTest::newRow("9600 keeps the status line") << 9600 << true << QStringLiteral("before");
 }
 
-void tst_LinkController::setBaudRate()
+void tst_RobotController::setBaudRate()
 {
     QFETCH(int, baud);
     QFETCH(bool, open);
     QFETCH(QString, status);
-    LinkRig rig;
+    RobotRig rig;
     if (open)
-        rig.link.setCommPort(1);
+        rig.robot.setCommPort(1);
     const int opens = rig.port.opens;
     rig.s.status(QStringLiteral("before"));
-    rig.link.setBaudRate(baud);
-    QCOMPARE(rig.ui.isChecked(Control::mnuBaudrate_2400), baud == 2400);
-    QCOMPARE(rig.ui.isChecked(Control::mnuBaudrate_9600), baud == 9600);
+    rig.robot.setBaudRate(baud);
+    QCOMPARE(rig.ui.isChecked(Control::Baud2400), baud == 2400);
+    QCOMPARE(rig.ui.isChecked(Control::Baud9600), baud == 9600);
     QCOMPARE(rig.ui.statusText, status);
     QCOMPARE(rig.s.config.baudRate, baud);
     QCOMPARE(rig.port.settings().text(), QString::number(baud) + QStringLiteral(",N,8,1"));
@@ -95,48 +95,48 @@ void tst_LinkController::setBaudRate()
     QCOMPARE(rig.port.opens, opens); // an open port changes rate without reopening
 }
 
-void tst_LinkController::setCommPortOpensAndReopens()
+void tst_RobotController::setCommPortOpensAndReopens()
 {
-    LinkRig rig;
-    rig.link.setBaudRate(2400);
-    rig.link.setCommPort(3);
+    RobotRig rig;
+    rig.robot.setBaudRate(2400);
+    rig.robot.setCommPort(3);
     QVERIFY(rig.port.isOpen());
     QCOMPARE(rig.port.openPort, 3);
     QCOMPARE(rig.port.settings().baud, 2400);
     QCOMPARE(rig.ui.statusText, QStringLiteral("Com Port 3 successfully opened."));
     for (int i = 1; i <= 4; ++i)
-        QCOMPARE(rig.ui.isChecked(mnuComm(i)), i == 3);
-    QVERIFY(!rig.ui.isChecked(Control::mnuCommSim));
+        QCOMPARE(rig.ui.isChecked(portItem(i)), i == 3);
+    QVERIFY(!rig.ui.isChecked(Control::PortSimulated));
     QCOMPARE(rig.s.config.commPort, 3);
 
     rig.s.status(QString());
-    rig.link.setCommPort(3);
+    rig.robot.setCommPort(3);
     QCOMPARE(rig.port.closes, 1);
     QCOMPARE(rig.port.opens, 2);
     QCOMPARE(rig.ui.statusText, QStringLiteral("Com Port 3 successfully opened."));
 
-    rig.link.setCommPort(0);
-    QVERIFY(rig.ui.isChecked(Control::mnuCommSim));
+    rig.robot.setCommPort(0);
+    QVERIFY(rig.ui.isChecked(Control::PortSimulated));
     for (int i = 1; i <= 4; ++i)
-        QVERIFY(!rig.ui.isChecked(mnuComm(i)));
+        QVERIFY(!rig.ui.isChecked(portItem(i)));
     QCOMPARE(rig.ui.statusText, QStringLiteral("Com Port 0 successfully opened."));
     QVERIFY(rig.ui.messages.isEmpty());
 }
 
-void tst_LinkController::setCommPortFailure()
+void tst_RobotController::setCommPortFailure()
 {
-    LinkRig rig;
+    RobotRig rig;
     rig.goOnLine(2);
     rig.port.failingPorts = {4};
     const QString cells = rig.allCells();
-    rig.link.setCommPort(4);
+    rig.robot.setCommPort(4);
 
     QVERIFY(!rig.port.isOpen());
     for (int i = 1; i <= 4; ++i)
-        QVERIFY(!rig.ui.isChecked(mnuComm(i)));
-    QVERIFY(!rig.link.isOnLine());
-    QVERIFY(rig.ui.isChecked(Control::optOffLine));
-    QVERIFY(!rig.ui.isChecked(Control::optOnLine));
+        QVERIFY(!rig.ui.isChecked(portItem(i)));
+    QVERIFY(!rig.robot.isOnLine());
+    QVERIFY(rig.ui.isChecked(Control::OffLineOption));
+    QVERIFY(!rig.ui.isChecked(Control::OnLineOption));
     QVERIFY(playDisabled(rig.ui));
     QCOMPARE(rig.s.config.commPort, 4);
     QCOMPARE(rig.ui.messages.size(), 1);
@@ -151,7 +151,7 @@ void tst_LinkController::setCommPortFailure()
     QCOMPARE(rig.allCells(), cells);
 }
 
-void tst_LinkController::sendServoBytes_data()
+void tst_RobotController::sendServoBytes_data()
 {
     QTest::addColumn<int>("servo");
     QTest::addColumn<int>("position");
@@ -163,38 +163,38 @@ void tst_LinkController::sendServoBytes_data()
     QTest::newRow("below 0 goes out as 0") << 3 << -4 << cmd(3, 0);
 }
 
-void tst_LinkController::sendServoBytes()
+void tst_RobotController::sendServoBytes()
 {
     QFETCH(int, servo);
     QFETCH(int, position);
     QFETCH(QByteArray, bytes);
-    LinkRig rig;
-    rig.link.sendServo(servo, position); // closed: nothing, no failure
+    RobotRig rig;
+    rig.robot.sendServo(servo, position); // closed: nothing, no failure
     QVERIFY(rig.port.writes.isEmpty());
-    rig.link.setCommPort(1);
-    rig.link.sendServo(servo, position);
+    rig.robot.setCommPort(1);
+    rig.robot.sendServo(servo, position);
     QCOMPARE(rig.port.writes.size(), 1);
     QCOMPARE(rig.port.writes.first().bytes, bytes);
 }
 
-void tst_LinkController::onLineNeedsOpenPort()
+void tst_RobotController::onLineNeedsOpenPort()
 {
-    LinkRig rig;
-    rig.link.selectOnLine();
-    QVERIFY(!rig.link.isOnLine());
-    QVERIFY(rig.ui.isChecked(Control::optOffLine));
+    RobotRig rig;
+    rig.robot.selectOnLine();
+    QVERIFY(!rig.robot.isOnLine());
+    QVERIFY(rig.ui.isChecked(Control::OffLineOption));
     QCOMPARE(rig.ui.statusText, QStringLiteral("Error! Comm port not opened."));
     QVERIFY(playDisabled(rig.ui));
     QVERIFY(rig.port.writes.isEmpty());
 }
 
-void tst_LinkController::onLineRefusesBadTable()
+void tst_RobotController::onLineRefusesBadTable()
 {
-    LinkRig rig;
+    RobotRig rig;
     rig.setSteps({QStringLiteral("127"), QStringLiteral("100 1x0")});
-    rig.link.setCommPort(1);
-    rig.link.selectOnLine();
-    QVERIFY(!rig.link.isOnLine());
+    rig.robot.setCommPort(1);
+    rig.robot.selectOnLine();
+    QVERIFY(!rig.robot.isOnLine());
     QCOMPARE(rig.ui.messages.size(), 1);
     QCOMPARE(rig.ui.messages.first().title, QStringLiteral("Wrong Entry"));
     // The failing cell stays selected for correction (the homing that follows
@@ -208,23 +208,23 @@ void tst_LinkController::onLineRefusesBadTable()
     QCOMPARE(rig.s.grid.cell(5, 2), QStringLiteral("1x0"));
 }
 
-void tst_LinkController::onLineHomesThenMovesToStep1()
+void tst_RobotController::onLineHomesThenMovesToStep1()
 {
-    LinkRig rig;
+    RobotRig rig;
     RobotConfig& cfg = rig.s.config;
     cfg.finalHome.fill(127);
     cfg.finalHome[4] = 300; // above the upper limit: sent as 250
     cfg.upperLimit[4] = 250;
     cfg.finalHome[5] = 90;
     rig.setSteps({QStringLiteral("250 90 127 127 127 127 127 140"), QStringLiteral("1 2 3")});
-    rig.s.grid.setCell(SequenceGrid::DtRow, 2, QStringLiteral("55"));
-    rig.s.grid.setCell(SequenceGrid::InRow, 2, QStringLiteral("1")); // Easy operation: 2
+    rig.s.grid.setCell(StepTable::DtRow, 2, QStringLiteral("55"));
+    rig.s.grid.setCell(StepTable::InRow, 2, QStringLiteral("1")); // Easy operation: 2
     rig.s.currentColumn = 2;
-    rig.link.setCommPort(1);
+    rig.robot.setCommPort(1);
     rig.port.clearRecord();
-    rig.link.selectOnLine();
+    rig.robot.selectOnLine();
 
-    QVERIFY(rig.link.isOnLine());
+    QVERIFY(rig.robot.isOnLine());
     const auto cmds = rig.port.commands();
     // Step 3 of the switch: one jump per servo to its limited home.
     QList<QPair<int, int>> homes;
@@ -237,16 +237,16 @@ void tst_LinkController::onLineHomesThenMovesToStep1()
     QVERIFY(cmds.size() > 9);
     QCOMPARE(cmds.last(), qMakePair(7, 140));
 
-    const SequenceGrid& g = rig.s.grid;
+    const StepTable& g = rig.s.grid;
     for (int r = 0; r <= g.lastServoRow(); ++r)
         QVERIFY2(g.cell(r, g.trailingColumn()).isEmpty(), qPrintable(QString::number(r)));
     QVERIFY(playEnabled(rig.ui));
-    QVERIFY(!rig.ui.isEnabled(Control::mnuPasteOvr));
-    QVERIFY(rig.ui.isChecked(Control::optOnLine));
-    QVERIFY(!rig.ui.isChecked(Control::optOffLine));
+    QVERIFY(!rig.ui.isEnabled(Control::PasteOverwriting));
+    QVERIFY(rig.ui.isChecked(Control::OnLineOption));
+    QVERIFY(!rig.ui.isChecked(Control::OffLineOption));
     QCOMPARE(rig.ui.statusText, QStringLiteral("Online operation enabled."));
-    QCOMPARE(g.cell(SequenceGrid::TtRow, 2), QStringLiteral("1.55"));
-    QCOMPARE(g.cell(SequenceGrid::InRow, 2), QStringLiteral("2"));
+    QCOMPARE(g.cell(StepTable::TtRow, 2), QStringLiteral("1.55"));
+    QCOMPARE(g.cell(StepTable::InRow, 2), QStringLiteral("2"));
     QCOMPARE(g.cursorRow(), 1);
     QCOMPARE(g.cursorCol(), 1);
     QCOMPARE(g.selection().startCol, 1);
@@ -256,16 +256,16 @@ void tst_LinkController::onLineHomesThenMovesToStep1()
     QVERIFY(rig.ui.pumps > 0);
 }
 
-void tst_LinkController::moveFollowsProfile()
+void tst_RobotController::moveFollowsProfile()
 {
-    LinkRig rig;
+    RobotRig rig;
     rig.setSteps({QStringLiteral("127 127 10 127"), QStringLiteral("200 127 0 127")});
     rig.s.speedLevel = 2;
     rig.goOnLine();
     const double v = rig.s.config.velocityAt(4, 2);
     const double T = 1.5 * 73 * v / 17000;
     const double start = rig.clock.peek();
-    rig.link.moveNow(1, 2);
+    rig.robot.moveNow(1, 2);
 
     const struct
     {
@@ -283,7 +283,7 @@ void tst_LinkController::moveFollowsProfile()
             const int x = quint8(w.bytes[2]);
             QVERIFY2(x != last || x == m.p1, "a command without a change of position");
             // The position of the moment read just before the write.
-            const double t = std::min(w.time - LinkRig::Step - start, T);
+            const double t = std::min(w.time - RobotRig::Step - start, T);
             const int expected =
                 static_cast<int>(num::roundHalfEven(m.p0 + a2 * t * t + a3 * t * t * t));
             if (count < std::abs(m.p1 - m.p0) && x != m.p1)
@@ -305,50 +305,50 @@ void tst_LinkController::moveFollowsProfile()
     QCOMPARE(rig.pokes, 1);
 }
 
-void tst_LinkController::moveBetweenEqualColumns()
+void tst_RobotController::moveBetweenEqualColumns()
 {
-    LinkRig rig;
+    RobotRig rig;
     rig.setSteps({QStringLiteral("50"), QStringLiteral("50"), QStringLiteral("50")});
     rig.goOnLine();
     rig.s.status(QStringLiteral("something"));
-    rig.link.moveNow(1, 3);
+    rig.robot.moveNow(1, 3);
     QVERIFY(rig.port.writes.isEmpty());
     QCOMPARE(rig.s.currentColumn, 3);
     QCOMPARE(rig.ui.statusText, QString());
     QCOMPARE(rig.pokes, 1);
 }
 
-void tst_LinkController::moveOffLineSendsNothing()
+void tst_RobotController::moveOffLineSendsNothing()
 {
-    LinkRig rig;
+    RobotRig rig;
     rig.setSteps({QStringLiteral("50"), QStringLiteral("60")});
-    rig.link.setCommPort(1);
+    rig.robot.setCommPort(1);
     rig.port.clearRecord();
     rig.s.status(QStringLiteral("kept"));
-    rig.link.moveNow(1, 2);
+    rig.robot.moveNow(1, 2);
     QVERIFY(rig.port.writes.isEmpty());
     QCOMPARE(rig.s.currentColumn, 1);
     QCOMPARE(rig.ui.statusText, QStringLiteral("kept"));
     QCOMPARE(rig.pokes, 1);
-    rig.link.currentColAtualize(2); // Off Line: no walk either
+    rig.robot.walkTo(2); // Off Line: no walk either
     QVERIFY(rig.port.writes.isEmpty());
     QVERIFY(rig.ui.progressHistory.isEmpty());
 }
 
-void tst_LinkController::walkPassesEveryColumn()
+void tst_RobotController::walkPassesEveryColumn()
 {
-    LinkRig rig;
+    RobotRig rig;
     QStringList steps;
     for (int c = 1; c <= 8; ++c)
         steps << QString::number(10 * c);
     rig.setSteps(steps);
     rig.goOnLine();
-    rig.link.currentColAtualize(2);
+    rig.robot.walkTo(2);
     rig.port.clearRecord();
     rig.ui.progressHistory.clear();
     rig.pokes = 0;
     rig.s.grid.setCursor(7, 7);
-    rig.link.currentColAtualize(7);
+    rig.robot.walkTo(7);
 
     QCOMPARE(rig.ui.progressHistory, (QList<int>{20, 40, 60, 80, 100, 0}));
     // Five moves (one poke each); servo 0 climbs through every pose between.
@@ -369,25 +369,25 @@ void tst_LinkController::walkPassesEveryColumn()
     QCOMPARE(rig.s.grid.selection().startCol, 7);
 
     rig.port.clearRecord();
-    rig.link.currentColAtualize(7); // already there
+    rig.robot.walkTo(7); // already there
     QVERIFY(rig.port.writes.isEmpty());
 }
 
-void tst_LinkController::offLineHomesAndKeepsTable()
+void tst_RobotController::offLineHomesAndKeepsTable()
 {
-    LinkRig rig;
+    RobotRig rig;
     rig.s.config.finalHome.fill(100);
     rig.s.config.finalHome[6] = 10;
     rig.s.config.lowerLimit[6] = 20; // homed to the nearer limit
     rig.setSteps({QStringLiteral("127"), QStringLiteral("200 180 60")});
     rig.goOnLine();
-    rig.link.currentColAtualize(2);
+    rig.robot.walkTo(2);
     rig.s.grid.setSelection(5, 6, 2, 2);
     const QString cells = rig.allCells();
     rig.port.clearRecord();
 
-    rig.link.selectOffLine();
-    QVERIFY(!rig.link.isOnLine());
+    rig.robot.selectOffLine();
+    QVERIFY(!rig.robot.isOnLine());
     QVERIFY(!rig.s.offLineHoming);
     QCOMPARE(rig.allCells(), cells);
     QCOMPARE(rig.s.grid.selection().startRow, 5);
@@ -396,28 +396,28 @@ void tst_LinkController::offLineHomesAndKeepsTable()
     QCOMPARE(rig.ui.statusText,
              QStringLiteral("Offline operatio is now enabled. You may edit the sequence freely."));
     QVERIFY(playDisabled(rig.ui));
-    QVERIFY(rig.ui.isEnabled(Control::mnuPasteOvr, false));
+    QVERIFY(rig.ui.isEnabled(Control::PasteOverwriting, false));
     for (int i = 1; i <= 3; ++i)
-        QVERIFY(rig.ui.isEnabled(mnuInterp(i), false));
+        QVERIFY(rig.ui.isEnabled(interpolationItem(i), false));
 }
 
-void tst_LinkController::offLineWithClosedPort()
+void tst_RobotController::offLineWithClosedPort()
 {
-    LinkRig rig;
+    RobotRig rig;
     rig.setSteps({QStringLiteral("127"), QStringLiteral("200")});
     rig.s.currentColumn = 2;
     rig.s.status(QStringLiteral("kept"));
     const QString cells = rig.allCells();
-    rig.link.selectOffLine();
+    rig.robot.selectOffLine();
     QCOMPARE(rig.allCells(), cells);
     QCOMPARE(rig.s.currentColumn, 2);
     QCOMPARE(rig.ui.statusText, QStringLiteral("kept"));
     QVERIFY(playDisabled(rig.ui));
-    QVERIFY(rig.ui.isEnabled(Control::mnuPasteOvr, false));
+    QVERIFY(rig.ui.isEnabled(Control::PasteOverwriting, false));
     QVERIFY(rig.port.writes.isEmpty());
 }
 
-void tst_LinkController::goHome_data()
+void tst_RobotController::goHome_data()
 {
     // Servos 0..3 in use of unit 1 (others equal everywhere). Columns:
     // intermediate homes, final homes, the pose of the current step, and the
@@ -434,12 +434,12 @@ void tst_LinkController::goHome_data()
         << QList<int>{0, 255, 0, 0} << QList<int>{100, 100, 2, 100} << QList<int>{200, 230, 60, 30};
 }
 
-void tst_LinkController::goHome()
+void tst_RobotController::goHome()
 {
     QFETCH(QList<int>, mid);
     QFETCH(QList<int>, home);
     QFETCH(QList<int>, phase1);
-    LinkRig rig;
+    RobotRig rig;
     RobotConfig& cfg = rig.s.config;
     cfg.finalHome.fill(127);
     for (int i = 0; i < 4; ++i) {
@@ -450,11 +450,11 @@ void tst_LinkController::goHome()
     cfg.lowerLimit[6] = 20;
     rig.setSteps({QStringLiteral("127"), QStringLiteral("200 150 60 30 127")});
     rig.goOnLine();
-    rig.link.currentColAtualize(2);
+    rig.robot.walkTo(2);
     rig.port.clearRecord();
     rig.s.grid.setCursorRow(6);
 
-    rig.link.goHome();
+    rig.robot.goHome();
 
     // Phase 1 ends where the table's trailing column said; track each servo's
     // path and check that the servos without an intermediate home stood still
@@ -471,7 +471,7 @@ void tst_LinkController::goHome()
         expectedHome << cfg.limited(4 + k, home[k]);
     QCOMPARE(rig.lastPositions(4), expectedHome);
 
-    const SequenceGrid& g = rig.s.grid;
+    const StepTable& g = rig.s.grid;
     QCOMPARE(rig.s.currentColumn, 2);
     for (int k = 0; k < 4; ++k)
         QCOMPARE(g.cell(4 + k, 2).toInt(), expectedHome[k]);
@@ -482,14 +482,14 @@ void tst_LinkController::goHome()
     QCOMPARE(g.selection().startCol, 2);
 }
 
-void tst_LinkController::goHomeAlreadyAtHome()
+void tst_RobotController::goHomeAlreadyAtHome()
 {
-    LinkRig rig;
+    RobotRig rig;
     rig.s.config.finalHome.fill(127);
     rig.setSteps({QStringLiteral("127"), QStringLiteral("60")});
     rig.goOnLine();
     rig.s.grid.setCursorRow(5);
-    rig.link.goHome();
+    rig.robot.goHome();
     // Refresh: one command per servo, the table's values.
     QCOMPARE(rig.port.commands().size(), 8);
     QCOMPARE(rig.ui.statusText,
@@ -500,25 +500,25 @@ void tst_LinkController::goHomeAlreadyAtHome()
     // homing runs (nothing to move) and rewrites the cell.
     rig.s.grid.setCell(4, 1, QStringLiteral("0127"));
     rig.port.clearRecord();
-    rig.link.goHome();
+    rig.robot.goHome();
     QVERIFY(rig.port.commands().isEmpty());
     QCOMPARE(rig.ui.statusText, QString());
     QCOMPARE(rig.s.grid.cell(4, 1), QStringLiteral("127"));
 }
 
-void tst_LinkController::homeButtonFocusesTable()
+void tst_RobotController::homeButtonFocusesTable()
 {
-    LinkRig rig;
-    rig.link.homeServosClicked();
-    QCOMPARE(rig.ui.focus, std::optional<Control>(Control::Grid1));
+    RobotRig rig;
+    rig.robot.homeServosClicked();
+    QCOMPARE(rig.ui.focus, std::optional<Control>(Control::StepGrid));
     rig.ui.focus.reset();
-    rig.link.modeOptionKeyDown(65);
+    rig.robot.modeOptionKeyDown(65);
     QVERIFY(!rig.ui.focus);
-    rig.link.modeOptionKeyDown(13);
-    QCOMPARE(rig.ui.focus, std::optional<Control>(Control::Grid1));
+    rig.robot.modeOptionKeyDown(13);
+    QCOMPARE(rig.ui.focus, std::optional<Control>(Control::StepGrid));
 }
 
-void tst_LinkController::refreshRobot_data()
+void tst_RobotController::refreshRobot_data()
 {
     QTest::addColumn<bool>("open");
     QTest::addColumn<bool>("onLine");
@@ -532,13 +532,13 @@ void tst_LinkController::refreshRobot_data()
         << true << false << QStringLiteral("Servos positions refreshed to Home.") << 16;
 }
 
-void tst_LinkController::refreshRobot()
+void tst_RobotController::refreshRobot()
 {
     QFETCH(bool, open);
     QFETCH(bool, onLine);
     QFETCH(QString, status);
     QFETCH(int, commands);
-    LinkRig rig;
+    RobotRig rig;
     rig.s.grid.setRowCount(4 + 16);
     rig.s.config.sscCount = 2;
     rig.s.config.finalHome.fill(127);
@@ -548,10 +548,10 @@ void tst_LinkController::refreshRobot()
     if (open && onLine)
         rig.goOnLine();
     else if (open)
-        rig.link.setCommPort(1);
+        rig.robot.setCommPort(1);
     rig.port.clearRecord();
     rig.pokes = 0;
-    rig.link.refreshRobot();
+    rig.robot.refreshRobot();
     QCOMPARE(rig.ui.statusText, status);
     const auto cmds = rig.port.commands();
     QCOMPARE(cmds.size(), commands);
@@ -563,7 +563,7 @@ void tst_LinkController::refreshRobot()
     QCOMPARE(rig.pokes, open ? 1 : 1);
 }
 
-void tst_LinkController::portFailureDuringMove_data()
+void tst_RobotController::portFailureDuringMove_data()
 {
     QTest::addColumn<int>("how");
     QTest::newRow("write refused") << 0;
@@ -571,16 +571,16 @@ void tst_LinkController::portFailureDuringMove_data()
     QTest::newRow("output stops leaving") << 2;
 }
 
-void tst_LinkController::portFailureDuringMove()
+void tst_RobotController::portFailureDuringMove()
 {
     QFETCH(int, how);
-    LinkRig rig;
+    RobotRig rig;
     rig.setSteps({QStringLiteral("0"), QStringLiteral("250"), QStringLiteral("0")});
     rig.s.speedLevel = 1; // a long move
     rig.goOnLine();
     rig.clock.advance(1.0); // the line has sent everything
     QCOMPARE(rig.port.pendingOutput(), 0);
-    rig.link.setDrainMargin(0.05);
+    rig.robot.setDrainMargin(0.05);
     switch (how) {
     case 0:
         rig.port.refuseWritesAfter = 10;
@@ -595,14 +595,14 @@ void tst_LinkController::portFailureDuringMove()
     const QString cells = rig.allCells();
     rig.s.grid.setCursor(4, 3);
     const double t0 = rig.clock.peek();
-    rig.link.currentColAtualize(3);
+    rig.robot.walkTo(3);
 
     QVERIFY(!rig.port.isOpen());
-    QVERIFY(!rig.link.isOnLine());
-    QVERIFY(rig.ui.isChecked(Control::optOffLine));
+    QVERIFY(!rig.robot.isOnLine());
+    QVERIFY(rig.ui.isChecked(Control::OffLineOption));
     QVERIFY(playDisabled(rig.ui));
     for (int i = 1; i <= 4; ++i)
-        QVERIFY(!rig.ui.isChecked(mnuComm(i)));
+        QVERIFY(!rig.ui.isChecked(portItem(i)));
     QVERIFY2(rig.ui.statusText.startsWith(QStringLiteral("Sending stopped: Com Port 2 failed")),
              qPrintable(rig.ui.statusText));
     QVERIFY(rig.ui.statusText.endsWith(QStringLiteral("choose a Comm Port to reconnect.")));
@@ -618,37 +618,37 @@ void tst_LinkController::portFailureDuringMove()
     // The program carries on Off Line; choosing the port again reconnects.
     rig.port.refuseWritesAfter = rig.port.brokenPendingAfter = -1;
     rig.port.stalled = false;
-    rig.link.setCommPort(2);
-    rig.link.selectOnLine();
-    QVERIFY(rig.link.isOnLine());
+    rig.robot.setCommPort(2);
+    rig.robot.selectOnLine();
+    QVERIFY(rig.robot.isOnLine());
 }
 
-void tst_LinkController::portFailureWhileHoming()
+void tst_RobotController::portFailureWhileHoming()
 {
-    LinkRig rig;
+    RobotRig rig;
     rig.s.config.finalHome.fill(127);
     rig.s.config.intermediateHome[4] = 20;
     rig.setSteps({QStringLiteral("127"), QStringLiteral("250")});
     rig.goOnLine();
-    rig.link.currentColAtualize(2);
+    rig.robot.walkTo(2);
     const QString cells = rig.allCells();
     rig.port.refuseWritesAfter = rig.port.writes.size() + 5;
 
-    rig.link.homeServosClicked(); // an On Line homing that changes column 2 when it succeeds
+    rig.robot.homeServosClicked(); // an On Line homing that changes column 2 when it succeeds
     QCOMPARE(rig.allCells(), cells);
-    QVERIFY(!rig.link.isOnLine());
+    QVERIFY(!rig.robot.isOnLine());
     QVERIFY(rig.ui.statusText.startsWith(QStringLiteral("Sending stopped")));
 
     rig.port.refuseWritesAfter = -1;
-    rig.link.setCommPort(2);
-    rig.link.selectOnLine();
-    rig.link.currentColAtualize(2);
+    rig.robot.setCommPort(2);
+    rig.robot.selectOnLine();
+    rig.robot.walkTo(2);
     rig.port.refuseWritesAfter = rig.port.writes.size() + 5;
-    rig.link.selectOffLine();
+    rig.robot.selectOffLine();
     QCOMPARE(rig.allCells(), cells);
     QVERIFY(!rig.s.offLineHoming);
     QVERIFY(rig.ui.statusText.startsWith(QStringLiteral("Sending stopped")));
 }
 
-QTEST_GUILESS_MAIN(tst_LinkController)
-#include "tst_linkcontroller.moc"
+QTEST_GUILESS_MAIN(tst_RobotController)
+#include "tst_robotcontroller.moc"

@@ -1,5 +1,5 @@
 #include "core/Session.h"
-#include "core/VerifyInt.h"
+#include "core/InCodes.h"
 #include "support/FakeFrontend.h"
 #include "support/StepBlock.h"
 
@@ -7,7 +7,7 @@
 
 using namespace kavrel;
 
-class tst_VerifyInt : public QObject
+class tst_InCodes : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -15,7 +15,7 @@ private Q_SLOTS:
     void normalises();
 };
 
-void tst_VerifyInt::normalises_data()
+void tst_InCodes::normalises_data()
 {
     QTest::addColumn<bool>("easy");
     QTest::addColumn<QString>("before");
@@ -32,7 +32,7 @@ void tst_VerifyInt::normalises_data()
     row("easy: every code 2", true, "3,0,1,69,", "2,2,2,2,2");
 }
 
-void tst_VerifyInt::normalises()
+void tst_InCodes::normalises()
 {
     QFETCH(bool, easy);
     QFETCH(QString, before);
@@ -42,12 +42,12 @@ void tst_VerifyInt::normalises()
     s.config.operationMode = easy ? OperationMode::Easy : OperationMode::Advanced;
     test::setSteps(s.grid, before.split(u','));
     s.grid.setCursor(5, 2);
-    verifyInt(s);
+    normaliseInCodes(s);
     QCOMPARE(test::inRow(s.grid).join(u','), after);
     QCOMPARE(s.grid.cursorRow(), 5);
     QCOMPARE(s.grid.cursorCol(), 2);
-    QVERIFY(s.grid.cell(SequenceGrid::InRow, s.grid.trailingColumn()).isEmpty());
+    QVERIFY(s.grid.cell(StepTable::InRow, s.grid.trailingColumn()).isEmpty());
 }
 
-QTEST_GUILESS_MAIN(tst_VerifyInt)
-#include "tst_verifyint.moc"
+QTEST_GUILESS_MAIN(tst_InCodes)
+#include "tst_incodes.moc"

@@ -1,4 +1,4 @@
-#include "core/SeqGen.h"
+#include "core/StreamGenerator.h"
 
 #include "core/Numbers.h"
 #include "core/Session.h"
@@ -460,7 +460,7 @@ std::optional<QByteArray> buildMotionStream(QStringView text, int n, int units, 
     return builder.take();
 }
 
-bool seqGen(Session& s, QStringView text, int n, QString* error)
+bool generateStream(Session& s, QStringView text, int n, QString* error)
 {
     s.motionStream.clear();
     auto stream = buildMotionStream(text, n, s.config.sscCount, s.config.baudRate, error);

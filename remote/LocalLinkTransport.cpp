@@ -1,4 +1,4 @@
-#include "remote/LocalDdeClient.h"
+#include "remote/LocalLinkTransport.h"
 
 #include "remote/LocalEndpoint.h"
 
@@ -9,21 +9,21 @@ namespace kavrel {
 
 using linkproto::Message;
 
-LocalDdeClient::LocalDdeClient() = default;
+LocalLinkTransport::LocalLinkTransport() = default;
 
-LocalDdeClient::~LocalDdeClient()
+LocalLinkTransport::~LocalLinkTransport()
 {
     failed = nullptr;
     textArrived = nullptr;
     close();
 }
 
-bool LocalDdeClient::connected() const
+bool LocalLinkTransport::connected() const
 {
     return socket_ && socket_->state() == QLocalSocket::ConnectedState;
 }
 
-void LocalDdeClient::setTarget(const QString& topic, const QString& item)
+void LocalLinkTransport::setTarget(const QString& topic, const QString& item)
 {
     if (topic == topic_ && item == item_)
         return;
@@ -32,7 +32,7 @@ void LocalDdeClient::setTarget(const QString& topic, const QString& item)
     item_ = item;
 }
 
-bool LocalDdeClient::setState(State s)
+bool LocalLinkTransport::setState(State s)
 {
     if (s == State::None) {
         state_ = State::None;
@@ -44,7 +44,7 @@ bool LocalDdeClient::setState(State s)
     return true;
 }
 
-bool LocalDdeClient::open()
+bool LocalLinkTransport::open()
 {
     drop();
     const QString application = topic_.section(u'|', 0, 0);
@@ -86,7 +86,7 @@ bool LocalDdeClient::open()
     return true;
 }
 
-bool LocalDdeClient::send(const Message& m)
+bool LocalLinkTransport::send(const Message& m)
 {
     if (!connected()) {
         error_ = QStringLiteral("the conversation is not open");
@@ -105,7 +105,7 @@ bool LocalDdeClient::send(const Message& m)
     return true;
 }
 
-bool LocalDdeClient::poke()
+bool LocalLinkTransport::poke()
 {
     if (state_ == State::None) {
         error_ = QStringLiteral("no conversation");
@@ -118,7 +118,7 @@ bool LocalDdeClient::poke()
     return true;
 }
 
-void LocalDdeClient::readIncoming()
+void LocalLinkTransport::readIncoming()
 {
     if (!socket_)
         return;
@@ -148,7 +148,7 @@ void LocalDdeClient::readIncoming()
         fail(QStringLiteral("The peer program sent ") + reader_.error() + u'.');
 }
 
-void LocalDdeClient::fail(const QString& reason)
+void LocalLinkTransport::fail(const QString& reason)
 {
     if (!socket_)
         return;
@@ -159,7 +159,7 @@ void LocalDdeClient::fail(const QString& reason)
         failed(reason);
 }
 
-void LocalDdeClient::drop()
+void LocalLinkTransport::drop()
 {
     if (!socket_)
         return;
@@ -170,7 +170,7 @@ void LocalDdeClient::drop()
     s->deleteLater();
 }
 
-void LocalDdeClient::close()
+void LocalLinkTransport::close()
 {
     if (connected())
         send(Message{QStringLiteral("CLOSE"), {}});

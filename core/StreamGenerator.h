@@ -35,6 +35,6 @@ std::optional<QByteArray> buildMotionStream(QStringView text, int n, int units, 
 // Session form: builds at the configured baud rate for the configured units
 // into s.motionStream, replacing what it held, and sets the progress bar to 0.
 // On failure the stream is left empty and false is returned.
-bool seqGen(Session& s, QStringView text, int n, QString* error = nullptr);
+bool generateStream(Session& s, QStringView text, int n, QString* error = nullptr);
 
 } // namespace kavrel

@@ -9,7 +9,7 @@ namespace kavrel {
 // cumulative times tT, rows 4.. the servo positions (servo = row - 4). Column 0
 // holds the row captions, columns 1..n the steps, column n + 1 is the trailing
 // blank column.
-class SequenceGrid : public TextTable
+class StepTable : public TextTable
 {
 public:
     static constexpr int HeaderRow = 0;
@@ -23,7 +23,7 @@ public:
     static constexpr int MaxColumns = 32767;
 
     // A fresh table: one unit, one step (In "2", servos "127"), trailing column.
-    SequenceGrid();
+    StepTable();
 
     // Rows in use, 3 + 8 x units: the last servo row.
     int lastServoRow() const { return rowCount() - 1; }
@@ -40,12 +40,12 @@ public:
     // Recomputes tT from the dT row: floor of each "0"-prefixed dT, summed in
     // hundredths, written in the shortest decimal form. The trailing column gets
     // no time. Leaves the cursor where it was.
-    void timeCalc();
+    void recomputeTotalTimes();
     // Parks the labels of steps strt..nd in the tT row (headers unchanged).
-    void headToCol3(int strt, int nd);
+    void parkLabels(int strt, int nd);
     // Restores headers of strt..nd from the tT row, renumbering every header
     // after its column position. ColChanged is the caller's business.
-    void col3ToHead(int strt, int nd);
+    void restoreLabels(int strt, int nd);
 };
 
 } // namespace kavrel

@@ -6,10 +6,10 @@ namespace kavrel {
 // link layer implements it over the serial port; without one (the
 // command-line tools that send nothing) Session falls back to a link that is
 // always Off Line and only stores the line settings in the configuration.
-class LinkControl
+class RobotControl
 {
 public:
-    virtual ~LinkControl() = default;
+    virtual ~RobotControl() = default;
 
     // LinkMode: true while On Line.
     virtual bool isOnLine() const = 0;
@@ -29,7 +29,7 @@ public:
     // SendServo: one three-byte command, not waiting for it to leave.
     virtual void sendServo(int servo, int position) = 0;
     // Walks the robot column by column to `target` (On Line only).
-    virtual void currentColAtualize(int target) = 0;
+    virtual void walkTo(int target) = 0;
     // The timed move between the poses of two columns.
     virtual void moveNow(int startCol, int finalCol) = 0;
 };

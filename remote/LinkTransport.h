@@ -6,8 +6,8 @@
 namespace kavrel {
 
 // The client end of a conversation with a peer program about one item of one
-// of its topics. The link logic (DdeLink) drives it; the program's transport
-// is LocalDdeClient, tests use a fake.
+// of its topics. The link logic (CommandLink) drives it; the program's transport
+// is LocalLinkTransport, tests use a fake.
 //
 // The state is the conversation's mode. Leaving None opens the conversation
 // with the topic and item set before, unless it is open on them already;
@@ -15,7 +15,7 @@ namespace kavrel {
 // (no text is delivered, pokes are refused) but keeps the connection, so that
 // the None - Manual - Automatic round of every poke costs nothing. close()
 // ends the conversation for good.
-class DdeClient
+class LinkTransport
 {
 public:
     enum class State
@@ -25,7 +25,7 @@ public:
         Automatic
     };
 
-    virtual ~DdeClient() = default;
+    virtual ~LinkTransport() = default;
 
     // topic: "application|document"; item: a range of the document, maybe empty.
     virtual void setTarget(const QString& topic, const QString& item) = 0;

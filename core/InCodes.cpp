@@ -1,12 +1,12 @@
-#include "core/VerifyInt.h"
+#include "core/InCodes.h"
 
 #include "core/Session.h"
 
 namespace kavrel {
 
-void verifyInt(Session& s)
+void normaliseInCodes(Session& s)
 {
-    SequenceGrid& g = s.grid;
+    StepTable& g = s.grid;
     TableUpdate batch(g);
     const int row = g.cursorRow();
     const int col = g.cursorCol();
@@ -14,23 +14,23 @@ void verifyInt(Session& s)
     const QString two = QStringLiteral("2");
     if (s.config.operationMode == OperationMode::Easy) {
         for (int i = 1; i <= n; ++i)
-            g.setCell(SequenceGrid::InRow, i, two);
+            g.setCell(StepTable::InRow, i, two);
     } else {
         const QString three = QStringLiteral("3");
         bool secondHalf = false;
         for (int i = 1; i <= n; ++i) {
-            const QString& code = g.cell(SequenceGrid::InRow, i);
+            const QString& code = g.cell(StepTable::InRow, i);
             if (secondHalf) {
-                g.setCell(SequenceGrid::InRow, i, QStringLiteral("0"));
+                g.setCell(StepTable::InRow, i, QStringLiteral("0"));
                 secondHalf = false;
             } else if (code == three) {
                 secondHalf = true;
             } else if (code != u"1" && code != two) {
-                g.setCell(SequenceGrid::InRow, i, two);
+                g.setCell(StepTable::InRow, i, two);
             }
         }
-        if (n >= 1 && g.cell(SequenceGrid::InRow, n) == three)
-            g.setCell(SequenceGrid::InRow, n, two);
+        if (n >= 1 && g.cell(StepTable::InRow, n) == three)
+            g.setCell(StepTable::InRow, n, two);
     }
     g.setCursor(row, col);
 }

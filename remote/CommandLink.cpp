@@ -1,4 +1,4 @@
-#include "remote/DdeLink.h"
+#include "remote/CommandLink.h"
 
 #include "core/Autotime.h"
 #include "core/Numbers.h"
@@ -7,7 +7,7 @@
 #include "edit/ColumnOps.h"
 #include "edit/ExpandGrid.h"
 #include "edit/UndoStore.h"
-#include "serial/LinkController.h"
+#include "serial/RobotController.h"
 #include "serial/Playback.h"
 
 #include <cmath>
@@ -15,10 +15,10 @@
 namespace kavrel {
 
 namespace {
-constexpr int FirstServoRow = SequenceGrid::FirstServoRow;
+constexpr int FirstServoRow = StepTable::FirstServoRow;
 } // namespace
 
-DdeLink::DdeLink(Session& session, DdeClient& client, LinkController& link, Playback& playback)
+CommandLink::CommandLink(Session& session, LinkTransport& client, RobotController& link, Playback& playback)
     : s_(session), client_(client), link_(link), playback_(playback)
 {
     client_.setState(State::None);
@@ -31,28 +31,28 @@ DdeLink::DdeLink(Session& session, DdeClient& client, LinkController& link, Play
     };
 }
 
-DdeLink::~DdeLink()
+CommandLink::~CommandLink()
 {
     link_.pokeIfAutomatic = nullptr;
     client_.textArrived = nullptr;
     client_.failed = nullptr;
 }
 
-void DdeLink::editMenuOpened()
+void CommandLink::editMenuOpened()
 {
     undo::editMenuOpened(s_, isAutomatic());
 }
 
-void DdeLink::pasteLink()
+void CommandLink::pasteLink()
 {
-    SequenceGrid& g = s_.grid;
+    StepTable& g = s_.grid;
     // The table looks as before: the snapshot parks the labels, which come
     // straight back.
     const TextTable::Selection sel = g.selection();
     const int steps = g.stepCount();
     undo::recordUndo(s_, QStringLiteral("&Undo Grid Till Paste Link"), undo::Rows::Keep);
-    g.col3ToHead(1, steps);
-    g.timeCalc();
+    g.restoreLabels(1, steps);
+    g.recomputeTotalTimes();
     g.setSelection(sel);
 
     const QString info = s_.ui.clipboard.linkInfo();
@@ -72,7 +72,7 @@ void DdeLink::pasteLink()
     if (!ddePoke()) {
         open_ = false;
         client_.close();
-        s_.ui.controls.setVisible(Control::grdMove, true);
+        s_.ui.controls.setVisible(Control::MovePanel, true);
         if (layoutChanged)
             layoutChanged();
         s_.status(QStringLiteral("DDE Conversation not iniciated. Topic: ") + target_.topic +
@@ -80,52 +80,52 @@ void DdeLink::pasteLink()
                   client_.lastError() + u')');
         return;
     }
-    s_.ui.controls.setVisible(Control::grdMove, false);
+    s_.ui.controls.setVisible(Control::MovePanel, false);
     if (layoutChanged)
         layoutChanged();
     s_.status(QStringLiteral("DDE Conversation Iniciated. Topic: ") + target_.topic +
               QStringLiteral(" ;Item: ") + target_.item);
 }
 
-void DdeLink::endConversation()
+void CommandLink::endConversation()
 {
     client_.setState(State::None);
     client_.close();
     open_ = false;
     pending_.clear();
-    s_.ui.controls.setVisible(Control::grdMove, true);
+    s_.ui.controls.setVisible(Control::MovePanel, true);
     if (layoutChanged)
         layoutChanged();
     s_.status(QStringLiteral("DDE Conversation Terminated."));
 }
 
-void DdeLink::broken(const QString& reason)
+void CommandLink::broken(const QString& reason)
 {
     if (!open_)
         return;
     open_ = false;
     pending_.clear();
     client_.setState(State::None);
-    s_.ui.controls.setVisible(Control::grdMove, true);
+    s_.ui.controls.setVisible(Control::MovePanel, true);
     if (layoutChanged)
         layoutChanged();
     s_.status(QStringLiteral("DDE Conversation Terminated. ") + reason);
 }
 
-QString DdeLink::pokedText() const
+QString CommandLink::pokedText() const
 {
-    const SequenceGrid& g = s_.grid;
+    const StepTable& g = s_.grid;
     QString text = QStringLiteral("Command");
     for (int r = FirstServoRow; r <= g.lastServoRow(); ++r)
         text += u'\r' + g.cell(r, s_.currentColumn);
     return text;
 }
 
-bool DdeLink::ddePoke()
+bool CommandLink::ddePoke()
 {
     if (!open_)
         return false;
-    SequenceGrid& g = s_.grid;
+    StepTable& g = s_.grid;
     client_.setState(State::None);
     g.setSelection(FirstServoRow, g.lastServoRow(), s_.currentColumn, s_.currentColumn);
     client_.setLinkText(pokedText());
@@ -136,7 +136,7 @@ bool DdeLink::ddePoke()
     return client_.setState(State::Automatic);
 }
 
-void DdeLink::received(const QString& text)
+void CommandLink::received(const QString& text)
 {
     if (!open_)
         return;
@@ -152,7 +152,7 @@ void DdeLink::received(const QString& text)
         flushPending();
 }
 
-void DdeLink::flushPending()
+void CommandLink::flushPending()
 {
     if (handling_)
         return;
@@ -165,7 +165,7 @@ void DdeLink::flushPending()
         pending_.clear();
 }
 
-void DdeLink::handleLinkText(const QString& text)
+void CommandLink::handleLinkText(const QString& text)
 {
     if (!isAutomatic() || handling_)
         return;
@@ -181,7 +181,7 @@ void DdeLink::handleLinkText(const QString& text)
 }
 
 // True when the command ends the handling.
-bool DdeLink::runCommand(const QString& cell)
+bool CommandLink::runCommand(const QString& cell)
 {
     const qsizetype comma = cell.indexOf(u',');
     const QString word = (comma < 0 ? cell : cell.left(comma)).toUpper();
@@ -210,9 +210,9 @@ bool DdeLink::runCommand(const QString& cell)
     return true;
 }
 
-void DdeLink::select(const QString& argument)
+void CommandLink::select(const QString& argument)
 {
-    SequenceGrid& g = s_.grid;
+    StepTable& g = s_.grid;
     const std::optional<double> n = num::parseDecimal(argument);
     if (!n) {
         s_.status(QStringLiteral("Link command SELECT needs a whole number of steps, not \"") +
@@ -227,18 +227,18 @@ void DdeLink::select(const QString& argument)
         // the appended step (a copy of the last) when that becomes current.
         g.setCursorCol(col - 1);
         if (s_.isOnLine())
-            s_.link->currentColAtualize(col - 1);
+            s_.robot->walkTo(col - 1);
         g.setCursorCol(col);
         expandGrid(s_);
     } else {
         g.setCursorCol(col);
     }
     if (s_.isOnLine())
-        s_.link->currentColAtualize(g.cursorCol());
+        s_.robot->walkTo(g.cursorCol());
     stepboxes::colChanged(s_);
 }
 
-std::optional<int> DdeLink::linkValue(int row, const QString& text, QStringList& bad) const
+std::optional<int> CommandLink::linkValue(int row, const QString& text, QStringList& bad) const
 {
     const std::optional<double> v = num::readPrefixed(text);
     if (!v) {
@@ -253,9 +253,9 @@ std::optional<int> DdeLink::linkValue(int row, const QString& text, QStringList&
     return static_cast<int>(num::roundHalfEven(*v));
 }
 
-void DdeLink::applyServoValues()
+void CommandLink::applyServoValues()
 {
-    SequenceGrid& g = s_.grid;
+    StepTable& g = s_.grid;
     const int col = g.cursorCol();
     QStringList bad;
     for (int r = FirstServoRow; r <= g.lastServoRow(); ++r) {
@@ -268,7 +268,7 @@ void DdeLink::applyServoValues()
         const QString written = QString::number(*v);
         if (written == g.cell(r, col))
             continue;
-        s_.link->sendServo(r - FirstServoRow, *v);
+        s_.robot->sendServo(r - FirstServoRow, *v);
         g.setCell(r, col, written);
     }
     if (!bad.isEmpty())
@@ -276,14 +276,14 @@ void DdeLink::applyServoValues()
                   bad.join(QStringLiteral(", ")) + QStringLiteral(")."));
 }
 
-void DdeLink::append()
+void CommandLink::append()
 {
-    SequenceGrid& g = s_.grid;
+    StepTable& g = s_.grid;
     const int last = g.stepCount();
     if (s_.currentColumn != last) {
         g.setCursorCol(last);
         if (s_.isOnLine())
-            s_.link->currentColAtualize(last);
+            s_.robot->walkTo(last);
     }
     // Column 1 and every column after it up to the first one left all empty.
     int width = 1;
@@ -295,7 +295,7 @@ void DdeLink::append()
             break;
         ++width;
     }
-    const int room = SequenceGrid::MaxColumns - g.columnCount();
+    const int room = StepTable::MaxColumns - g.columnCount();
     if (room <= 0) {
         s_.status(QStringLiteral("The data grid is full: no more steps can be added."));
         return;
@@ -307,9 +307,9 @@ void DdeLink::append()
         g.setColumnCount(g.columnCount() + width);
         for (int k = 1; k <= width; ++k) {
             const int col = last + k;
-            g.setCell(SequenceGrid::HeaderRow, col, QString::number(col));
-            g.setCell(SequenceGrid::InRow, col, QStringLiteral("2"));
-            g.setCell(SequenceGrid::DtRow, col, QStringLiteral("0"));
+            g.setCell(StepTable::HeaderRow, col, QString::number(col));
+            g.setCell(StepTable::InRow, col, QStringLiteral("2"));
+            g.setCell(StepTable::DtRow, col, QStringLiteral("0"));
             for (int r = FirstServoRow; r <= g.lastServoRow(); ++r) {
                 const QString& text = block_.cell(r - 2, k);
                 std::optional<int> v;
@@ -318,12 +318,12 @@ void DdeLink::append()
                 g.setCell(r, col, v ? QString::number(*v) : g.cell(r, last));
             }
         }
-        g.timeCalc();
+        g.recomputeTotalTimes();
         g.setCursorCol(last + width);
         g.setSelection(g.cursorRow(), g.cursorRow(), last + width, last + width);
     }
     if (s_.isOnLine())
-        s_.link->currentColAtualize(g.cursorCol());
+        s_.robot->walkTo(g.cursorCol());
     stepboxes::colChanged(s_);
     if (!bad.isEmpty())
         s_.status(QStringLiteral("Link values that are not numbers were left out (servo ") +

@@ -1,5 +1,5 @@
 #include "remote/LinkPeer.h"
-#include "remote/LocalDdeClient.h"
+#include "remote/LocalLinkTransport.h"
 #include "remote/LocalEndpoint.h"
 
 #include <QFile>
@@ -13,11 +13,11 @@
 #include <unistd.h>
 
 using namespace kavrel;
-using State = DdeClient::State;
+using State = LinkTransport::State;
 
 // The conversation over real local sockets, with the peer in the same process
 // (or the peer program), in a private runtime folder of the test's own.
-class TestLocalDde : public QObject
+class tst_LocalLinkTransport : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -38,13 +38,13 @@ private:
     QTemporaryDir runtime;
 };
 
-void TestLocalDde::init()
+void tst_LocalLinkTransport::init()
 {
     QVERIFY(runtime.isValid());
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
 }
 
-void TestLocalDde::socketPathRefusesWhatIsNoName_data()
+void tst_LocalLinkTransport::socketPathRefusesWhatIsNoName_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("valid");
@@ -63,7 +63,7 @@ void TestLocalDde::socketPathRefusesWhatIsNoName_data()
     QTest::newRow("NUL") << QString(u"a\0b"_qs) << false;
 }
 
-void TestLocalDde::socketPathRefusesWhatIsNoName()
+void tst_LocalLinkTransport::socketPathRefusesWhatIsNoName()
 {
     QFETCH(QString, name);
     QFETCH(bool, valid);
@@ -78,7 +78,7 @@ void TestLocalDde::socketPathRefusesWhatIsNoName()
     }
 }
 
-void TestLocalDde::runtimeFolderMustBePrivate()
+void tst_LocalLinkTransport::runtimeFolderMustBePrivate()
 {
     QString error;
     const std::optional<QString> dir = endpoint::socketDirectory(&error);
@@ -102,7 +102,7 @@ void TestLocalDde::runtimeFolderMustBePrivate()
     QVERIFY(error.contains(u"not set"_qs));
 }
 
-void TestLocalDde::peerCredentials()
+void tst_LocalLinkTransport::peerCredentials()
 {
     int fds[2];
     QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
@@ -115,7 +115,7 @@ void TestLocalDde::peerCredentials()
     QVERIFY(!endpoint::acceptablePeer(endpoint::peerUid(-1), ::getuid()));
 }
 
-void TestLocalDde::conversation()
+void tst_LocalLinkTransport::conversation()
 {
     LinkPeer peer(u"peer"_qs, u"C:\\x\\[robot.xls]Sheet1"_qs, u"R1C1:R9C1"_qs);
     QString error;
@@ -123,7 +123,7 @@ void TestLocalDde::conversation()
     QSignalSpy opened(&peer, &LinkPeer::opened);
     QSignalSpy poked(&peer, &LinkPeer::poked);
 
-    LocalDdeClient client;
+    LocalLinkTransport client;
     QStringList arrived;
     QStringList failures;
     client.textArrived = [&](const QString& t) { arrived << t; };
@@ -155,11 +155,11 @@ void TestLocalDde::conversation()
     QVERIFY(failures.isEmpty());
 }
 
-void TestLocalDde::peerRefusesAnotherTopic()
+void tst_LocalLinkTransport::peerRefusesAnotherTopic()
 {
     LinkPeer peer(u"peer"_qs, u"Sheet1"_qs, u"R1C1:R9C1"_qs);
     QVERIFY(peer.listen());
-    LocalDdeClient client;
+    LocalLinkTransport client;
     QStringList failures;
     client.failed = [&](const QString& r) { failures << r; };
     client.setTarget(u"peer|Sheet2"_qs, u"R1C1:R9C1"_qs);
@@ -169,7 +169,7 @@ void TestLocalDde::peerRefusesAnotherTopic()
     QCOMPARE(client.state(), State::None);
 }
 
-void TestLocalDde::peerFailures_data()
+void tst_LocalLinkTransport::peerFailures_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("reason");
@@ -181,13 +181,13 @@ void TestLocalDde::peerFailures_data()
     QTest::newRow("disconnect") << QByteArray() << u"closed the link"_qs;
 }
 
-void TestLocalDde::peerFailures()
+void tst_LocalLinkTransport::peerFailures()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, reason);
     auto peer = std::make_unique<LinkPeer>(u"peer"_qs, u"S"_qs, u"I"_qs);
     QVERIFY(peer->listen());
-    LocalDdeClient client;
+    LocalLinkTransport client;
     QStringList arrived;
     QStringList failures;
     client.textArrived = [&](const QString& t) { arrived << t; };
@@ -210,9 +210,9 @@ void TestLocalDde::peerFailures()
     QCOMPARE(failures.size(), 1);
 }
 
-void TestLocalDde::noPeer()
+void tst_LocalLinkTransport::noPeer()
 {
-    LocalDdeClient client;
+    LocalLinkTransport client;
     client.setTarget(u"nobody|S"_qs, u"I"_qs);
     QVERIFY(!client.setState(State::Manual));
     QCOMPARE(client.state(), State::None);
@@ -222,7 +222,7 @@ void TestLocalDde::noPeer()
     QVERIFY(client.lastError().contains(u"not a valid application name"_qs));
 }
 
-void TestLocalDde::secondPeerOnTheSameName()
+void tst_LocalLinkTransport::secondPeerOnTheSameName()
 {
     {
         LinkPeer first(u"twice"_qs, u"S"_qs, u"I"_qs);
@@ -242,7 +242,7 @@ void TestLocalDde::secondPeerOnTheSameName()
     QVERIFY2(third.listen(&error), qPrintable(error));
 }
 
-void TestLocalDde::peerProgram()
+void tst_LocalLinkTransport::peerProgram()
 {
     QProcess peer;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -254,7 +254,7 @@ void TestLocalDde::peerProgram()
     QTRY_VERIFY_WITH_TIMEOUT(
         (err += peer.readAllStandardError()).contains("serving tried|Sheet1!R1C1:R9C1"), 10000);
 
-    LocalDdeClient client;
+    LocalLinkTransport client;
     QStringList arrived;
     client.textArrived = [&](const QString& t) { arrived << t; };
     client.setTarget(u"tried|Sheet1"_qs, u"R1C1:R9C1"_qs);
@@ -275,5 +275,5 @@ void TestLocalDde::peerProgram()
     QCOMPARE(peer.exitCode(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestLocalDde)
-#include "tst_localdde.moc"
+QTEST_GUILESS_MAIN(tst_LocalLinkTransport)
+#include "tst_locallinktransport.moc"

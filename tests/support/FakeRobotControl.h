@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/LinkControl.h"
+#include "core/RobotControl.h"
 
 #include <QList>
 #include <QPair>
@@ -9,12 +9,12 @@ namespace kavrel::test {
 
 // A link for tests of the code that calls it: On Line or Off Line as the test
 // sets it, recording every servo command and every walk to a column.
-class FakeLinkControl : public LinkControl
+class FakeRobotControl : public RobotControl
 {
 public:
     bool onLine = false;
     QList<QPair<int, int>> sent;  // (servo, position) per sendServo
-    QList<int> walks;             // target of each currentColAtualize
+    QList<int> walks;             // target of each walkTo
     QList<QPair<int, int>> moves; // (start, final) of each moveNow
     int refreshes = 0;
 
@@ -25,7 +25,7 @@ public:
     void setCommPort(int port) override { commPort = port; }
     void refreshRobot() override { ++refreshes; }
     void sendServo(int servo, int position) override { sent << qMakePair(servo, position); }
-    void currentColAtualize(int target) override { walks << target; }
+    void walkTo(int target) override { walks << target; }
     void moveNow(int startCol, int finalCol) override { moves << qMakePair(startCol, finalCol); }
 
     int baudRate = 9600;

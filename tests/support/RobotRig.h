@@ -2,7 +2,7 @@
 
 #include "core/Numbers.h"
 #include "core/Session.h"
-#include "serial/LinkController.h"
+#include "serial/RobotController.h"
 #include "support/FakeClock.h"
 #include "support/FakeFrontend.h"
 #include "support/ScriptedPort.h"
@@ -11,10 +11,10 @@
 
 namespace kavrel::test {
 
-// A session wired to a LinkController over a ScriptedPort on a FakeClock that
+// A session wired to a RobotController over a ScriptedPort on a FakeClock that
 // moves 1 ms on every reading, so that a move is played command by command
 // without real waiting.
-struct LinkRig
+struct RobotRig
 {
     static constexpr double Step = 0.001;
 
@@ -22,37 +22,37 @@ struct LinkRig
     Session s{ui.frontend()};
     FakeClock clock{Step};
     ScriptedPort port{&clock};
-    LinkController link{s, port, clock};
+    RobotController robot{s, port, clock};
     int pokes = 0;
 
-    LinkRig()
+    RobotRig()
     {
-        s.setLink(&link);
-        link.pokeIfAutomatic = [this] { ++pokes; };
+        s.setRobot(&robot);
+        robot.pokeIfAutomatic = [this] { ++pokes; };
     }
 
     // Replaces the steps: one string per step with the servo values of
     // servos 0.. separated by blanks; In "2", dT "100".
     void setSteps(const QStringList& steps)
     {
-        SequenceGrid& g = s.grid;
+        StepTable& g = s.grid;
         g.setColumnCount(static_cast<int>(steps.size()) + 2);
         for (int c = 1; c <= steps.size(); ++c) {
             const QStringList v = steps[c - 1].split(u' ');
-            g.setCell(SequenceGrid::HeaderRow, c, QString::number(c));
-            g.setCell(SequenceGrid::InRow, c, QStringLiteral("2"));
-            g.setCell(SequenceGrid::DtRow, c, QStringLiteral("100"));
-            for (int r = SequenceGrid::FirstServoRow; r <= g.lastServoRow(); ++r)
+            g.setCell(StepTable::HeaderRow, c, QString::number(c));
+            g.setCell(StepTable::InRow, c, QStringLiteral("2"));
+            g.setCell(StepTable::DtRow, c, QStringLiteral("100"));
+            for (int r = StepTable::FirstServoRow; r <= g.lastServoRow(); ++r)
                 g.setCell(r, c, v.value(r - 4, v.last()));
         }
-        g.timeCalc();
+        g.recomputeTotalTimes();
     }
 
     // Servo values of one column, blank-separated.
     QString pose(int col) const
     {
         QStringList out;
-        for (int r = SequenceGrid::FirstServoRow; r <= s.grid.lastServoRow(); ++r)
+        for (int r = StepTable::FirstServoRow; r <= s.grid.lastServoRow(); ++r)
             out << s.grid.cell(r, col);
         return out.join(u' ');
     }
@@ -66,8 +66,8 @@ struct LinkRig
     // Opens the port and goes On Line, then forgets what that sent.
     void goOnLine(int portNumber = 2)
     {
-        link.setCommPort(portNumber);
-        link.selectOnLine();
+        robot.setCommPort(portNumber);
+        robot.selectOnLine();
         port.clearRecord();
         ui.statusHistory.clear();
         ui.progressHistory.clear();

@@ -8,7 +8,7 @@
 // Blocks longer than ten minutes are only parsed: their streams are long by
 // design (up to 512 MiB) and would make every such input a timeout.
 #include "FuzzSupport.h"
-#include "core/SeqGen.h"
+#include "core/StreamGenerator.h"
 #include "core/WorkTable.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/LinkControl.h"
+#include "core/RobotControl.h"
 #include "serial/DrainWatch.h"
 
 #include <QByteArray>
@@ -23,12 +23,12 @@ class Session;
 // or output that stops leaving) stops all sending at once; when the outermost
 // operation returns, the port is closed, the status line says what happened and
 // the program is Off Line, with the table as it was before the failed move.
-class LinkController : public LinkControl
+class RobotController : public RobotControl
 {
 public:
-    LinkController(Session& session, SerialPort& port, Clock& clock);
+    RobotController(Session& session, SerialPort& port, Clock& clock);
 
-    // LinkControl
+    // RobotControl
     bool isOnLine() const override { return onLine_; }
     void selectOnLine() override;
     void selectOffLine() override;
@@ -36,7 +36,7 @@ public:
     void setCommPort(int port) override;
     void refreshRobot() override;
     void sendServo(int servo, int position) override;
-    void currentColAtualize(int target) override;
+    void walkTo(int target) override;
     void moveNow(int startCol, int finalCol) override;
 
     // The home procedure: through the intermediate homes to the final homes.

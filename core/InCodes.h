@@ -9,6 +9,6 @@ class Session;
 // whatever it held, anything else becomes "2", and a "3" in the last step
 // becomes "2"; so every "3" is followed by exactly one "0" and a "0" stands
 // nowhere else. The cursor is left where it was.
-void verifyInt(Session& s);
+void normaliseInCodes(Session& s);
 
 } // namespace kavrel

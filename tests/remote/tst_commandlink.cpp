@@ -1,16 +1,16 @@
-#include "remote/DdeLink.h"
+#include "remote/CommandLink.h"
 #include "serial/Playback.h"
-#include "support/LinkRig.h"
+#include "support/RobotRig.h"
 
 #include <QTest>
 
 using namespace kavrel;
-using State = DdeClient::State;
+using State = LinkTransport::State;
 
 namespace {
 
 // A conversation that records what the link does with it.
-class FakeClient : public DdeClient
+class FakeClient : public LinkTransport
 {
 public:
     void setTarget(const QString& topic, const QString& item) override
@@ -77,7 +77,7 @@ QString lines(std::initializer_list<const char*> l)
 
 } // namespace
 
-class TestDdeLink : public QObject
+class tst_CommandLink : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -109,26 +109,26 @@ private Q_SLOTS:
 private:
     void paste(const QString& info = u"Calc|C:\\DATA\\[ROBOT.XLS]Sheet1!R1C1:R9C1"_qs);
 
-    std::unique_ptr<test::LinkRig> rig;
+    std::unique_ptr<test::RobotRig> rig;
     std::unique_ptr<Playback> playback;
     std::unique_ptr<FakeClient> client;
-    std::unique_ptr<DdeLink> dde;
+    std::unique_ptr<CommandLink> dde;
     int layouts = 0;
 };
 
-void TestDdeLink::init()
+void tst_CommandLink::init()
 {
-    rig = std::make_unique<test::LinkRig>();
-    playback = std::make_unique<Playback>(rig->s, rig->link);
+    rig = std::make_unique<test::RobotRig>();
+    playback = std::make_unique<Playback>(rig->s, rig->robot);
     client = std::make_unique<FakeClient>();
-    dde = std::make_unique<DdeLink>(rig->s, *client, rig->link, *playback);
+    dde = std::make_unique<CommandLink>(rig->s, *client, rig->robot, *playback);
     layouts = 0;
     dde->layoutChanged = [this] { ++layouts; };
     rig->setSteps(
         {u"10 20 30"_qs, u"40 50 60"_qs, u"70 80 90"_qs, u"100 110 120"_qs, u"130 140 150"_qs});
 }
 
-void TestDdeLink::cleanup()
+void tst_CommandLink::cleanup()
 {
     dde.reset();
     client.reset();
@@ -136,7 +136,7 @@ void TestDdeLink::cleanup()
     rig.reset();
 }
 
-void TestDdeLink::paste(const QString& info)
+void tst_CommandLink::paste(const QString& info)
 {
     rig->ui.clipboard.setLinkedText(u"Command"_qs, info);
     dde->pasteLink();
@@ -145,7 +145,7 @@ void TestDdeLink::paste(const QString& info)
     rig->port.clearRecord();
 }
 
-void TestDdeLink::startsWithoutConversation()
+void tst_CommandLink::startsWithoutConversation()
 {
     QCOMPARE(dde->state(), State::None);
     QCOMPARE(client->linkText(), u"Use Paste \r\nLink to create \r\nDDE \r\nCommunication\r\n"_qs);
@@ -156,7 +156,7 @@ void TestDdeLink::startsWithoutConversation()
     QVERIFY(client->pokes.isEmpty());
 }
 
-void TestDdeLink::pasteLinkOpensAndPokes()
+void tst_CommandLink::pasteLinkOpensAndPokes()
 {
     rig->s.currentColumn = 2;
     client->log.clear();
@@ -171,7 +171,7 @@ void TestDdeLink::pasteLinkOpensAndPokes()
     QVERIFY(!client->ownWriteWhileOpen);
     QCOMPARE(rig->ui.statusText,
              u"DDE Conversation Iniciated. Topic: Calc|[ROBOT.XLS]Sheet1 ;Item: R1C1:R9C1"_qs);
-    QVERIFY(!rig->ui.isVisible(Control::grdMove));
+    QVERIFY(!rig->ui.isVisible(Control::MovePanel));
     QCOMPARE(layouts, 1);
     // The poke leaves the servo rows of the CurrentColumn selected.
     const auto sel = rig->s.grid.selection();
@@ -181,10 +181,10 @@ void TestDdeLink::pasteLinkOpensAndPokes()
     QCOMPARE(sel.endCol, 2);
 }
 
-void TestDdeLink::pasteLinkKeepsTheTableAndRecordsUndo()
+void tst_CommandLink::pasteLinkKeepsTheTableAndRecordsUndo()
 {
-    SequenceGrid& g = rig->s.grid;
-    g.setCell(0, 2, SequenceGrid::headerText(2, u"wave"_qs));
+    StepTable& g = rig->s.grid;
+    g.setCell(0, 2, StepTable::headerText(2, u"wave"_qs));
     const QString before = rig->allCells();
     paste();
     QCOMPARE(rig->s.undo.caption, u"&Undo Grid Till Paste Link"_qs);
@@ -196,7 +196,7 @@ void TestDdeLink::pasteLinkKeepsTheTableAndRecordsUndo()
     QCOMPARE(rig->s.undo.columnCount, g.columnCount());
 }
 
-void TestDdeLink::pasteLinkWithoutUsableLink_data()
+void tst_CommandLink::pasteLinkWithoutUsableLink_data()
 {
     QTest::addColumn<QString>("info");
     QTest::newRow("no bar, no bang") << u"justtext"_qs;
@@ -204,14 +204,14 @@ void TestDdeLink::pasteLinkWithoutUsableLink_data()
     QTest::newRow("empty") << QString();
 }
 
-void TestDdeLink::pasteLinkWithoutUsableLink()
+void tst_CommandLink::pasteLinkWithoutUsableLink()
 {
     QFETCH(QString, info);
     rig->ui.clipboard.setLinkedText(u"x"_qs, info);
     dde->pasteLink();
     QCOMPARE(dde->state(), State::None);
     QVERIFY(client->pokes.isEmpty());
-    QVERIFY(rig->ui.isVisible(Control::grdMove));
+    QVERIFY(rig->ui.isVisible(Control::MovePanel));
     QVERIFY(rig->ui.statusText.startsWith(u"DDE Conversation not iniciated"_qs));
 
     // Once a conversation has a target, such a text keeps it.
@@ -223,32 +223,32 @@ void TestDdeLink::pasteLinkWithoutUsableLink()
     QCOMPARE(dde->target(), (LinkTarget{u"Calc|Sheet1"_qs, u"R1C1"_qs}));
 }
 
-void TestDdeLink::pasteLinkThatCannotOpen()
+void tst_CommandLink::pasteLinkThatCannotOpen()
 {
     client->openable = false;
     paste();
     QCOMPARE(dde->state(), State::None);
-    QVERIFY(rig->ui.isVisible(Control::grdMove));
+    QVERIFY(rig->ui.isVisible(Control::MovePanel));
     QVERIFY(rig->ui.statusText.startsWith(u"DDE Conversation not iniciated. Topic: Calc|"_qs));
     QVERIFY(rig->ui.statusText.contains(u"no program serves it"_qs));
     // Nothing later pokes a conversation that never opened.
     rig->goOnLine();
-    rig->link.moveNow(1, 2);
+    rig->robot.moveNow(1, 2);
     QVERIFY(client->pokes.isEmpty());
 }
 
-void TestDdeLink::endConversation()
+void tst_CommandLink::endConversation()
 {
     paste();
     dde->endConversation();
     QCOMPARE(dde->state(), State::None);
     QVERIFY(client->log.contains(u"close"_qs));
-    QVERIFY(rig->ui.isVisible(Control::grdMove));
+    QVERIFY(rig->ui.isVisible(Control::MovePanel));
     QCOMPARE(layouts, 2);
     QCOMPARE(rig->ui.statusText, u"DDE Conversation Terminated."_qs);
 }
 
-void TestDdeLink::editMenuEnabling_data()
+void tst_CommandLink::editMenuEnabling_data()
 {
     QTest::addColumn<bool>("linkInfo");
     QTest::addColumn<bool>("text");
@@ -262,7 +262,7 @@ void TestDdeLink::editMenuEnabling_data()
     QTest::newRow("automatic, plain clipboard") << false << true << true << false << true;
 }
 
-void TestDdeLink::editMenuEnabling()
+void tst_CommandLink::editMenuEnabling()
 {
     QFETCH(bool, linkInfo);
     QFETCH(bool, text);
@@ -275,11 +275,11 @@ void TestDdeLink::editMenuEnabling()
     else if (text)
         rig->ui.clipboard.setText(u"12"_qs);
     dde->editMenuOpened();
-    QTEST(rig->ui.isEnabled(Control::mnuPasteLink), "pasteLink");
-    QTEST(rig->ui.isEnabled(Control::cmdEndDDE), "endDde");
+    QTEST(rig->ui.isEnabled(Control::PasteLink), "pasteLink");
+    QTEST(rig->ui.isEnabled(Control::EndLink), "endDde");
 }
 
-void TestDdeLink::select_data()
+void tst_CommandLink::select_data()
 {
     QTest::addColumn<bool>("onLine");
     QTest::addColumn<int>("cursor");
@@ -300,7 +300,7 @@ void TestDdeLink::select_data()
     QTest::newRow("on line, 99") << true << 1 << u"SELECT,99"_qs << 6 << 6 << true;
 }
 
-void TestDdeLink::select()
+void tst_CommandLink::select()
 {
     QFETCH(bool, onLine);
     QFETCH(int, cursor);
@@ -332,7 +332,7 @@ void TestDdeLink::select()
     }
 }
 
-void TestDdeLink::noCommand_data()
+void tst_CommandLink::noCommand_data()
 {
     QTest::addColumn<QString>("cell");
     QTest::newRow("COMMAND") << u"COMMAND"_qs;
@@ -341,7 +341,7 @@ void TestDdeLink::noCommand_data()
     QTest::newRow("unknown word") << u"JUMP,3"_qs;
 }
 
-void TestDdeLink::noCommand()
+void tst_CommandLink::noCommand()
 {
     QFETCH(QString, cell);
     rig->s.grid.setCursor(4, 2);
@@ -354,12 +354,12 @@ void TestDdeLink::noCommand()
     QVERIFY(client->pokes.isEmpty());
 }
 
-void TestDdeLink::servoValues()
+void tst_CommandLink::servoValues()
 {
     RobotConfig& c = rig->s.config;
     c.lowerLimit[5] = 20;
     c.upperLimit[6] = 200;
-    rig->link.setCommPort(2); // port open, Off Line: values are sent all the same
+    rig->robot.setCommPort(2); // port open, Off Line: values are sent all the same
     rig->s.grid.setCursor(4, 1);
     paste();
     client->arrive(lines({"Command", "130", "5", "300", "10", "2.5", "abc", "", "3.5"}));
@@ -376,7 +376,7 @@ void TestDdeLink::servoValues()
     QVERIFY(rig->port.commands().isEmpty());
 }
 
-void TestDdeLink::servoLinesBeyondTheUnitsAreIgnored()
+void tst_CommandLink::servoLinesBeyondTheUnitsAreIgnored()
 {
     rig->s.grid.setCursor(4, 1);
     paste();
@@ -394,7 +394,7 @@ void TestDdeLink::servoLinesBeyondTheUnitsAreIgnored()
     Q_UNUSED(before);
 }
 
-void TestDdeLink::ownWritesNeverRunCommands()
+void tst_CommandLink::ownWritesNeverRunCommands()
 {
     rig->goOnLine();
     paste();
@@ -413,7 +413,7 @@ void TestDdeLink::ownWritesNeverRunCommands()
     QVERIFY(!client->ownWriteWhileOpen);
 }
 
-void TestDdeLink::textWaitsWhileAnOperationRuns()
+void tst_CommandLink::textWaitsWhileAnOperationRuns()
 {
     int waiting = 0;
     dde->textWaiting = [&] { ++waiting; };
@@ -430,26 +430,26 @@ void TestDdeLink::textWaitsWhileAnOperationRuns()
     QCOMPARE(client->pokes.size(), 2);
 }
 
-void TestDdeLink::movesPokeOnlyWhileAutomatic()
+void tst_CommandLink::movesPokeOnlyWhileAutomatic()
 {
     rig->goOnLine();
     paste();
-    rig->link.moveNow(1, 3);
+    rig->robot.moveNow(1, 3);
     QCOMPARE(client->pokes,
              QStringList{lines({"Command", "70", "80", "90", "90", "90", "90", "90", "90"})});
-    rig->link.refreshRobot();
+    rig->robot.refreshRobot();
     QCOMPARE(client->pokes.size(), 2);
 
     dde->endConversation();
-    rig->link.moveNow(3, 2);
-    rig->link.refreshRobot();
+    rig->robot.moveNow(3, 2);
+    rig->robot.refreshRobot();
     QCOMPARE(client->pokes.size(), 2);
 }
 
-void TestDdeLink::goFirstColPokesOnceAtTheEnd()
+void tst_CommandLink::goFirstColPokesOnceAtTheEnd()
 {
     rig->goOnLine();
-    rig->link.currentColAtualize(4);
+    rig->robot.walkTo(4);
     rig->s.grid.setCursor(4, 4);
     paste();
     client->arrive(u"GOFIRSTCOL"_qs);
@@ -460,16 +460,16 @@ void TestDdeLink::goFirstColPokesOnceAtTheEnd()
     QCOMPARE(dde->state(), State::Automatic);
 }
 
-void TestDdeLink::autotimeAndColumnCommands()
+void tst_CommandLink::autotimeAndColumnCommands()
 {
     rig->s.grid.setCursor(4, 1);
     paste();
-    rig->s.grid.setCell(SequenceGrid::DtRow, 3, u"1"_qs);
+    rig->s.grid.setCell(StepTable::DtRow, 3, u"1"_qs);
     client->arrive(u"autotime\r99"_qs);
-    QVERIFY(rig->s.grid.cell(SequenceGrid::DtRow, 3) != u"1"_qs);
+    QVERIFY(rig->s.grid.cell(StepTable::DtRow, 3) != u"1"_qs);
     QCOMPARE(client->pokes.size(), 1);
 
-    SequenceGrid& g = rig->s.grid;
+    StepTable& g = rig->s.grid;
     rig->ui.clipboard.setText(u"on the clipboard"_qs);
     const UndoSnapshot before = rig->s.undo;
     g.setCursor(4, 2);
@@ -495,7 +495,7 @@ void TestDdeLink::autotimeAndColumnCommands()
     QVERIFY(!rig->allCells().contains(u"99"_qs));
 }
 
-void TestDdeLink::append()
+void tst_CommandLink::append()
 {
     RobotConfig& c = rig->s.config;
     c.upperLimit[5] = 200;
@@ -504,36 +504,36 @@ void TestDdeLink::append()
     paste();
     // Columns 1 and 2 count; column 3 is empty everywhere, so 4 is not reached.
     client->arrive(u"APPEND\tx\t\t9\r1\t2\r\t300\r5.5\r"_qs);
-    SequenceGrid& g = rig->s.grid;
+    StepTable& g = rig->s.grid;
     QCOMPARE(g.stepCount(), 7);
     // Empty cells take the last step column's values; 5.5 rounds to even.
     QCOMPARE(rig->pose(6), u"1 140 6 150 150 150 150 150"_qs);
     QCOMPARE(rig->pose(7), u"2 200 150 150 150 150 150 150"_qs);
     QCOMPARE(g.cell(0, 7).section(u'\r', 0, 0), u"7"_qs);
     QCOMPARE(g.label(7), QString());
-    QCOMPARE(g.cell(SequenceGrid::InRow, 7), u"2"_qs);
+    QCOMPARE(g.cell(StepTable::InRow, 7), u"2"_qs);
     QCOMPARE(g.cursorCol(), 7);
-    QCOMPARE(g.cell(SequenceGrid::TtRow, 7), g.cell(SequenceGrid::TtRow, 5));
+    QCOMPARE(g.cell(StepTable::TtRow, 7), g.cell(StepTable::TtRow, 5));
     // The peer gets "Command" back, so the command does not run again.
     QCOMPARE(client->pokes.size(), 1);
     QVERIFY(client->pokes[0].startsWith(u"Command\r"_qs));
 }
 
-void TestDdeLink::brokenConversationIsReportedOnce()
+void tst_CommandLink::brokenConversationIsReportedOnce()
 {
     paste();
     client->failed(u"The peer program closed the link."_qs);
     QCOMPARE(dde->state(), State::None);
-    QVERIFY(rig->ui.isVisible(Control::grdMove));
+    QVERIFY(rig->ui.isVisible(Control::MovePanel));
     QCOMPARE(rig->ui.statusText,
              u"DDE Conversation Terminated. The peer program closed the link."_qs);
     const auto reports = rig->ui.statusHistory.size();
     client->failed(u"again"_qs);
     QCOMPARE(rig->ui.statusHistory.size(), reports);
     rig->goOnLine();
-    rig->link.moveNow(1, 2);
+    rig->robot.moveNow(1, 2);
     QVERIFY(client->pokes.isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestDdeLink)
-#include "tst_ddelink.moc"
+QTEST_GUILESS_MAIN(tst_CommandLink)
+#include "tst_commandlink.moc"

@@ -1,16 +1,16 @@
-#include "core/CorrectSelection.h"
+#include "core/PrepareSelection.h"
 
 #include "core/Session.h"
-#include "core/VerifyInt.h"
+#include "core/InCodes.h"
 
 #include <utility>
 
 namespace kavrel {
 
-bool correctSelection(Session& s)
+bool prepareSelection(Session& s)
 {
-    verifyInt(s);
-    SequenceGrid& g = s.grid;
+    normaliseInCodes(s);
+    StepTable& g = s.grid;
     const int n = g.stepCount();
     TextTable::Selection sel = g.selection();
     // The selection is handled from its leftmost column whichever way it was
@@ -21,7 +21,7 @@ bool correctSelection(Session& s)
         s.status(QStringLiteral("Wrong selection! You're in the end of sequence."));
         return false;
     }
-    sel.startRow = SequenceGrid::InRow;
+    sel.startRow = StepTable::InRow;
     sel.endRow = 3 + 8 * s.config.sscCount;
     g.setSelection(sel);
     if (s.isOnLine() && sel.startCol != g.cursorCol()) {
@@ -31,8 +31,8 @@ bool correctSelection(Session& s)
         return false;
     }
     const QString three = QStringLiteral("3");
-    g.setCursor(SequenceGrid::InRow, sel.startCol);
-    if (g.cell(SequenceGrid::InRow, sel.startCol) == three) {
+    g.setCursor(StepTable::InRow, sel.startCol);
+    if (g.cell(StepTable::InRow, sel.startCol) == three) {
         if (sel.startCol == sel.endCol) {
             s.status(QStringLiteral("Wrong selection! Col must be in beginning of movement."));
             return false;
@@ -46,8 +46,8 @@ bool correctSelection(Session& s)
     if (sel.endCol > n)
         sel.endCol = n;
     g.setSelection(sel);
-    g.setCursor(SequenceGrid::InRow, sel.endCol);
-    if (g.cell(SequenceGrid::InRow, sel.endCol) == three) {
+    g.setCursor(StepTable::InRow, sel.endCol);
+    if (g.cell(StepTable::InRow, sel.endCol) == three) {
         ++sel.endCol;
         g.setSelection(sel);
     }

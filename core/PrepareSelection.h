@@ -5,7 +5,7 @@ namespace kavrel {
 class Session;
 
 // Checks and adjusts the selection before Play Selection and Autotime
-// Selection. Normalises the In row first (verifyInt). Refuses, with its
+// Selection. Normalises the In row first (normaliseInCodes). Refuses, with its
 // reason in the status line, a selection that starts on the last step or
 // beyond ("Wrong selection! You're in the end of sequence."), one dragged to
 // the left of the cursor while On Line ("Wrong selection! Please drag to the
@@ -15,6 +15,6 @@ class Session;
 // 3 + 8N, starts after a three-point middle, covers the step into the next
 // column when a single column was selected, ends after a three-point move it
 // would cut, and the cursor stands on row 1 of its start column.
-bool correctSelection(Session& s);
+bool prepareSelection(Session& s);
 
 } // namespace kavrel
