@@ -4,6 +4,7 @@
 #include "ui/Artwork.h"
 #include "ui/Twips.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -14,7 +15,7 @@ namespace kavrel {
 AboutBox::AboutBox(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmAbout"));
-    setWindowTitle(QStringLiteral("About Kavrel 2.0"));
+    setWindowTitle(QStringLiteral("About Kavrel 3.0"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     setModal(true);
@@ -35,7 +36,16 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent)
     f.setFamilies({QStringLiteral("MS Sans Serif"), f.family()});
     f.setPointSizeF(9.75);
     label_->setFont(f);
-    label_->setGeometry(px(2640), px(120), px(3735), px(1935));
+    label_->setGeometry(px(2640), px(120), px(3735), px(2160));
+
+    // Below the decorative lines: the platform the program runs on and its
+    // licence.
+    platform_ = new QLabel(platformText(), this);
+    platform_->setObjectName(QStringLiteral("lblPlatform"));
+    platform_->setWordWrap(true);
+    platform_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    platform_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    platform_->setGeometry(px(240), px(2790), px(6210), px(1320));
 
     ok_ = new QPushButton(QStringLiteral("OK"), this);
     ok_->setObjectName(QStringLiteral("cmdOK"));
@@ -46,9 +56,21 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent)
 
 QString AboutBox::text()
 {
-    return programTitle() + QStringLiteral(" - Windows 95 version") + u'\n' + u'\n' +
+    return programTitle() + u'\n' + u'\n' +
            QStringLiteral("Sends motion sequences, step by step or as a whole, to the serial "
                           "servo controllers (SSC) of a robot.");
+}
+
+QString AboutBox::platformText()
+{
+    return QStringLiteral("Version %1 for Linux, built with Qt %2, running on Qt %3.\n\n"
+                          "Free software: you may share and change it under the GNU General "
+                          "Public License, version 3 or any later version. It comes with no "
+                          "warranty.")
+        .arg(QCoreApplication::applicationVersion().isEmpty()
+                 ? QStringLiteral("3.0")
+                 : QCoreApplication::applicationVersion(),
+             QStringLiteral(QT_VERSION_STR), QString::fromLatin1(qVersion()));
 }
 
 void AboutBox::paintEvent(QPaintEvent* e)

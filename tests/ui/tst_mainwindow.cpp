@@ -309,8 +309,14 @@ void tst_MainWindow::aboutBox()
     };
     MainWindow win(o);
     win.action(Control::About)->trigger();
-    QCOMPARE(title, u"About Kavrel 2.0"_qs);
-    QVERIFY(text.startsWith(u"Kavrel 3.0 - SSC Data Sending Environment - Windows 95 version"_qs));
+    QCOMPARE(title, u"About Kavrel 3.0"_qs);
+    QVERIFY(text.startsWith(u"Kavrel 3.0 - SSC Data Sending Environment\n"_qs));
+    // The box says what it runs on, truthfully, and under which licence.
+    QVERIFY(!text.contains(u"Windows"_qs));
+    const QString platform = AboutBox::platformText();
+    QVERIFY(platform.contains(u"Linux"_qs));
+    QVERIFY(platform.contains(QString::fromLatin1(qVersion())));
+    QVERIFY(platform.contains(u"GNU General Public License, version 3"_qs));
     QVERIFY(fixed);
     QCOMPARE(size, QSize(twips::toPixels(6690, win.dpi()), twips::toPixels(4665, win.dpi())));
 }
