@@ -99,6 +99,70 @@ QByteArray fileBytes(Session& s)
     return w.finish();
 }
 
+QString fileText(const RobotConfig& c)
+{
+    static const char* const titles[Cols] = {
+        "Captions",     "Intermediarie Home", "Final Home", "Lower Limits",
+        "Upper Limits", "Extra Low Speed",    "Low Speed",  "Medium Speed",
+        "High Speed",   "Maximum Speed",      "SSC Switch"};
+    QString text;
+    text.reserve(32 * 1024);
+    const auto cells = [&text](std::initializer_list<QStringView> row) {
+        bool first = true;
+        for (const QStringView cell : row) {
+            if (!first)
+                text += u'\t';
+            text += cell;
+            first = false;
+        }
+    };
+    const QString empty;
+    const QString easy =
+        c.operationMode == OperationMode::Easy ? QStringLiteral("1") : QStringLiteral("2");
+    // Rows 0 to 2: the line settings and the mode in column 0, the file's
+    // titles and the credit line beside them.
+    cells({number(c.baudRate), u"BR, Comport, Operation", empty, empty, empty, empty,
+           u"Kavrel 2.X Config File", empty, empty, empty, empty});
+    text += u'\r';
+    cells({number(c.commPort), empty, empty, empty, empty, empty, creditLine(), empty, empty, empty,
+           empty});
+    text += u'\r';
+    cells({easy, empty, empty, empty, empty, empty, empty, empty, empty, empty, empty});
+    text += u'\r';
+    for (int col = 0; col < Cols; ++col) {
+        if (col > 0)
+            text += u'\t';
+        text += QLatin1String(titles[col]);
+    }
+    // Rows 4 to 259: one servo each; the units' switches in rows 4 to 35.
+    for (int r = RobotConfig::FirstRow; r <= RobotConfig::LastRow; ++r) {
+        const auto i = static_cast<std::size_t>(r);
+        text += u'\r';
+        text += text::filterCaption(c.captions[i]);
+        for (const auto* field :
+             {&c.intermediateHome, &c.finalHome, &c.lowerLimit, &c.upperLimit}) {
+            text += u'\t';
+            text += number((*field)[i]);
+        }
+        for (int level = 1; level <= RobotConfig::Levels; ++level) {
+            text += u'\t';
+            text += number(c.velocityAt(r, level));
+        }
+        text += u'\t';
+        const int unit = r - RobotConfig::FirstRow;
+        if (unit < RobotConfig::Units)
+            text += number(c.sscSwitch[static_cast<std::size_t>(unit)]);
+    }
+    return text;
+}
+
+QByteArray fileBytes(const RobotConfig& c)
+{
+    items::RecordWriter w;
+    w.addText(fileText(c));
+    return w.finish();
+}
+
 bool getConfig(Session& s, const QString& text)
 {
     StepTable& g = s.grid;

@@ -6,6 +6,7 @@
 
 namespace kavrel {
 
+struct RobotConfig;
 class Session;
 
 // The configuration file: one text item holding the configuration table
@@ -24,6 +25,14 @@ void prepareToSave(Session& s);
 
 // The whole file as PrepareToSave makes it.
 QByteArray fileBytes(Session& s);
+
+// The text of the file's one item, made from the configuration alone: the
+// 260 x 11 cells above, row by row (cells joined by TAB, rows by CR). Captions
+// are filtered so that they survive the file.
+QString fileText(const RobotConfig& c);
+
+// The whole file: fileText as one text item and the record's end.
+QByteArray fileBytes(const RobotConfig& c);
 
 // Lays `text` over the configuration table and applies it: captions (also to
 // the caption column), homes, limits, velocities, switches, baud rate and port

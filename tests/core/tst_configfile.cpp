@@ -7,6 +7,7 @@
 #include "support/FakeRobotControl.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -68,6 +69,7 @@ class tst_ConfigFile : public QObject
 private Q_SLOTS:
     void defaultFile();
     void roundTrip();
+    void randomConfigurationsAsTheTableWrote();
     void getConfigStopsAtFirstBadCell_data();
     void getConfigStopsAtFirstBadCell();
     void modeAndBaudCells_data();
@@ -141,6 +143,45 @@ void tst_ConfigFile::roundTrip()
     QCOMPARE(g.s.grid.rowCount(), 12);
     QCOMPARE(g.s.grid.cell(4, 0), S("neck"));
     QCOMPARE(g.ui.captions.value(dragLabel(0)), S("neck"));
+}
+
+void tst_ConfigFile::randomConfigurationsAsTheTableWrote()
+{
+    // Random fields of every kind, captions with the characters that must not
+    // reach the file; each file must be the one the configuration table wrote.
+    QRandomGenerator rng(20261220);
+    const auto int16 = [&rng] { return static_cast<std::int16_t>(rng.bounded(-32768, 32768)); };
+    const QString alphabet = S("aZ09 \"\t\r\n'\u00e9\u20ac;,-");
+    for (int round = 0; round < 40; ++round) {
+        Fixture f;
+        RobotConfig& c = f.s.config;
+        for (int r = RobotConfig::FirstRow; r <= RobotConfig::LastRow; ++r) {
+            const auto i = static_cast<std::size_t>(r);
+            QString caption;
+            for (int k = rng.bounded(0, 12); k > 0; --k)
+                caption += alphabet[rng.bounded(0, static_cast<int>(alphabet.size()))];
+            c.captions[i] = caption;
+            c.intermediateHome[i] = int16();
+            c.finalHome[i] = int16();
+            c.lowerLimit[i] = int16();
+            c.upperLimit[i] = int16();
+            for (std::size_t l = 1; l <= 5; ++l)
+                c.velocity[l][i] = int16();
+        }
+        for (auto& sw : c.sscSwitch)
+            sw = int16();
+        c.baudRate = round % 3 == 0 ? 2400 : round % 3 == 1 ? 9600 : int16();
+        c.commPort = int16();
+        c.operationMode = round % 2 ? OperationMode::Advanced : OperationMode::Easy;
+        const QByteArray bytes = configfile::fileBytes(c);
+        QCOMPARE(bytes, configfile::fileBytes(f.s));
+
+        // Read back and written again: the same bytes.
+        Fixture g;
+        QVERIFY(configfile::getConfig(g.s, QString::fromLatin1(bytes.mid(1, bytes.size() - 4))));
+        g.s.config.commPort = static_cast<std::int16_t>(g.robot.commPort);
+        QCOMPARE(configfile::fileBytes(g.s.config), bytes);
+    }
 }
 
 void tst_ConfigFile::getConfigStopsAtFirstBadCell_data()
