@@ -6,6 +6,7 @@
 #include "core/OperationModes.h"
 #include "core/Session.h"
 #include "core/TextRules.h"
+#include "core/TextTable.h"
 #include "core/UnitRows.h"
 
 #include <QDir>
@@ -52,51 +53,6 @@ QString number(int v)
 QString creditLine()
 {
     return QStringLiteral("Written by Kavrel 3.0, free software under the GPL");
-}
-
-void prepareToSave(Session& s)
-{
-    TextTable& t = s.configTable;
-    if (t.rowCount() < Rows)
-        t.setRowCount(Rows);
-    if (t.columnCount() < Cols)
-        t.setColumnCount(Cols);
-    const RobotConfig& c = s.config;
-    TableUpdate batch(t);
-    static const char* const titles[Cols] = {
-        "Captions",     "Intermediarie Home", "Final Home", "Lower Limits",
-        "Upper Limits", "Extra Low Speed",    "Low Speed",  "Medium Speed",
-        "High Speed",   "Maximum Speed",      "SSC Switch"};
-    for (int col = 0; col < Cols; ++col)
-        t.setCell(3, col, QString::fromLatin1(titles[col]));
-    for (int r = RobotConfig::FirstRow; r <= RobotConfig::LastRow; ++r) {
-        const auto i = static_cast<std::size_t>(r);
-        t.setCell(r, 0, text::filterCaption(c.captions[i]));
-        t.setCell(r, 1, number(c.intermediateHome[i]));
-        t.setCell(r, 2, number(c.finalHome[i]));
-        t.setCell(r, 3, number(c.lowerLimit[i]));
-        t.setCell(r, 4, number(c.upperLimit[i]));
-        for (int level = 1; level <= RobotConfig::Levels; ++level)
-            t.setCell(r, 4 + level, number(c.velocityAt(r, level)));
-    }
-    for (int u = 0; u < RobotConfig::Units; ++u)
-        t.setCell(4 + u, 10, number(c.sscSwitch[static_cast<std::size_t>(u)]));
-    t.setCell(0, 0, number(c.baudRate));
-    t.setCell(1, 0, number(c.commPort));
-    t.setCell(2, 0,
-              c.operationMode == OperationMode::Easy ? QStringLiteral("1") : QStringLiteral("2"));
-    t.setCell(0, 1, QStringLiteral("BR, Comport, Operation"));
-    t.setCell(0, 6, QStringLiteral("Kavrel 2.X Config File"));
-    t.setCell(1, 6, creditLine());
-    t.setSelection(0, Rows - 1, 0, Cols - 1);
-}
-
-QByteArray fileBytes(Session& s)
-{
-    prepareToSave(s);
-    items::RecordWriter w;
-    w.addText(s.configTable.selectionText());
-    return w.finish();
 }
 
 QString fileText(const RobotConfig& c)
@@ -166,16 +122,14 @@ QByteArray fileBytes(const RobotConfig& c)
 bool getConfig(Session& s, const QString& text)
 {
     StepTable& g = s.grid;
-    TextTable& t = s.configTable;
     RobotConfig& c = s.config;
     const int row = g.cursorRow();
 
-    if (t.rowCount() < Rows)
-        t.setRowCount(Rows);
-    if (t.columnCount() < Cols)
-        t.setColumnCount(Cols);
-    t.setSelection(0, Rows - 1, 0, Cols - 1);
-    t.setSelectionText(text);
+    // The file's cells: CR starts the next row, TAB the next cell; what lies
+    // outside the 260 x 11 cells is dropped and cells the text does not reach
+    // are empty.
+    TextTable t(Rows, Cols);
+    t.setRangeText(0, 0, Rows - 1, Cols - 1, text);
 
     {
         TableUpdate batch(g);
@@ -242,9 +196,9 @@ QString resolvedPath(const Session& s, const QString& path)
 
 namespace {
 
-bool writeConfig(Session& s, const QString& path)
+bool writeConfig(const Session& s, const QString& path)
 {
-    return writeFileAtomically(resolvedPath(s, path), fileBytes(s)).isEmpty();
+    return writeFileAtomically(resolvedPath(s, path), fileBytes(s.config)).isEmpty();
 }
 
 } // namespace

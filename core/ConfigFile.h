@@ -19,13 +19,6 @@ constexpr qint64 MaxConfigBytes = 4 * 1024 * 1024;
 // The free text the writer puts in cell (1, 6); the reader ignores it.
 QString creditLine();
 
-// Fills the configuration table from the configuration and selects all of
-// it. Captions are filtered so that they survive the file.
-void prepareToSave(Session& s);
-
-// The whole file as PrepareToSave makes it.
-QByteArray fileBytes(Session& s);
-
 // The text of the file's one item, made from the configuration alone: the
 // 260 x 11 cells above, row by row (cells joined by TAB, rows by CR). Captions
 // are filtered so that they survive the file.
@@ -34,12 +27,13 @@ QString fileText(const RobotConfig& c);
 // The whole file: fileText as one text item and the record's end.
 QByteArray fileBytes(const RobotConfig& c);
 
-// Lays `text` over the configuration table and applies it: captions (also to
-// the caption column), homes, limits, velocities, switches, baud rate and port
-// (through the link), operation mode (its action), drag labels and the main
-// table's selection. Stops at the first numeric cell that is empty, not a
-// number or out of the 16-bit range and returns false: the fields applied
-// before it keep their new values.
+// Reads `text` as the file's 260 x 11 cells (cells the text does not reach
+// are empty) and applies them: captions (also to the caption column), homes,
+// limits, velocities, switches, baud rate and port (through the link),
+// operation mode (its action), drag labels and the main table's selection.
+// Stops at the first numeric cell that is empty, not a number or out of the
+// 16-bit range and returns false: the fields applied before it keep their new
+// values.
 bool getConfig(Session& s, const QString& text);
 
 // Reads the first item of a configuration file. On failure returns nullopt

@@ -4,7 +4,6 @@
 #include "core/RobotControl.h"
 #include "core/RobotConfig.h"
 #include "core/StepTable.h"
-#include "core/TextTable.h"
 #include "core/UndoSnapshot.h"
 
 #include <QByteArray>
@@ -32,8 +31,6 @@ public:
     Frontend ui;
 
     StepTable grid;
-    // The hidden configuration table (260 x 11 cells), kept for the whole run.
-    TextTable configTable{260, 11};
     RobotConfig config;
 
     // The step whose pose the robot holds.

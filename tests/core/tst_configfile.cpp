@@ -1,7 +1,10 @@
 #include "core/ConfigFile.h"
+#include "core/ItemFile.h"
 #include "core/OperationModes.h"
 #include "core/Session.h"
 #include "core/StartUp.h"
+#include "core/TextRules.h"
+#include "core/TextTable.h"
 #include "core/UnitRows.h"
 #include "support/FakeFrontend.h"
 #include "support/FakeRobotControl.h"
@@ -48,15 +51,58 @@ QByteArray contents(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
+// A configuration file's text with the cell (row, col) replaced.
+QString withCell(const QString& text, int row, int col, const QString& cell)
+{
+    TextTable t(RobotConfig::Rows, 11);
+    t.setRangeText(0, 0, RobotConfig::Rows - 1, 10, text);
+    t.setCell(row, col, cell);
+    return t.rangeText(0, 0, RobotConfig::Rows - 1, 10);
+}
+
 // The text of a default configuration file with one cell replaced.
 QString defaultText(int row = -1, int col = -1, const QString& cell = {})
 {
     test::FakeFrontend ui;
     Session s(ui.frontend());
-    configfile::prepareToSave(s);
-    if (row >= 0)
-        s.configTable.setCell(row, col, cell);
-    return s.configTable.selectionText();
+    const QString text = configfile::fileText(s.config);
+    return row >= 0 ? withCell(text, row, col, cell) : text;
+}
+
+// The file as the configuration table of 260 x 11 cells held it, filled cell
+// by cell as the file's layout describes them: the reference for the writer.
+QByteArray tableFileBytes(const RobotConfig& c)
+{
+    constexpr int Rows = RobotConfig::Rows;
+    constexpr int Cols = 11;
+    TextTable t(Rows, Cols);
+    static const char* const titles[Cols] = {
+        "Captions",     "Intermediarie Home", "Final Home", "Lower Limits",
+        "Upper Limits", "Extra Low Speed",    "Low Speed",  "Medium Speed",
+        "High Speed",   "Maximum Speed",      "SSC Switch"};
+    for (int col = 0; col < Cols; ++col)
+        t.setCell(3, col, QString::fromLatin1(titles[col]));
+    for (int r = RobotConfig::FirstRow; r <= RobotConfig::LastRow; ++r) {
+        const auto i = static_cast<std::size_t>(r);
+        t.setCell(r, 0, text::filterCaption(c.captions[i]));
+        t.setCell(r, 1, QString::number(c.intermediateHome[i]));
+        t.setCell(r, 2, QString::number(c.finalHome[i]));
+        t.setCell(r, 3, QString::number(c.lowerLimit[i]));
+        t.setCell(r, 4, QString::number(c.upperLimit[i]));
+        for (int level = 1; level <= RobotConfig::Levels; ++level)
+            t.setCell(r, 4 + level, QString::number(c.velocityAt(r, level)));
+    }
+    for (int u = 0; u < RobotConfig::Units; ++u)
+        t.setCell(4 + u, 10, QString::number(c.sscSwitch[static_cast<std::size_t>(u)]));
+    t.setCell(0, 0, QString::number(c.baudRate));
+    t.setCell(1, 0, QString::number(c.commPort));
+    t.setCell(2, 0, c.operationMode == OperationMode::Easy ? S("1") : S("2"));
+    t.setCell(0, 1, S("BR, Comport, Operation"));
+    t.setCell(0, 6, S("Kavrel 2.X Config File"));
+    t.setCell(1, 6, configfile::creditLine());
+    items::RecordWriter w;
+    w.addText(t.rangeText(0, 0, Rows - 1, Cols - 1));
+    return w.finish();
 }
 
 } // namespace
@@ -70,6 +116,7 @@ private Q_SLOTS:
     void defaultFile();
     void roundTrip();
     void randomConfigurationsAsTheTableWrote();
+    void eachFileStandsAlone();
     void getConfigStopsAtFirstBadCell_data();
     void getConfigStopsAtFirstBadCell();
     void modeAndBaudCells_data();
@@ -87,7 +134,7 @@ private Q_SLOTS:
 void tst_ConfigFile::defaultFile()
 {
     Fixture f;
-    const QByteArray bytes = configfile::fileBytes(f.s);
+    const QByteArray bytes = configfile::fileBytes(f.s.config);
     QVERIFY(
         bytes.startsWith("\"9600\tBR, Comport, Operation\t\t\t\t\tKavrel 2.X Config File\t\t\t\t\r"
                          "2\t\t\t\t\t\t"));
@@ -121,7 +168,7 @@ void tst_ConfigFile::roundTrip()
     c.baudRate = 2400;
     c.commPort = 4;
     c.operationMode = OperationMode::Advanced;
-    const QByteArray first = configfile::fileBytes(f.s);
+    const QByteArray first = configfile::fileBytes(f.s.config);
 
     Fixture g;
     g.robot.baudRate = 0;
@@ -138,7 +185,7 @@ void tst_ConfigFile::roundTrip()
     QCOMPARE(g.robot.commPort, 4);
     QCOMPARE(d.operationMode, OperationMode::Advanced);
     g.s.config.commPort = static_cast<std::int16_t>(g.robot.commPort); // the link's business
-    QCOMPARE(configfile::fileBytes(g.s), first);
+    QCOMPARE(configfile::fileBytes(g.s.config), first);
     // The number of units is not in the file.
     QCOMPARE(g.s.grid.rowCount(), 12);
     QCOMPARE(g.s.grid.cell(4, 0), S("neck"));
@@ -148,7 +195,8 @@ void tst_ConfigFile::roundTrip()
 void tst_ConfigFile::randomConfigurationsAsTheTableWrote()
 {
     // Random fields of every kind, captions with the characters that must not
-    // reach the file; each file must be the one the configuration table wrote.
+    // reach the file; each file must be the one the configuration table of
+    // 260 x 11 cells gave.
     QRandomGenerator rng(20261220);
     const auto int16 = [&rng] { return static_cast<std::int16_t>(rng.bounded(-32768, 32768)); };
     const QString alphabet = S("aZ09 \"\t\r\n'\u00e9\u20ac;,-");
@@ -174,7 +222,7 @@ void tst_ConfigFile::randomConfigurationsAsTheTableWrote()
         c.commPort = int16();
         c.operationMode = round % 2 ? OperationMode::Advanced : OperationMode::Easy;
         const QByteArray bytes = configfile::fileBytes(c);
-        QCOMPARE(bytes, configfile::fileBytes(f.s));
+        QCOMPARE(bytes, tableFileBytes(c));
 
         // Read back and written again: the same bytes.
         Fixture g;
@@ -182,6 +230,25 @@ void tst_ConfigFile::randomConfigurationsAsTheTableWrote()
         g.s.config.commPort = static_cast<std::int16_t>(g.robot.commPort);
         QCOMPARE(configfile::fileBytes(g.s.config), bytes);
     }
+}
+
+void tst_ConfigFile::eachFileStandsAlone()
+{
+    // Nothing of a file read earlier lives on: text in a cell the writer
+    // does not set is not saved again, and the cells a later, shorter file
+    // does not reach are empty.
+    Fixture f;
+    QVERIFY(configfile::getConfig(f.s, withCell(defaultText(4, 2, S("77")), 2, 5, S("note"))));
+    QCOMPARE(f.s.config.finalHome[4], 77);
+    QCOMPARE(configfile::fileBytes(f.s.config), tableFileBytes(f.s.config));
+    QVERIFY(!configfile::fileBytes(f.s.config).contains("note"));
+
+    const QStringList rows = withCell(defaultText(5, 2, S("66")), 50, 1, S("9")).split(u'\r');
+    QVERIFY(!configfile::getConfig(f.s, rows.mid(0, 100).join(u'\r')));
+    QCOMPARE(f.s.config.captions[99], S("96"));
+    QCOMPARE(f.s.config.captions[100], QString());
+    QCOMPARE(f.s.config.intermediateHome[50], 9);
+    QCOMPARE(f.s.config.finalHome[5], 127); // column 2 comes after column 1's first empty cell
 }
 
 void tst_ConfigFile::getConfigStopsAtFirstBadCell_data()
@@ -222,11 +289,9 @@ void tst_ConfigFile::getConfigStopsAtFirstBadCell()
     c.baudRate = 2400;
     c.commPort = 3;
     c.operationMode = OperationMode::Advanced;
-    configfile::prepareToSave(src.s);
-    src.s.configTable.setCell(row, col, cell);
 
     Fixture f;
-    QVERIFY(!configfile::getConfig(f.s, src.s.configTable.selectionText()));
+    QVERIFY(!configfile::getConfig(f.s, withCell(configfile::fileText(c), row, col, cell)));
     const RobotConfig& d = f.s.config;
     QCOMPARE(d.captions[9], S("c9"));
     QCOMPARE(f.s.grid.cell(9, 0), S("c9"));
@@ -281,7 +346,7 @@ void tst_ConfigFile::captionsFilteredOnWrite()
 {
     Fixture f;
     f.s.config.captions[4] = S("say \"hi\"\tto\rme\n\u20ac");
-    const QByteArray bytes = configfile::fileBytes(f.s);
+    const QByteArray bytes = configfile::fileBytes(f.s.config);
     QVERIFY(bytes.contains("\rsay 'hi' to me ?\t0\t127"));
     QCOMPARE(bytes.count('"'), 2);
     QCOMPARE(bytes.count('\r'), 260); // 259 row breaks and the line end
@@ -299,7 +364,7 @@ void tst_ConfigFile::saveAndSaveAs()
     QCOMPARE(req.filter, S("Kavrel Config files|*.CFG"));
     QCOMPARE(req.defaultSuffix, QString());
     QVERIFY(req.confirmOverwrite);
-    QCOMPARE(contents(file), configfile::fileBytes(f.s));
+    QCOMPARE(contents(file), configfile::fileBytes(f.s.config));
     QCOMPARE(f.s.config.configPath, file);
     QVERIFY(f.ui.isEnabled(Control::SaveConfig, false));
     QCOMPARE(f.ui.statusText, S("Config file %1 Saved.").arg(file));
@@ -325,7 +390,7 @@ void tst_ConfigFile::saveAndSaveAs()
     // A relative configPath lies in the program folder.
     f.s.config.configPath = S("Default.CFG");
     QVERIFY(configfile::saveConfiguration(f.s));
-    QCOMPARE(contents(f.path("Default.CFG")), configfile::fileBytes(f.s));
+    QCOMPARE(contents(f.path("Default.CFG")), configfile::fileBytes(f.s.config));
 }
 
 void tst_ConfigFile::importConfiguration_data()

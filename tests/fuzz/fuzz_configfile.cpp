@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
 
     // Save and import again.
-    const QByteArray saved = configfile::fileBytes(s);
+    const QByteArray saved = configfile::fileBytes(s.config);
     items::ItemReader again(saved);
     const auto savedText = again.nextText();
     require(savedText.has_value(), "a saved configuration has its text item", again.error());
@@ -68,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(configfile::getConfig(s2, *savedText), "a saved configuration imports");
     checkSession(s2);
     require(sameConfig(s.config, s2.config), "saving and importing changes nothing");
-    require(configfile::fileBytes(s2) == saved, "a reimported configuration saves the same bytes");
+    require(configfile::fileBytes(s2.config) == saved,
+            "a reimported configuration saves the same bytes");
     return 0;
 }
