@@ -92,7 +92,7 @@ void CommandLink::endConversation()
     client_.setState(State::None);
     client_.close();
     open_ = false;
-    pending_.clear();
+    clearPending();
     s_.ui.controls.setVisible(Control::MovePanel, true);
     if (layoutChanged)
         layoutChanged();
@@ -104,7 +104,7 @@ void CommandLink::broken(const QString& reason)
     if (!open_)
         return;
     open_ = false;
-    pending_.clear();
+    clearPending();
     client_.setState(State::None);
     s_.ui.controls.setVisible(Control::MovePanel, true);
     if (layoutChanged)
@@ -140,12 +140,20 @@ void CommandLink::received(const QString& text)
 {
     if (!open_)
         return;
-    if (pending_.size() >= MaxPending) {
+    const qsizetype bytes = text.size() * qsizetype(sizeof(QChar));
+    if (pending_.size() >= MaxPending || pendingBytes_ + bytes > MaxPendingBytes) {
+        const QString reason =
+            pending_.size() >= MaxPending
+                ? QStringLiteral("The peer program sent more than the link can keep.")
+                : QStringLiteral("The peer program sent more text than the link can keep "
+                                 "(%1 MB waiting).")
+                      .arg(MaxPendingBytes / (1024 * 1024));
         client_.close();
-        broken(QStringLiteral("The peer program sent more than the link can keep."));
+        broken(reason);
         return;
     }
     pending_.push_back(text);
+    pendingBytes_ += bytes;
     if (textWaiting)
         textWaiting();
     else
@@ -159,10 +167,17 @@ void CommandLink::flushPending()
     while (!pending_.empty() && isAutomatic()) {
         const QString text = pending_.front();
         pending_.pop_front();
+        pendingBytes_ -= text.size() * qsizetype(sizeof(QChar));
         handleLinkText(text);
     }
     if (!open_)
-        pending_.clear();
+        clearPending();
+}
+
+void CommandLink::clearPending()
+{
+    pending_.clear();
+    pendingBytes_ = 0;
 }
 
 void CommandLink::handleLinkText(const QString& text)

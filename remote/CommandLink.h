@@ -36,9 +36,11 @@ public:
     {
         return QStringLiteral("Use Paste \r\nLink to create \r\nDDE \r\nCommunication\r\n");
     }
-    // Received texts kept while an operation runs; a peer that sends more
-    // before the program gets to them loses the conversation.
+    // Received texts kept while an operation runs (or a dialog is open), by
+    // count and by the memory their text takes; a peer that sends more before
+    // the program gets to them loses the conversation.
     static constexpr std::size_t MaxPending = 1024;
+    static constexpr qsizetype MaxPendingBytes = 4 * 1024 * 1024;
 
     // Sets the link's pokeIfAutomatic hook for the whole life of this object.
     CommandLink(Session& session, LinkTransport& client, RobotController& link, Playback& playback);
@@ -86,6 +88,7 @@ private:
     void select(const QString& argument);
     void append();
     void applyServoValues();
+    void clearPending();
     std::optional<int> linkValue(int row, const QString& text, QStringList& bad) const;
 
     Session& s_;
@@ -98,6 +101,7 @@ private:
     bool open_ = false;
     bool handling_ = false;
     std::deque<QString> pending_;
+    qsizetype pendingBytes_ = 0;
 };
 
 } // namespace kavrel

@@ -100,6 +100,8 @@ private Q_SLOTS:
     void servoLinesBeyondTheUnitsAreIgnored();
     void ownWritesNeverRunCommands();
     void textWaitsWhileAnOperationRuns();
+    void waitingTextIsBounded_data();
+    void waitingTextIsBounded();
     void movesPokeOnlyWhileAutomatic();
     void goFirstColPokesOnceAtTheEnd();
     void autotimeAndColumnCommands();
@@ -428,6 +430,44 @@ void tst_CommandLink::textWaitsWhileAnOperationRuns()
     QVERIFY(!dde->hasPending());
     QCOMPARE(rig->s.grid.cursorCol(), 4);
     QCOMPARE(client->pokes.size(), 2);
+}
+
+void tst_CommandLink::waitingTextIsBounded_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("kept");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("many short texts") << 8 << int(CommandLink::MaxPending)
+                                      << u"The peer program sent more than the link can keep."_qs;
+    // Texts of the longest line the protocol allows: 512 KiB each in memory.
+    QTest::newRow("a few long texts")
+        << int(256 * 1024) << int(CommandLink::MaxPendingBytes / (512 * 1024))
+        << u"The peer program sent more text than the link can keep (4 MB waiting)."_qs;
+}
+
+void tst_CommandLink::waitingTextIsBounded()
+{
+    QFETCH(int, length);
+    QFETCH(int, kept);
+    QFETCH(QString, reason);
+    int waiting = 0;
+    dde->textWaiting = [&] { ++waiting; };
+    paste();
+    const QString text(length, u'1');
+    int sent = 0;
+    while (dde->state() != State::None && sent <= kept + 1) {
+        client->arrive(text);
+        ++sent;
+    }
+    QCOMPARE(waiting, kept);
+    QCOMPARE(sent, kept + 1);
+    QVERIFY(!dde->hasPending());
+    QVERIFY(client->log.contains(u"close"_qs));
+    QCOMPARE(rig->ui.statusText, u"DDE Conversation Terminated. "_qs + reason);
+    QVERIFY(rig->ui.isVisible(Control::MovePanel));
+    // Nothing of the dropped conversation runs later.
+    dde->flushPending();
+    QVERIFY(client->pokes.isEmpty());
 }
 
 void tst_CommandLink::movesPokeOnlyWhileAutomatic()
