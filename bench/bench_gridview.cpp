@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <optional>
 
 using namespace kavrel;
 
@@ -50,10 +51,15 @@ struct Fixture
     }
 };
 
+// The fixture's widgets must go before the QApplication does, so main owns it
+// (a static would be destroyed after main returned); it is built on first use.
+std::optional<Fixture>* fixtureSlot = nullptr;
+
 Fixture& fixture()
 {
-    static Fixture f;
-    return f;
+    if (!*fixtureSlot)
+        fixtureSlot->emplace();
+    return **fixtureSlot;
 }
 
 void BM_ScrollAcross(benchmark::State& state)
@@ -114,8 +120,12 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    std::optional<Fixture> f;
+    fixtureSlot = &f;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    f.reset();
+    fixtureSlot = nullptr;
     return 0;
 }
