@@ -9,6 +9,7 @@ constexpr int Backspace = 8;
 constexpr int Enter = 13;
 constexpr int PageUp = 33;
 constexpr int PageDown = 34;
+constexpr int End = 35;
 constexpr int Left = 37;
 constexpr int Up = 38;
 constexpr int Right = 39;

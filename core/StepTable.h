@@ -31,6 +31,9 @@ public:
     // Number of steps: column count - 2.
     int stepCount() const { return columnCount() - 2; }
     int trailingColumn() const { return columnCount() - 1; }
+    // Whether the table holds as many columns as step numbers allow: the
+    // trailing blank column cannot become a step.
+    bool isFull() const { return columnCount() >= MaxColumns; }
 
     // The label of a step: the header text after its first CR, or empty.
     QString label(int col) const;

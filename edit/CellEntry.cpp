@@ -30,9 +30,13 @@ bool isStepCell(const StepTable& g, int row, int col)
            col <= g.stepCount();
 }
 
-bool inTrailingColumn(const StepTable& g)
+// A cursor on the trailing blank column turns it into a new step or, when the
+// table is full, goes back to the last step. False for that refusal.
+bool leaveTrailingColumn(Session& s)
 {
-    return g.cursorCol() == g.trailingColumn();
+    if (s.grid.cursorCol() != s.grid.trailingColumn())
+        return true;
+    return expandGrid(s);
 }
 
 // The cursor cell does not read as a number (a letter left behind by a paste
@@ -172,7 +176,6 @@ void validateEntry(Session& s)
 
 void keyPressed(Session& s, int k, int /*modifiers*/)
 {
-    StepTable& g = s.grid;
     if (k >= key::Digit0 && k <= key::Digit9) {
         if (!s.isOnLine())
             appendToCursorCell(s, QChar(u'0' + (k - key::Digit0)));
@@ -191,31 +194,39 @@ void keyPressed(Session& s, int k, int /*modifiers*/)
     } else if (k == key::Left || k == key::Up || k == key::Down) {
         validateEntry(s);
     } else if (k == key::Right) {
-        if (inTrailingColumn(g))
-            expandGrid(s);
+        leaveTrailingColumn(s);
         validateEntry(s);
     }
 }
 
 void keyReleased(Session& s, int k, int /*modifiers*/)
 {
-    StepTable& g = s.grid;
-    if (inTrailingColumn(g))
-        expandGrid(s);
+    const bool full = !leaveTrailingColumn(s);
     if (k == key::Left || k == key::Right) {
-        s.robot->walkTo(g.cursorCol());
+        s.robot->walkTo(s.grid.cursorCol());
         stepboxes::colChanged(s);
     }
+    // A walk clears the status line; the refusal stays on it.
+    if (full)
+        s.status(gridFullText());
 }
 
 void mousePressed(Session& s)
 {
     StepTable& g = s.grid;
-    if (inTrailingColumn(g))
-        expandGrid(s);
+    // The click has set the selection: a whole step for its heading, a whole
+    // row for its caption. A new step in the trailing column keeps it; the
+    // walk must not narrow it.
+    TextTable::Selection clicked = g.selection();
+    const bool full = !leaveTrailingColumn(s);
+    if (full)
+        clicked = g.selection(); // kept inside the steps
     if (s.isOnLine())
         s.robot->walkTo(g.cursorCol());
+    g.setSelection(clicked);
     stepboxes::colChanged(s);
+    if (full)
+        s.status(gridFullText());
 }
 
 } // namespace kavrel::cellentry

@@ -19,18 +19,21 @@ namespace cellentry {
 // top-left cell of the selection; all three are ignored On Line. Enter and the
 // keypad separator run validateEntry and then hand the focus on by the cursor
 // row; Left, Up and Down run validateEntry; Right first turns the trailing
-// blank column into a step when the cursor stands on it. Modifiers are not
+// blank column into a step when the cursor stands on it (see expandGrid). Modifiers are not
 // examined.
 void keyPressed(Session& s, int key, int modifiers = 0);
 
 // Key released in the table: a cursor on the trailing blank column appends a
-// step there; Left and Right then walk the robot to the cursor column (On Line)
-// and show its dT and label.
+// step there (or, in a full table, goes back to the last step, the refusal
+// staying on the status line); Left and Right then walk the robot to the
+// cursor column (On Line) and show its dT and label.
 void keyReleased(Session& s, int key, int modifiers = 0);
 
 // Mouse button pressed in the table: a click on the trailing blank column
-// appends a step; On Line the robot walks to the cursor column; the dT and
-// label boxes show the cursor column.
+// appends a step (or, in a full table, puts the cursor on the last step);
+// On Line the robot walks to the cursor column; the dT and label boxes show
+// the cursor column. The selection the click made (a whole step for a
+// heading, a whole row for a caption) stays as it is.
 void mousePressed(Session& s);
 
 // Checks and rewrites the cursor cell (Off Line only): servo values are held

@@ -3,6 +3,7 @@
 #include "core/Session.h"
 #include "core/StepBoxes.h"
 #include "core/InCodes.h"
+#include "edit/ExpandGrid.h"
 #include "edit/UndoStore.h"
 
 #include <algorithm>
@@ -90,8 +91,8 @@ void colInsert(Session& s)
 void insertColumn(Session& s)
 {
     StepTable& g = s.grid;
-    if (g.columnCount() >= StepTable::MaxColumns) {
-        s.status(QStringLiteral("The data grid is full: no more steps can be added."));
+    if (g.isFull()) {
+        s.status(gridFullText());
         return;
     }
     {
@@ -170,7 +171,10 @@ bool colBkspace(Session& s)
 {
     StepTable& g = s.grid;
     const int c = g.cursorCol();
-    if (c < 2) {
+    // Step 1 goes only when another step takes its place: from the trailing
+    // column of a one-step table it is the only step, and a table without
+    // steps can neither be saved nor grow.
+    if (c < 2 || g.stepCount() < 2) {
         s.status(QStringLiteral("Cannot exclude col 1."));
         return false;
     }

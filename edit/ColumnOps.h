@@ -27,7 +27,8 @@ void deleteSelectedCols(Session& s);
 void deleteCol(Session& s);
 
 // Bkspace Column: records the undo snapshot, then removes the step to the left
-// of the cursor (refused on step 1).
+// of the cursor (refused on step 1, and on the trailing column of a one-step
+// table: the only step is never removed).
 void bkspaceColumn(Session& s);
 
 // Cut Columns in table mode: records the undo snapshot, puts rows 1..N of the
@@ -43,7 +44,7 @@ void selectAll(Session& s, const std::function<void()>& goToFirstCol);
 void colInsert(Session& s);
 // False when nothing was removed ("Error. Could not delete col.").
 bool colDelete(Session& s);
-// False on step 1 ("Cannot exclude col 1.").
+// False on step 1 and for the only step ("Cannot exclude col 1.").
 bool colBkspace(Session& s);
 
 // Labels back into the headers of every step, boxes refreshed, tT recomputed:

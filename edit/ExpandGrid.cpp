@@ -3,16 +3,31 @@
 #include "core/Session.h"
 #include "core/StepBoxes.h"
 
+#include <algorithm>
+
 namespace kavrel {
 
-void expandGrid(Session& s)
+QString gridFullText()
+{
+    return QStringLiteral("The data grid is full: no more steps can be added.");
+}
+
+bool expandGrid(Session& s)
 {
     StepTable& g = s.grid;
     const int last = g.stepCount();
-    if (g.columnCount() >= StepTable::MaxColumns) {
-        // Column numbers are 16-bit: the table cannot grow further.
-        s.status(QStringLiteral("The data grid is full: no more steps can be added."));
-        return;
+    if (g.isFull()) {
+        // Column numbers are 16-bit: the table cannot grow further, and the
+        // blank column must not become a step (a robot walked there would
+        // go to position 0, a value typed there would make it one).
+        TableUpdate batch(g);
+        TextTable::Selection sel = g.selection();
+        sel.startCol = std::min(sel.startCol, last);
+        sel.endCol = std::min(sel.endCol, last);
+        g.setCursorCol(std::min(g.cursorCol(), last));
+        g.setSelection(sel);
+        s.status(gridFullText());
+        return false;
     }
     const int row = g.cursorRow();
     const int n = g.lastServoRow();
@@ -32,6 +47,7 @@ void expandGrid(Session& s)
     }
     stepboxes::colChanged(s);
     s.status(QStringLiteral("New col inserted at the end of data grid."));
+    return true;
 }
 
 } // namespace kavrel

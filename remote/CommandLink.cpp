@@ -312,7 +312,7 @@ void CommandLink::append()
     }
     const int room = StepTable::MaxColumns - g.columnCount();
     if (room <= 0) {
-        s_.status(QStringLiteral("The data grid is full: no more steps can be added."));
+        s_.status(gridFullText());
         return;
     }
     width = std::min(width, room);

@@ -65,6 +65,10 @@ private Q_SLOTS:
     void releaseWalksAndRefreshesOnlyForLeftAndRight();
     void mousePress_data();
     void mousePress();
+    void mousePressKeepsTheClickedSelection_data();
+    void mousePressKeepsTheClickedSelection();
+    void fullTableKeepsTheCursorOnTheLastStep_data();
+    void fullTableKeepsTheCursorOnTheLastStep();
 };
 
 void tst_CellEntry::typing_data()
@@ -422,6 +426,180 @@ void tst_CellEntry::mousePress()
     QCOMPARE(f.fe.dt, f.s.grid.cell(StepTable::DtRow, col));
     QCOMPARE(f.s.grid.cursorRow(), 6);
     QCOMPARE(f.s.grid.cursorCol(), col);
+}
+
+void tst_CellEntry::mousePressKeepsTheClickedSelection_data()
+{
+    QTest::addColumn<bool>("onLine");
+    QTest::addColumn<int>("col");
+    QTest::addColumn<int>("steps");
+    QTest::newRow("heading of step 2 off line") << false << 2 << 3;
+    QTest::newRow("heading of step 2 on line") << true << 2 << 3;
+    QTest::newRow("heading of the trailing column off line") << false << 4 << 4;
+    QTest::newRow("heading of the trailing column on line") << true << 4 << 4;
+}
+
+// A heading click puts the cursor on the step's first row and selects the
+// whole step before the handler runs; On Line the walk to the step must
+// leave that selection as it is, also on the first click.
+void tst_CellEntry::mousePressKeepsTheClickedSelection()
+{
+    QFETCH(bool, onLine);
+    QFETCH(int, col);
+    QFETCH(int, steps);
+    // A line whose walks narrow the selection to the cursor cell, as the
+    // real one's do.
+    struct NarrowingRobot : test::FakeRobotControl
+    {
+        Session* s = nullptr;
+        void walkTo(int target) override
+        {
+            FakeRobotControl::walkTo(target);
+            s->grid.setSelection(s->grid.cursorRow(), s->grid.cursorRow(), target, target);
+            s->currentColumn = target;
+        }
+    } robot;
+    Fixture f(1, 3);
+    robot.s = &f.s;
+    robot.onLine = onLine;
+    f.s.setRobot(&robot);
+    StepTable& g = f.s.grid;
+    g.setCursor(StepTable::InRow, col);
+    g.setSelection(StepTable::InRow, g.lastServoRow(), col, col);
+    cellentry::mousePressed(f.s);
+    QCOMPARE(g.stepCount(), steps);
+    QCOMPARE(g.cursorCol(), col);
+    QCOMPARE(g.selection().startRow, StepTable::InRow);
+    QCOMPARE(g.selection().endRow, g.lastServoRow());
+    QCOMPARE(g.selection().startCol, col);
+    QCOMPARE(g.selection().endCol, col);
+    QCOMPARE(robot.walks, onLine ? QList<int>{col} : QList<int>{});
+}
+
+namespace {
+
+enum class TrailingMove
+{
+    RightOnLastStep,  // Right pressed on the last step, released on the trailing column
+    RightHeld,        // a repeated press on the trailing column, then the release
+    End,              // End from an earlier step
+    Click,            // a click on a trailing cell
+    HeadingClick,     // a click on the trailing column's heading
+    ClickFromEarlier, // a click on a trailing cell with the cursor on an earlier step
+};
+
+} // namespace
+
+void tst_CellEntry::fullTableKeepsTheCursorOnTheLastStep_data()
+{
+    QTest::addColumn<bool>("onLine");
+    QTest::addColumn<int>("move");
+    QTest::addColumn<int>("fromStepsBack"); // where the cursor and the robot start
+    for (const bool onLine : {false, true}) {
+        const char* mode = onLine ? "on line" : "off line";
+        auto row = [&](const char* what, TrailingMove m, int back) {
+            QTest::addRow("%s, %s", what, mode) << onLine << int(m) << back;
+        };
+        row("right on the last step", TrailingMove::RightOnLastStep, 0);
+        row("right held", TrailingMove::RightHeld, 0);
+        row("end", TrailingMove::End, 3);
+        row("click", TrailingMove::Click, 0);
+        row("heading click", TrailingMove::HeadingClick, 0);
+        row("click from an earlier step", TrailingMove::ClickFromEarlier, 3);
+    }
+}
+
+// The trailing column of a full table cannot become a step, and so it never
+// becomes the cursor's column: the cursor lands on the last step, the robot
+// goes nowhere else, the blank column stays blank and the status line keeps
+// the refusal.
+void tst_CellEntry::fullTableKeepsTheCursorOnTheLastStep()
+{
+    QFETCH(bool, onLine);
+    QFETCH(int, move);
+    QFETCH(int, fromStepsBack);
+    // A line whose walks clear the status line, as the real one's moves do.
+    struct WalkingRobot : test::FakeRobotControl
+    {
+        Session* s = nullptr;
+        void walkTo(int target) override
+        {
+            FakeRobotControl::walkTo(target);
+            if (target != s->currentColumn)
+                s->status(QString());
+            s->currentColumn = target;
+        }
+    } robot;
+    test::SessionRig rig;
+    Session& s = rig.s;
+    robot.s = &s;
+    robot.onLine = onLine;
+    s.setRobot(&robot);
+    test::fillFullTable(s);
+    StepTable& g = s.grid;
+    const int last = g.stepCount();
+    const int trailing = g.trailingColumn();
+    const int row = 6;
+    const int start = last - fromStepsBack;
+    g.setCursor(row, start);
+    g.setSelection(row, row, start, start);
+    s.currentColumn = start;
+    rig.fe.dt = g.cell(StepTable::DtRow, start);
+
+    // The table view moves its cursor between the handlers, as on screen.
+    auto viewPuts = [&](int r1, int r2) {
+        g.setCursor(r1, trailing);
+        g.setSelection(r1, r2, trailing, trailing);
+    };
+    switch (static_cast<TrailingMove>(move)) {
+    case TrailingMove::RightOnLastStep:
+        cellentry::keyPressed(s, key::Right);
+        viewPuts(row, row);
+        cellentry::keyReleased(s, key::Right);
+        break;
+    case TrailingMove::RightHeld:
+        viewPuts(row, row);
+        cellentry::keyPressed(s, key::Right);
+        viewPuts(row, row);
+        cellentry::keyReleased(s, key::Right);
+        break;
+    case TrailingMove::End:
+        cellentry::keyPressed(s, key::End);
+        viewPuts(row, row);
+        cellentry::keyReleased(s, key::End);
+        break;
+    case TrailingMove::Click:
+    case TrailingMove::ClickFromEarlier:
+        viewPuts(row, row);
+        cellentry::mousePressed(s);
+        break;
+    case TrailingMove::HeadingClick:
+        viewPuts(StepTable::InRow, g.lastServoRow());
+        g.setCursorRow(StepTable::InRow);
+        cellentry::mousePressed(s);
+        break;
+    }
+
+    QCOMPARE(g.columnCount(), StepTable::MaxColumns);
+    QCOMPARE(g.cursorCol(), last);
+    QVERIFY(g.selection().startCol <= last && g.selection().endCol <= last);
+    for (int r = 0; r < g.rowCount(); ++r)
+        QCOMPARE(g.cell(r, trailing), QString());
+    for (const int w : robot.walks)
+        QVERIFY2(w <= last, qPrintable(QStringLiteral("walked to %1").arg(w)));
+    if (onLine && static_cast<TrailingMove>(move) != TrailingMove::End)
+        QCOMPARE(s.currentColumn, last);
+    QCOMPARE(rig.fe.statusText, u"The data grid is full: no more steps can be added."_qs);
+    if (static_cast<TrailingMove>(move) != TrailingMove::End)
+        QCOMPARE(rig.fe.dt, u"10"_qs);
+
+    // What is typed next goes into the last step, never into the blank column.
+    if (!onLine) {
+        g.setCursorRow(row);
+        cellentry::keyPressed(s, key::Digit0 + 7);
+        QCOMPARE(g.cell(row, last), u"1427"_qs);
+        QCOMPARE(g.cell(row, trailing), QString());
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_CellEntry)

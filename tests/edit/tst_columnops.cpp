@@ -121,6 +121,13 @@ void tst_ColumnOps::stepsMoveWithTheirLabels_data()
     QTest::newRow("bkspace from the trailing column removes the last step")
         << 3 << int(Bkspace) << 4 << 4 << 4 << QStringList{u"1:L1"_qs, u"2:"_qs} << 2
         << u"Old col 3 excluded."_qs;
+    // The only step is never removed, whatever column the cursor is on.
+    QTest::newRow("bkspace from the trailing column of a one-step sequence")
+        << 1 << int(Bkspace) << 2 << 2 << 2 << QStringList{u"1:L1"_qs} << 2
+        << u"Cannot exclude col 1."_qs;
+    QTest::newRow("delete from the trailing column of a one-step sequence")
+        << 1 << int(Delete) << 2 << 1 << 2 << QStringList{u"1:L1"_qs} << 2
+        << u"Error. Could not delete col."_qs;
     QTest::newRow("cut steps 2 to 3")
         << 5 << int(Cut) << 2 << 2 << 3 << QStringList{u"1:L1"_qs, u"4:"_qs, u"5:L5"_qs} << 2
         << u"Data copied to clipboard. Selected cols excluded."_qs;
@@ -129,6 +136,9 @@ void tst_ColumnOps::stepsMoveWithTheirLabels_data()
         << u"Data copied to clipboard. Selected cols excluded."_qs;
     QTest::newRow("cut of a one-step sequence")
         << 1 << int(Cut) << 1 << 1 << 1 << QStringList{u"1:L1"_qs} << 1
+        << u"Data copied to clipboard. Could not delete col."_qs;
+    QTest::newRow("cut of the only step and the trailing column")
+        << 1 << int(Cut) << 2 << 1 << 2 << QStringList{u"1:L1"_qs} << 2
         << u"Data copied to clipboard. Could not delete col."_qs;
 }
 

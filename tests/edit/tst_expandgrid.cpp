@@ -1,6 +1,7 @@
 #include "core/Session.h"
 #include "edit/ExpandGrid.h"
 #include "support/FakeFrontend.h"
+#include "support/SessionRig.h"
 
 #include <QTest>
 
@@ -13,6 +14,7 @@ class tst_ExpandGrid : public QObject
 private Q_SLOTS:
     void appendsCopyOfLastStep_data();
     void appendsCopyOfLastStep();
+    void fullTableDoesNotGrow_data();
     void fullTableDoesNotGrow();
 };
 
@@ -79,18 +81,50 @@ void tst_ExpandGrid::appendsCopyOfLastStep()
     QCOMPARE(fe.statusText, QStringLiteral("New col inserted at the end of data grid."));
 }
 
+void tst_ExpandGrid::fullTableDoesNotGrow_data()
+{
+    QTest::addColumn<int>("cursorRow");
+    QTest::addColumn<int>("selectionTop");
+    QTest::addColumn<int>("selectionBottom");
+    QTest::addColumn<int>("selectionFirstBack"); // first selected column, steps before the last
+    QTest::newRow("a trailing cell") << 5 << 5 << 5 << -1;
+    QTest::newRow("the trailing column's heading") << 1 << 1 << 11 << -1;
+    QTest::newRow("a selection from an earlier step") << 5 << 5 << 7 << 3;
+}
+
+// Nothing is written, the cursor and the selection come back inside the
+// steps and the refusal is on the status line.
 void tst_ExpandGrid::fullTableDoesNotGrow()
 {
-    test::FakeFrontend fe;
-    Session s(fe.frontend());
+    QFETCH(int, cursorRow);
+    QFETCH(int, selectionTop);
+    QFETCH(int, selectionBottom);
+    QFETCH(int, selectionFirstBack);
+    test::SessionRig rig;
+    Session& s = rig.s;
+    test::fillFullTable(s);
     StepTable& g = s.grid;
-    g.setColumnCount(StepTable::MaxColumns);
-    g.setCursor(5, g.trailingColumn());
-    expandGrid(s);
+    const int last = g.stepCount();
+    const int trailing = g.trailingColumn();
+    const int first = selectionFirstBack < 0 ? trailing : last - selectionFirstBack;
+    g.setCursor(cursorRow, trailing);
+    g.setSelection(selectionTop, selectionBottom, first, trailing);
+    s.currentColumn = last - 1;
+    rig.fe.dt = u"10"_qs;
+
+    QVERIFY(!expandGrid(s));
+
     QCOMPARE(g.columnCount(), StepTable::MaxColumns);
-    QCOMPARE(g.cell(5, g.trailingColumn()), QString());
-    QVERIFY(!fe.statusText.isEmpty());
-    QVERIFY(fe.statusText != QStringLiteral("New col inserted at the end of data grid."));
+    for (int r = 0; r < g.rowCount(); ++r)
+        QCOMPARE(g.cell(r, trailing), QString());
+    QCOMPARE(g.cursorRow(), cursorRow);
+    QCOMPARE(g.cursorCol(), last);
+    QCOMPARE(g.selection().startRow, selectionTop);
+    QCOMPARE(g.selection().endRow, selectionBottom);
+    QCOMPARE(g.selection().startCol, std::min(first, last));
+    QCOMPARE(g.selection().endCol, last);
+    QCOMPARE(s.currentColumn, last - 1); // the robot was not moved
+    QCOMPARE(rig.fe.statusText, u"The data grid is full: no more steps can be added."_qs);
 }
 
 QTEST_GUILESS_MAIN(tst_ExpandGrid)

@@ -1,6 +1,7 @@
 #include "remote/CommandLink.h"
 #include "serial/Playback.h"
 #include "support/RobotRig.h"
+#include "support/StepFixtures.h"
 
 #include <QTest>
 
@@ -106,6 +107,8 @@ private Q_SLOTS:
     void goFirstColPokesOnceAtTheEnd();
     void autotimeAndColumnCommands();
     void append();
+    void fullTableDoesNotGrow_data();
+    void fullTableDoesNotGrow();
     void brokenConversationIsReportedOnce();
 
 private:
@@ -557,6 +560,64 @@ void tst_CommandLink::append()
     // The peer gets "Command" back, so the command does not run again.
     QCOMPARE(client->pokes.size(), 1);
     QVERIFY(client->pokes[0].startsWith(u"Command\r"_qs));
+}
+
+void tst_CommandLink::fullTableDoesNotGrow_data()
+{
+    QTest::addColumn<bool>("onLine");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("fromStepsBack"); // where the cursor and the robot start
+    for (const bool onLine : {false, true}) {
+        const char* mode = onLine ? "on line" : "off line";
+        QTest::addRow("SELECT past the last step, %s", mode) << onLine << u"SELECT,99"_qs << 0;
+        QTest::addRow("SELECT onto the trailing column from earlier, %s", mode)
+            << onLine << u"SELECT,3"_qs << 2;
+        QTest::addRow("APPEND, %s", mode) << onLine << u"APPEND\t1\t2"_qs << 0;
+    }
+}
+
+// A full table: the link's commands leave the cursor and the robot on the
+// last step, the blank column blank and the refusal on the status line, and
+// the servo values that follow go into the last step.
+void tst_CommandLink::fullTableDoesNotGrow()
+{
+    QFETCH(bool, onLine);
+    QFETCH(QString, command);
+    QFETCH(int, fromStepsBack);
+    Session& s = rig->s;
+    test::fillFullTable(s);
+    StepTable& g = s.grid;
+    if (onLine)
+        rig->goOnLine();
+    const int last = g.stepCount();
+    const int trailing = g.trailingColumn();
+    // Every step but the last holds the pose the robot took On Line.
+    g.setCursor(5, last - fromStepsBack);
+    s.currentColumn = last - fromStepsBack;
+    paste();
+
+    client->arrive(command + u"\r1\r2\r3"_qs);
+    QCOMPARE(g.columnCount(), StepTable::MaxColumns);
+    QCOMPARE(g.cursorCol(), last);
+    if (onLine)
+        QCOMPARE(s.currentColumn, last);
+    QCOMPARE(rig->ui.statusText, u"The data grid is full: no more steps can be added."_qs);
+    for (int r = 0; r < g.rowCount(); ++r)
+        QCOMPARE(g.cell(r, trailing), QString());
+    QCOMPARE(client->pokes.last(),
+             u"Command\r"_qs + rig->pose(s.currentColumn).replace(u' ', u'\r'));
+
+    client->arrive(u"\r150\r\r160"_qs);
+    QCOMPARE(g.cell(4, last), u"150"_qs);
+    QCOMPARE(g.cell(6, last), u"160"_qs);
+    for (int r = 0; r < g.rowCount(); ++r)
+        QCOMPARE(g.cell(r, trailing), QString());
+    if (onLine) {
+        QCOMPARE(rig->lastPositions(3), (QList<int>{150, fromStepsBack ? 141 : -1, 160}));
+        for (const auto& c : rig->port.commands())
+            QVERIFY2(c.second >= 127,
+                     qPrintable(u"servo %1 sent to %2"_qs.arg(c.first).arg(c.second)));
+    }
 }
 
 void tst_CommandLink::brokenConversationIsReportedOnce()

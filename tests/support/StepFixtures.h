@@ -32,6 +32,35 @@ inline void fillSteps(Session& s, int steps, int units = 1)
     g.setSelection(1, g.lastServoRow(), 1, 1);
 }
 
+// A table that cannot grow: one unit and as many steps as a table holds,
+// every step In "2", dT "10" and servos 127 except the last, whose servos
+// hold 140 + servo, so that a robot or a box showing any other column shows.
+// The cursor stands on the last step's first servo row, which is also the
+// CurrentColumn.
+inline void fillFullTable(Session& s)
+{
+    StepTable& g = s.grid;
+    TableUpdate batch(g);
+    g.setRowCount(4 + 8);
+    s.config.sscCount = 1;
+    g.setColumnCount(StepTable::MaxColumns);
+    const int last = g.stepCount();
+    g.setCell(StepTable::InRow, 1, QStringLiteral("2"));
+    g.setCell(StepTable::DtRow, 1, QStringLiteral("10"));
+    for (int r = StepTable::FirstServoRow; r <= g.lastServoRow(); ++r)
+        g.setCell(r, 1, QStringLiteral("127"));
+    for (int c = 2; c <= last; ++c)
+        g.copyColumnRows(StepTable::InRow, g.lastServoRow(), 1, c);
+    for (int c = 1; c <= last; ++c)
+        g.setCell(StepTable::HeaderRow, c, QString::number(c));
+    for (int r = StepTable::FirstServoRow; r <= g.lastServoRow(); ++r)
+        g.setCell(r, last, QString::number(140 + r - StepTable::FirstServoRow));
+    g.recomputeTotalTimes();
+    g.setCursor(StepTable::FirstServoRow, last);
+    g.setSelection(StepTable::FirstServoRow, StepTable::FirstServoRow, last, last);
+    s.currentColumn = last;
+}
+
 // Each step as "identity:label", identity read from the first servo row; a
 // step whose servo rows disagree shows "?".
 inline QStringList stepIds(const StepTable& g)
