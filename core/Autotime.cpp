@@ -302,7 +302,7 @@ bool autotimeSelection(Session& s)
         return false;
     }
     s.status(QStringLiteral("Time for moving from %1 to %2 set.").arg(b).arg(c));
-    s.ui.controls.setFocus(Control::StepGrid);
+    s.state.requestFocus(FocusTarget::StepTable);
     return true;
 }
 

@@ -226,7 +226,7 @@ bool saveConfigurationAs(Session& s)
         return false;
     }
     s.config.configPath = *file;
-    s.ui.controls.setEnabled(Control::SaveConfig, true);
+    s.state.setCanSaveConfig(true);
     s.status(QStringLiteral("Config file ") + *file + QStringLiteral(" Saved."));
     return true;
 }
@@ -244,7 +244,7 @@ bool importConfiguration(Session& s)
         s.status(QStringLiteral("Error getting configuration."));
         return false;
     }
-    s.ui.controls.setEnabled(Control::SaveConfig, true);
+    s.state.setCanSaveConfig(true);
     s.config.configPath = *file;
     s.status(QStringLiteral("Config file ") + *file + QStringLiteral(" Opened."));
     if (s.isOnLine()) {

@@ -74,7 +74,7 @@ bool tableFits(QStringView table, int lines, int cells, QString& error)
 
 void showTitle(Session& s)
 {
-    s.ui.controls.setWindowTitle(windowTitle(s.dataPath));
+    s.state.setWindowTitle(windowTitle(s.dataPath));
 }
 
 FileDialogs::Request saveRequest(const Session& s)
@@ -120,7 +120,7 @@ bool save(Session& s, bool forceDialog)
     if (ask) {
         s.dataPath = path;
         showTitle(s);
-        s.ui.controls.setEnabled(Control::SaveData, true);
+        s.state.setCanSaveData(true);
     }
     s.saveOk = true;
     resetUndo(s);
@@ -279,7 +279,7 @@ void applyRecord(Session& s, const SequenceRecord& rec, const QString& path)
     showTitle(s);
     g.setSelectionCols(1, 1);
     g.setCursorCol(1);
-    s.ui.controls.setEnabled(Control::SaveData, true);
+    s.state.setCanSaveData(true);
     g.restoreLabels(1, n);
     stepboxes::colChanged(s);
     g.recomputeTotalTimes();
@@ -301,8 +301,7 @@ QString windowTitle(const QString& dataPath)
 
 void resetUndo(Session& s)
 {
-    s.ui.controls.setCaption(Control::Undo, QStringLiteral("Can't &Undo"));
-    s.ui.controls.setEnabled(Control::Undo, false);
+    s.state.setUndo(QStringLiteral("Can't &Undo"), false);
     if (s.undoReset)
         s.undoReset();
 }
@@ -368,7 +367,7 @@ bool newSequence(Session& s)
             g.setCell(r, 1, QString::number(s.config.finalHome[static_cast<std::size_t>(r)]));
     }
     s.dataPath.clear();
-    s.ui.controls.setEnabled(Control::SaveData, false);
+    s.state.setCanSaveData(false);
     showTitle(s);
     s.ui.texts.setInfoText(QString());
     s.status(QStringLiteral("All data ereased."));

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/Clipboard.h"
-#include "core/ControlStates.h"
 #include "core/EventPump.h"
 #include "core/FileDialogs.h"
 #include "core/MessageBoxes.h"
@@ -19,7 +18,6 @@ struct Frontend
     MessageBoxes& boxes;
     FileDialogs& dialogs;
     TextBoxes& texts;
-    ControlStates& controls;
     ProgressBar& progress;
     EventPump& pump;
     Clipboard& clipboard;
@@ -31,16 +29,12 @@ class HeadlessFrontend : public StatusLine,
                          public MessageBoxes,
                          public FileDialogs,
                          public TextBoxes,
-                         public ControlStates,
                          public ProgressBar,
                          public EventPump
 {
 public:
     HeadlessFrontend() = default;
-    Frontend frontend()
-    {
-        return Frontend{*this, *this, *this, *this, *this, *this, *this, clipboard_};
-    }
+    Frontend frontend() { return Frontend{*this, *this, *this, *this, *this, *this, clipboard_}; }
 
     void setStatus(const QString& text) override { status_ = text; }
     QString status() const override { return status_; }
@@ -58,14 +52,6 @@ public:
     void setLabelText(const QString& t) override { label_ = t; }
     QString infoText() const override { return info_; }
     void setInfoText(const QString& t) override { info_ = t; }
-    void setEnabled(Control, bool) override {}
-    void setChecked(Control, bool) override {}
-    void setVisible(Control, bool) override {}
-    void setCaption(Control, const QString&) override {}
-    void setSlider(Control, int, int) override {}
-    void setColour(Control, std::uint32_t) override {}
-    void setFocus(Control) override {}
-    void setWindowTitle(const QString&) override {}
     void setProgress(int) override {}
     void keepPainting() override {}
 

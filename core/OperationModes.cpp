@@ -26,11 +26,7 @@ bool easyMode(Session& s)
         }
     }
     s.config.operationMode = OperationMode::Easy;
-    ControlStates& c = s.ui.controls;
-    c.setChecked(Control::EasyMode, true);
-    c.setChecked(Control::AdvancedMode, false);
-    c.setEnabled(Control::InterpolationMenu, false);
-    c.setEnabled(Control::DtBox, false);
+    s.state.setOperationMode(OperationMode::Easy);
     {
         TableUpdate batch(g);
         const QString two = QStringLiteral("2");
@@ -44,13 +40,7 @@ bool easyMode(Session& s)
 void advancedMode(Session& s)
 {
     s.config.operationMode = OperationMode::Advanced;
-    ControlStates& c = s.ui.controls;
-    c.setChecked(Control::EasyMode, false);
-    c.setChecked(Control::AdvancedMode, true);
-    c.setEnabled(Control::InterpolationMenu, true);
-    c.setEnabled(Control::DtBox, true);
-    c.setEnabled(Control::AutotimeSelection, true);
-    c.setEnabled(Control::AutotimeAll, true);
+    s.state.setOperationMode(OperationMode::Advanced);
 }
 
 } // namespace kavrel::modes

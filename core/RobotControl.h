@@ -19,7 +19,7 @@ public:
     virtual void selectOnLine() = 0;
     virtual void selectOffLine() = 0;
 
-    // SetBaudRate (2400 or 9600) and SetCommPort: check marks, status texts,
+    // SetBaudRate (2400 or 9600) and SetCommPort: the line state, status texts,
     // the configuration fields and the port itself.
     virtual void setBaudRate(int baud) = 0;
     virtual void setCommPort(int port) = 0;

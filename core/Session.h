@@ -1,8 +1,9 @@
 #pragma once
 
 #include "core/Frontend.h"
-#include "core/RobotControl.h"
 #include "core/RobotConfig.h"
+#include "core/RobotControl.h"
+#include "core/SessionState.h"
 #include "core/StepTable.h"
 #include "core/UndoSnapshot.h"
 
@@ -29,6 +30,8 @@ public:
     Session& operator=(const Session&) = delete;
 
     Frontend ui;
+    // What the window shows of the session; the logic sets it.
+    SessionState state;
 
     StepTable grid;
     RobotConfig config;

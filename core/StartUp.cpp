@@ -34,8 +34,7 @@ void resetGrid(Session& s)
 
 bool startUp(Session& s, const std::function<void()>& showWindow)
 {
-    ControlStates& controls = s.ui.controls;
-    controls.setWindowTitle(programTitle());
+    s.state.setWindowTitle(programTitle());
     s.config = RobotConfig();
     s.currentColumn = 1;
     s.offLineHoming = false;
@@ -46,12 +45,10 @@ bool startUp(Session& s, const std::function<void()>& showWindow)
 
     s.config.sscCount = 1;
     s.dragUnit = 1;
-    controls.setSlider(Control::UnitSlider, 1, 2);
-    controls.setEnabled(Control::UnitSlider, false);
+    s.state.setDragUnit(1, 1);
 
     s.speedLevel = 3;
-    controls.setSlider(Control::SpeedSlider, 3, 5);
-    controls.setCaption(Control::SpeedLabel, QStringLiteral("Speed: Medium"));
+    s.state.setSpeed(3, QStringLiteral("Speed: Medium"));
 
     modes::easyMode(s);
 

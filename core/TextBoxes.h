@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/Control.h"
-
 #include <QString>
 
 namespace kavrel {
@@ -13,6 +11,13 @@ namespace kavrel {
 class TextBoxes
 {
 public:
+    // The boxes whose selection the Edit menu's text commands use.
+    enum class Box
+    {
+        Label,
+        Info
+    };
+
     virtual ~TextBoxes() = default;
     virtual QString dtText() const = 0;
     virtual void setDtText(const QString& text) = 0;
@@ -21,17 +26,16 @@ public:
     virtual QString infoText() const = 0;
     virtual void setInfoText(const QString& text) = 0;
 
-    // The selected text of the label box (Control::LabelBox) or the info box
-    // (Control::InfoBox), and replacing it by `text` (the box shows the
-    // result; its change handling is the caller's). A view without a
-    // selection treats the whole text as selected.
-    virtual QString selectedText(Control box) const
+    // The selected text of the label box or the info box, and replacing it
+    // by `text` (the box shows the result; its change handling is the
+    // caller's). A view without a selection treats the whole text as selected.
+    virtual QString selectedText(Box box) const
     {
-        return box == Control::InfoBox ? infoText() : labelText();
+        return box == Box::Info ? infoText() : labelText();
     }
-    virtual void replaceSelectedText(Control box, const QString& text)
+    virtual void replaceSelectedText(Box box, const QString& text)
     {
-        if (box == Control::InfoBox)
+        if (box == Box::Info)
             setInfoText(text);
         else
             setLabelText(text);

@@ -9,10 +9,12 @@ namespace kavrel::units {
 void refreshDragLabels(Session& s)
 {
     const int unit = std::clamp(s.dragUnit, 1, static_cast<int>(RobotConfig::Units));
-    for (int i = 0; i < 8; ++i) {
+    std::array<QString, SessionState::DragBars> captions;
+    for (int i = 0; i < SessionState::DragBars; ++i) {
         const int row = (unit - 1) * 8 + i + StepTable::FirstServoRow;
-        s.ui.controls.setCaption(dragLabel(i), s.config.captions[static_cast<std::size_t>(row)]);
+        captions[static_cast<std::size_t>(i)] = s.config.captions[static_cast<std::size_t>(row)];
     }
+    s.state.setDragCaptions(captions);
 }
 
 void refreshCaptionColumn(Session& s)
@@ -34,15 +36,8 @@ void applyUnitCount(Session& s)
     const int row = g.cursorRow();
     const int oldLast = g.lastServoRow();
 
-    if (count == 1) {
-        s.dragUnit = 1;
-        s.ui.controls.setSlider(Control::UnitSlider, 1, 2);
-        s.ui.controls.setEnabled(Control::UnitSlider, false);
-    } else {
-        s.dragUnit = std::clamp(s.dragUnit, 1, count);
-        s.ui.controls.setSlider(Control::UnitSlider, s.dragUnit, count);
-        s.ui.controls.setEnabled(Control::UnitSlider, true);
-    }
+    s.dragUnit = std::clamp(s.dragUnit, 1, count);
+    s.state.setDragUnit(s.dragUnit, count);
 
     const int newLast = 8 * count + 3;
     TableUpdate batch(g);

@@ -100,13 +100,13 @@ void enterHandOver(Session& s)
     const int row = s.grid.cursorRow();
     if (row == StepTable::DtRow) {
         if (dtBoxEnabled(s))
-            s.ui.controls.setFocus(Control::DtBox);
+            s.state.requestFocus(FocusTarget::DtBox);
     } else if (row == StepTable::TtRow) {
         if (labelBoxEnabled(s))
-            s.ui.controls.setFocus(Control::LabelBox);
+            s.state.requestFocus(FocusTarget::LabelBox);
     } else if (row >= StepTable::FirstServoRow && row <= s.grid.lastServoRow()) {
         dragunit::show(s, (row + 4) / 8);
-        s.ui.controls.setFocus(dragBar((row - StepTable::FirstServoRow) % 8));
+        s.state.requestFocus(FocusTarget::DragBar, (row - StepTable::FirstServoRow) % 8);
     }
 }
 

@@ -24,18 +24,18 @@ enum class Box
     Info
 };
 
-Box boxOf(Control active)
+Box boxOf(EditTarget active)
 {
-    if (active == Control::InfoBox)
+    if (active == EditTarget::InfoBox)
         return Box::Info;
-    if (active == Control::LabelBox)
+    if (active == EditTarget::LabelBox)
         return Box::Label;
     return Box::None;
 }
 
-Control controlOf(Box b)
+TextBoxes::Box textBoxOf(Box b)
 {
-    return b == Box::Info ? Control::InfoBox : Control::LabelBox;
+    return b == Box::Info ? TextBoxes::Box::Info : TextBoxes::Box::Label;
 }
 
 // The part of the selection that lies on steps: never the caption column or
@@ -78,7 +78,7 @@ void boxChanged(Session& s, Box b)
 
 void cutText(Session& s, Box b)
 {
-    const Control box = controlOf(b);
+    const TextBoxes::Box box = textBoxOf(b);
     putText(s, s.ui.texts.selectedText(box));
     s.ui.texts.replaceSelectedText(box, QString());
     boxChanged(s, b);
@@ -88,7 +88,7 @@ void cutText(Session& s, Box b)
 
 void copyText(Session& s, Box b)
 {
-    const QString selected = s.ui.texts.selectedText(controlOf(b));
+    const QString selected = s.ui.texts.selectedText(textBoxOf(b));
     if (selected.isEmpty())
         return;
     putText(s, selected);
@@ -98,7 +98,7 @@ void copyText(Session& s, Box b)
 
 void pasteText(Session& s, Box b, const QString& text)
 {
-    s.ui.texts.replaceSelectedText(controlOf(b), text);
+    s.ui.texts.replaceSelectedText(textBoxOf(b), text);
     boxChanged(s, b);
     s.status(b == Box::Info ? QStringLiteral("Text Info copied from clipboard.")
                             : QStringLiteral("Text Label copied from clipboard."));
@@ -245,7 +245,7 @@ void pasteOverwriting(Session& s)
     s.status(QStringLiteral("Data inserted from Clipboard over selected area."));
 }
 
-void cutClicked(Session& s, Control active)
+void cutClicked(Session& s, EditTarget active)
 {
     const Box b = boxOf(active);
     if (b == Box::None)
@@ -254,7 +254,7 @@ void cutClicked(Session& s, Control active)
         cutText(s, b);
 }
 
-void copyClicked(Session& s, Control active)
+void copyClicked(Session& s, EditTarget active)
 {
     const Box b = boxOf(active);
     if (b == Box::None)
@@ -263,7 +263,7 @@ void copyClicked(Session& s, Control active)
         copyText(s, b);
 }
 
-void pasteInsClicked(Session& s, Control active)
+void pasteInsClicked(Session& s, EditTarget active)
 {
     const QString clip = s.ui.clipboard.text();
     if (clip.isEmpty()) {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/Control.h"
-
 namespace kavrel {
 
 class Session;
@@ -14,11 +12,20 @@ class Session;
 // place of the tT times. Whole columns are rows 1..N: exactly N - 1 CRs.
 namespace clipboard {
 
-// The menu items. `active` is the window's active control: Control::InfoBox
-// and Control::LabelBox choose the box commands, anything else the table's.
-void cutClicked(Session& s, Control active);
-void copyClicked(Session& s, Control active);
-void pasteInsClicked(Session& s, Control active);
+// What the Edit menu's Cut, Copy and Paste act on: the control that had the
+// focus when the item was chosen.
+enum class EditTarget
+{
+    StepTable,
+    LabelBox,
+    InfoBox
+};
+
+// The menu items: the box commands for the label and the info box, the
+// table's for the table.
+void cutClicked(Session& s, EditTarget active);
+void copyClicked(Session& s, EditTarget active);
+void pasteInsClicked(Session& s, EditTarget active);
 
 // Copy Cells: the selection (without the trailing column) to the clipboard,
 // recording the undo snapshot first. An empty single cell copies nothing.

@@ -52,6 +52,7 @@ bool DragPanel::validBar(int bar) const
 void DragPanel::unitChanged(int unit)
 {
     s_.dragUnit = std::clamp(unit, 1, std::max(s_.grid.units(), 1));
+    s_.state.setDragUnit(s_.dragUnit, s_.state.dragUnitCount());
     dragunit::relabel(s_);
 }
 
@@ -63,14 +64,14 @@ void DragPanel::barGotFocus(int bar)
     s_.grid.setCursorRow(r);
     s_.grid.setSelectionRows(r, r);
     for (int i = 0; i < 8; ++i)
-        s_.ui.controls.setColour(dragBar(i), i == bar ? LightGreen : White);
+        s_.state.setBarHighlight(i, i == bar ? BarHighlight::Active : BarHighlight::Plain);
     s_.status(usageText());
 }
 
 void DragPanel::barLostFocus(int bar)
 {
     if (bar >= 0 && bar < 8)
-        s_.ui.controls.setColour(dragBar(bar), White);
+        s_.state.setBarHighlight(bar, BarHighlight::Plain);
 }
 
 void DragPanel::cutSelection()
@@ -122,7 +123,7 @@ long long DragPanel::apply(int bar, long long d, Source source)
         break;
     }
     }
-    s_.ui.controls.setColour(dragBar(bar), cut ? LightRed : LightGreen);
+    s_.state.setBarHighlight(bar, cut ? BarHighlight::Cut : BarHighlight::Active);
 
     const bool onLine = s_.isOnLine();
     if (source == Source::Mouse && onLine && std::llabs(d) > MaxOnLineJump) {
@@ -187,7 +188,7 @@ void DragPanel::keyDown(int bar, int k, int modifiers)
     case key::Enter:
         if (validBar(bar))
             s_.grid.setCursorRow(row(bar));
-        s_.ui.controls.setFocus(Control::StepGrid);
+        s_.state.requestFocus(FocusTarget::StepTable);
         break;
     case key::Left:
     case key::Right:
@@ -199,18 +200,18 @@ void DragPanel::keyDown(int bar, int k, int modifiers)
         break;
     case key::Up:
         if (bar > 0) {
-            s_.ui.controls.setFocus(dragBar(bar - 1));
+            s_.state.requestFocus(FocusTarget::DragBar, bar - 1);
         } else if (s_.dragUnit > 1) {
             dragunit::show(s_, s_.dragUnit - 1);
-            s_.ui.controls.setFocus(dragBar(7));
+            s_.state.requestFocus(FocusTarget::DragBar, 7);
         }
         break;
     case key::Down:
         if (bar < 7) {
-            s_.ui.controls.setFocus(dragBar(bar + 1));
+            s_.state.requestFocus(FocusTarget::DragBar, bar + 1);
         } else if (s_.dragUnit < units) {
             dragunit::show(s_, s_.dragUnit + 1);
-            s_.ui.controls.setFocus(dragBar(0));
+            s_.state.requestFocus(FocusTarget::DragBar, 0);
         }
         break;
     case key::PageUp:
@@ -227,7 +228,7 @@ void DragPanel::keyDown(int bar, int k, int modifiers)
         break;
     default:
         if (k >= key::Digit0 + 1 && k <= key::Digit0 + 8)
-            s_.ui.controls.setFocus(dragBar(k - (key::Digit0 + 1)));
+            s_.state.requestFocus(FocusTarget::DragBar, k - (key::Digit0 + 1));
         break;
     }
 }

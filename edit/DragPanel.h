@@ -19,12 +19,6 @@ class Session;
 class DragPanel
 {
 public:
-    static constexpr std::uint32_t White = 0xFFFFFF;
-    // The focused bar, and a change that stayed inside the limits.
-    static constexpr std::uint32_t LightGreen = 0xC0FFC0;
-    // A change that had to be cut at a limit.
-    static constexpr std::uint32_t LightRed = 0xFFC0C0;
-
     // Mouse buttons as a mask; a press names one of them.
     static constexpr int LeftButton = 1;
     static constexpr int RightButton = 2;
@@ -39,8 +33,9 @@ public:
     void unitChanged(int unit);
 
     // Focus of bar 0..7: the table's cursor row and selection rows become the
-    // bar's servo row, the bar turns light green and the others white, and the
-    // status line tells how to use the panel.
+    // bar's servo row, the bar is highlighted Active and the others Plain
+    // (SessionState::barHighlight), and the status line tells how to use the
+    // panel.
     void barGotFocus(int bar);
     void barLostFocus(int bar);
 

@@ -7,12 +7,6 @@
 
 namespace kavrel::dragunit {
 
-int sliderMaximum(const Session& s)
-{
-    const int units = s.grid.units();
-    return units < 2 ? 2 : units;
-}
-
 int barRow(const Session& s, int bar)
 {
     return (s.dragUnit - 1) * 8 + bar + StepTable::FirstServoRow;
@@ -26,7 +20,7 @@ void relabel(Session& s)
 void show(Session& s, int unit)
 {
     s.dragUnit = std::clamp(unit, 1, std::max(s.grid.units(), 1));
-    s.ui.controls.setSlider(Control::UnitSlider, s.dragUnit, sliderMaximum(s));
+    s.state.setDragUnit(s.dragUnit, s.grid.units());
     relabel(s);
 }
 

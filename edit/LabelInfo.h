@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Control.h"
+#include "core/SessionState.h"
 
 namespace kavrel {
 
@@ -11,25 +11,10 @@ class Session;
 // selecting the whole text on GotFocus is the window's.
 namespace labelinfo {
 
-// Which commands the Edit menu offers: the table's column and cell commands,
-// the three text commands of the label or the info box, or none of them
-// (any other control has the focus).
-enum class EditMenuMode
-{
-    Table,
-    Label,
-    Info,
-    Hidden
-};
+using kavrel::EditMenuMode;
 
-// Shows and captions the mode-dependent Edit menu items for `mode`. Undo, the
-// last separator and End DDE Conversation are never touched, nor is any
-// item's enabled state.
+// The Edit menu offers the commands of `mode` (SessionState::editMenuMode).
 void setEditMenuMode(Session& s, EditMenuMode mode);
-
-// Whether `item` is shown in `mode` (for the shortcut of a hidden item, which
-// does nothing). Items the modes do not govern are always shown.
-bool isItemShown(EditMenuMode mode, Control item);
 
 // Focus events. When the focus moves between these controls the window runs
 // the LostFocus of the old one before the GotFocus of the new one.

@@ -9,7 +9,7 @@ bool dtKeyDown(Session& s, int k, int /*modifiers*/)
 {
     if (k != key::Enter)
         return false;
-    s.ui.controls.setFocus(Control::StepGrid);
+    s.state.requestFocus(FocusTarget::StepTable);
     return true;
 }
 
@@ -38,22 +38,20 @@ QString speedCaption(int level)
 
 void speedChanged(Session& s, int value)
 {
-    if (value == 0) {
+    if (value == 0)
         value = 1;
-        s.ui.controls.setSlider(Control::SpeedSlider, 1, 5);
-    }
     const QString caption = speedCaption(value);
     if (caption.isEmpty())
         return; // the slider's range is 1..5; the velocities exist only for those
     s.speedLevel = value;
-    s.ui.controls.setCaption(Control::SpeedLabel, caption);
+    s.state.setSpeed(value, caption);
 }
 
 bool speedKeyDown(Session& s, int k, int /*modifiers*/)
 {
     if (k != key::Enter)
         return false;
-    s.ui.controls.setFocus(Control::StepGrid);
+    s.state.requestFocus(FocusTarget::StepTable);
     return true;
 }
 
@@ -69,14 +67,13 @@ void actualizeInterp(Session& s)
     const StepTable& g = s.grid;
     const int col = g.cursorCol();
     const QString& code = g.cell(StepTable::InRow, col);
-    ControlStates& ui = s.ui.controls;
+    SessionState& state = s.state;
     for (int i = 1; i <= 3; ++i) {
-        ui.setChecked(interpolationItem(i), code == QString::number(i));
-        ui.setEnabled(interpolationItem(i), code != u"0");
+        state.setInterpolationChecked(i, code == QString::number(i));
+        // A three-point move needs a step before and a step after.
+        const bool threePointImpossible = i == 3 && (col == 1 || col == g.stepCount());
+        state.setInterpolationEnabled(i, code != u"0" && !threePointImpossible);
     }
-    // A three-point move needs a step before and a step after.
-    if (col == 1 || col == g.stepCount())
-        ui.setEnabled(interpolationItem(3), false);
 }
 
 void interpClicked(Session& s, int item)

@@ -11,8 +11,7 @@ namespace {
 
 void showState(Session& s)
 {
-    s.ui.controls.setCaption(Control::Undo, s.undo.caption);
-    s.ui.controls.setEnabled(Control::Undo, s.undo.ready);
+    s.state.setUndo(s.undo.caption, s.undo.ready);
 }
 
 // An empty snapshot text means the clipboard held nothing: it is emptied
@@ -148,15 +147,6 @@ void undoClicked(Session& s)
     g.recomputeTotalTimes();
 
     u.columnCount = presentCount;
-}
-
-void editMenuOpened(Session& s, bool ddeAutomatic)
-{
-    ControlStates& ui = s.ui.controls;
-    ui.setEnabled(Control::EndLink, ddeAutomatic);
-    ui.setEnabled(Control::PasteLink, false);
-    if (s.ui.clipboard.hasLinkInfo() && s.ui.clipboard.hasText())
-        ui.setEnabled(Control::PasteLink, true);
 }
 
 } // namespace kavrel::undo

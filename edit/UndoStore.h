@@ -37,10 +37,5 @@ void undoClicked(Session& s);
 // "&Undo " or "&Redo " exchange those words.
 QString flippedCaption(const QString& caption);
 
-// Opening the Edit menu: End DDE Conversation is enabled exactly while the
-// conversation is automatic, Paste Link while the clipboard holds both link
-// information and text. The Undo item is not touched.
-void editMenuOpened(Session& s, bool ddeAutomatic);
-
 } // namespace undo
 } // namespace kavrel

@@ -38,9 +38,9 @@ CommandLink::~CommandLink()
     client_.failed = nullptr;
 }
 
-void CommandLink::editMenuOpened()
+bool CommandLink::canPasteLink() const
 {
-    undo::editMenuOpened(s_, isAutomatic());
+    return s_.ui.clipboard.hasLinkInfo() && s_.ui.clipboard.hasText();
 }
 
 void CommandLink::pasteLink()
@@ -72,17 +72,13 @@ void CommandLink::pasteLink()
     if (!ddePoke()) {
         open_ = false;
         client_.close();
-        s_.ui.controls.setVisible(Control::MovePanel, true);
-        if (layoutChanged)
-            layoutChanged();
+        Q_EMIT conversationChanged();
         s_.status(QStringLiteral("DDE Conversation not iniciated. Topic: ") + target_.topic +
                   QStringLiteral(" ;Item: ") + target_.item + QStringLiteral(" (") +
                   client_.lastError() + u')');
         return;
     }
-    s_.ui.controls.setVisible(Control::MovePanel, false);
-    if (layoutChanged)
-        layoutChanged();
+    Q_EMIT conversationChanged();
     s_.status(QStringLiteral("DDE Conversation Iniciated. Topic: ") + target_.topic +
               QStringLiteral(" ;Item: ") + target_.item);
 }
@@ -93,9 +89,7 @@ void CommandLink::endConversation()
     client_.close();
     open_ = false;
     clearPending();
-    s_.ui.controls.setVisible(Control::MovePanel, true);
-    if (layoutChanged)
-        layoutChanged();
+    Q_EMIT conversationChanged();
     s_.status(QStringLiteral("DDE Conversation Terminated."));
 }
 
@@ -106,9 +100,7 @@ void CommandLink::broken(const QString& reason)
     open_ = false;
     clearPending();
     client_.setState(State::None);
-    s_.ui.controls.setVisible(Control::MovePanel, true);
-    if (layoutChanged)
-        layoutChanged();
+    Q_EMIT conversationChanged();
     s_.status(QStringLiteral("DDE Conversation Terminated. ") + reason);
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "remote/LinkTransport.h"
 #include "remote/LinkBlock.h"
 #include "remote/LinkInfo.h"
+#include "remote/LinkTransport.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <deque>
@@ -27,8 +28,12 @@ class Session;
 // arrives while one runs (the window pumps paint events during moves) waits
 // in a queue, and `textWaiting` tells the window to flush it once the
 // operation has ended.
-class CommandLink
+//
+// While a conversation runs (inConversation) the drag panel gives way to the
+// table; `conversationChanged` announces its start and its end.
+class CommandLink : public QObject
 {
+    Q_OBJECT
 public:
     using State = LinkTransport::State;
 
@@ -52,11 +57,16 @@ public:
     bool isAutomatic() const { return state() == State::Automatic; }
     const LinkTarget& target() const { return target_; }
 
+    // A conversation opened by Paste Link has not ended.
+    bool inConversation() const { return open_; }
+
     // Edit menu items.
     void pasteLink();
     void endConversation();
-    // Enabling of Paste Link and End DDE Conversation when the Edit menu opens.
-    void editMenuOpened();
+    // Paste Link is offered while the clipboard holds both link information
+    // and text; End DDE Conversation while the conversation is Automatic.
+    bool canPasteLink() const;
+    bool canEndConversation() const { return isAutomatic(); }
 
     // Writes "Command" and the servo positions of the CurrentColumn to the
     // peer, leaving the conversation Automatic. False when it could not.
@@ -73,12 +83,12 @@ public:
 
     const LinkBlock& block() const { return block_; }
 
-    // The window lays itself out again (the table spans the width while
-    // Automatic).
-    std::function<void()> layoutChanged;
     // A received text waits; the window calls flushPending when it is idle.
     // Without it received text is handled at once.
     std::function<void()> textWaiting;
+
+Q_SIGNALS:
+    void conversationChanged();
 
 private:
     void opened(bool automatic);

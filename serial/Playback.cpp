@@ -115,7 +115,7 @@ bool Playback::playAll()
         g.setCursorCol(n);
         sendCursorColumnPose();
         stepboxes::colChanged(s_);
-        s_.ui.controls.setFocus(Control::StepGrid);
+        s_.state.requestFocus(FocusTarget::StepTable);
         if (link_.pokeIfAutomatic)
             link_.pokeIfAutomatic();
         played = !link_.lineFailed();
@@ -157,7 +157,7 @@ bool Playback::playSelection()
             g.setSelectionCols(g.selection().endCol, g.selection().endCol);
         sendCursorColumnPose();
         g.setCursorRow(c);
-        s_.ui.controls.setFocus(Control::StepGrid);
+        s_.state.requestFocus(FocusTarget::StepTable);
         if (link_.pokeIfAutomatic)
             link_.pokeIfAutomatic();
         played = !link_.lineFailed();

@@ -17,7 +17,6 @@ namespace kavrel {
 namespace {
 
 constexpr int kEnterKey = 13;
-constexpr int kSimulatedPort = 0;
 
 std::size_t at(int row)
 {
@@ -53,8 +52,7 @@ void RobotController::setBaudRate(int baud)
 {
     operation([&] {
         const int rate = baud == 2400 ? 2400 : 9600;
-        s_.ui.controls.setChecked(Control::Baud2400, rate == 2400);
-        s_.ui.controls.setChecked(Control::Baud9600, rate == 9600);
+        setLineState(baudRate_, rate);
         if (rate == 2400)
             s_.status(QStringLiteral(
                 "Baudrate set to 2400. Warning:SSC won't respond if set to 9600 baud."));
@@ -68,9 +66,7 @@ void RobotController::setCommPort(int n)
     operation([&] {
         if (port_.isOpen())
             port_.close();
-        for (int i = 1; i <= 4; ++i)
-            s_.ui.controls.setChecked(portItem(i), i == n);
-        s_.ui.controls.setChecked(Control::PortSimulated, n == kSimulatedPort);
+        setLineState(checkedPort_, n);
         s_.config.commPort = static_cast<std::int16_t>(n);
         watch_.reset();
         if (port_.open(n, LineSettings{s_.config.baudRate})) {
@@ -80,9 +76,7 @@ void RobotController::setCommPort(int n)
             return;
         }
         const QString reason = port_.errorString();
-        for (int i = 1; i <= 4; ++i)
-            s_.ui.controls.setChecked(portItem(i), false);
-        s_.ui.controls.setChecked(Control::PortSimulated, false);
+        setLineState(checkedPort_, NoPort);
         selectOffLine();
         MessageBoxes::Message m;
         m.title = QStringLiteral("Com Port Problem");
@@ -198,9 +192,7 @@ void RobotController::finishFailure()
     failure_.clear();
     stopText_.clear();
     watch_.reset();
-    for (int i = 1; i <= 4; ++i)
-        s_.ui.controls.setChecked(portItem(i), false);
-    s_.ui.controls.setChecked(Control::PortSimulated, false);
+    setLineState(checkedPort_, NoPort);
     s_.ui.progress.setProgress(0);
     // With the port closed the Off Line switch only resets the controls.
     selectOffLine();
@@ -226,17 +218,12 @@ void RobotController::poke()
 
 void RobotController::setModeChecks(bool onLine)
 {
-    onLine_ = onLine;
-    s_.ui.controls.setChecked(Control::OnLineOption, onLine);
-    s_.ui.controls.setChecked(Control::OffLineOption, !onLine);
+    setLineState(onLine_, onLine);
 }
 
 void RobotController::setPlayEnabled(bool enabled)
 {
-    for (const Control c :
-         {Control::PlaySelectionButton, Control::PlayAllButton, Control::PlayAllItem, Control::PlaySelectionItem})
-        s_.ui.controls.setEnabled(c, enabled);
-    s_.ui.controls.setEnabled(Control::PasteOverwriting, !enabled);
+    setLineState(playing_, std::optional<bool>(enabled));
 }
 
 void RobotController::selectOnLine()
@@ -298,8 +285,8 @@ void RobotController::offLineSwitch()
     StepTable& g = s_.grid;
     const TextTable::Selection selection = g.selection();
     setPlayEnabled(false);
-    for (int i = 1; i <= 3; ++i)
-        s_.ui.controls.setEnabled(interpolationItem(i), true);
+    for (int i = 1; i <= SessionState::Interpolations; ++i)
+        s_.state.setInterpolationEnabled(i, true);
     if (port_.isOpen() && !failed_) {
         s_.offLineHoming = true;
         const int c = s_.currentColumn;
@@ -318,7 +305,7 @@ void RobotController::offLineSwitch()
 void RobotController::modeOptionKeyDown(int keyCode)
 {
     if (keyCode == kEnterKey)
-        s_.ui.controls.setFocus(Control::StepGrid);
+        s_.state.requestFocus(FocusTarget::StepTable);
 }
 
 // ------------------------------------------------------------------- moves
@@ -475,7 +462,7 @@ void RobotController::goHome()
 void RobotController::homeServosClicked()
 {
     operation([&] { goHome(); });
-    s_.ui.controls.setFocus(Control::StepGrid);
+    s_.state.requestFocus(FocusTarget::StepTable);
 }
 
 void RobotController::refreshRobot()

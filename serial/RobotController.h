@@ -4,8 +4,10 @@
 #include "serial/DrainWatch.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace kavrel {
 
@@ -23,9 +25,17 @@ class Session;
 // or output that stops leaving) stops all sending at once; when the outermost
 // operation returns, the port is closed, the status line says what happened and
 // the program is Off Line, with the table as it was before the failed move.
-class RobotController : public RobotControl
+//
+// The line's state (On Line or Off Line, whether playing is possible, the baud
+// rate and the port in use) is announced with `stateChanged` for the window
+// to show.
+class RobotController : public QObject, public RobotControl
 {
+    Q_OBJECT
 public:
+    // checkedPort() while no port is in use.
+    static constexpr int NoPort = -1;
+
     RobotController(Session& session, SerialPort& port, Clock& clock);
 
     // RobotControl
@@ -38,6 +48,17 @@ public:
     void sendServo(int servo, int position) override;
     void walkTo(int target) override;
     void moveNow(int startCol, int finalCol) override;
+
+    // Whether the sequence can be played: On Line, once the switch has
+    // brought the robot to step 1. Paste Overwriting Cells is possible only
+    // while it cannot. Before the first switch both are.
+    bool canPlay() const { return playing_.value_or(true); }
+    bool canPasteOverwriting() const { return !playing_.value_or(false); }
+    // The baud rate last chosen (2400 or 9600; 0 before the first choice).
+    int baudRate() const { return baudRate_; }
+    // The number of the port last opened (0 is the simulated line), or NoPort
+    // when none is open or the last opening failed.
+    int checkedPort() const { return checkedPort_; }
 
     // The home procedure: through the intermediate homes to the final homes.
     void goHome();
@@ -98,7 +119,17 @@ public:
         watch_ = DrainWatch(seconds);
     }
 
+Q_SIGNALS:
+    void stateChanged();
+
 private:
+    template <class T> void setLineState(T& field, T value)
+    {
+        if (field == value)
+            return;
+        field = value;
+        Q_EMIT stateChanged();
+    }
     void setModeChecks(bool onLine);
     void setPlayEnabled(bool enabled);
     void onLineSwitch();
@@ -111,6 +142,10 @@ private:
     SerialPort& port_;
     Clock& clock_;
     bool onLine_ = false;
+    // Whether the last switch opened playing; none before the first switch.
+    std::optional<bool> playing_;
+    int baudRate_ = 0;
+    int checkedPort_ = NoPort;
 
     int depth_ = 0;
     bool failed_ = false;

@@ -27,6 +27,21 @@ DragBar::DragBar(int index, QWidget* parent) : QWidget(parent), index_(index)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+void DragBar::setHighlight(BarHighlight h)
+{
+    switch (h) {
+    case BarHighlight::Plain:
+        setColour(White);
+        break;
+    case BarHighlight::Active:
+        setColour(LightGreen);
+        break;
+    case BarHighlight::Cut:
+        setColour(LightRed);
+        break;
+    }
+}
+
 void DragBar::setColour(std::uint32_t rgb)
 {
     if (rgb_ == rgb)

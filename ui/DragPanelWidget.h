@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/SessionState.h"
+
 #include <QGroupBox>
 #include <array>
 #include <cstdint>
@@ -21,6 +23,12 @@ public:
     int index() const { return index_; }
     void setEvents(DragPanelEvents* events) { events_ = events; }
     void setDpi(double dpi) { dpi_ = dpi; }
+    // Background colours of the highlights, 0xRRGGBB.
+    static constexpr std::uint32_t White = 0xFFFFFF;
+    static constexpr std::uint32_t LightGreen = 0xC0FFC0;
+    static constexpr std::uint32_t LightRed = 0xFFC0C0;
+
+    void setHighlight(BarHighlight h);
     void setColour(std::uint32_t rgb);
     std::uint32_t colour() const { return rgb_; }
 

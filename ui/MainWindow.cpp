@@ -96,11 +96,7 @@ QFont controlFont()
 } // namespace
 
 // The frontend interfaces, on the window's widgets.
-class MainWindow::Front : public StatusLine,
-                          public TextBoxes,
-                          public ControlStates,
-                          public ProgressBar,
-                          public EventPump
+class MainWindow::Front : public StatusLine, public TextBoxes, public ProgressBar, public EventPump
 {
 public:
     explicit Front(MainWindow& w) : w_(w) {}
@@ -126,17 +122,17 @@ public:
         shown.replace(u'\r', u'\n');
         w_.infoBox_->setPlainText(shown);
     }
-    QString selectedText(Control box) const override
+    QString selectedText(Box box) const override
     {
-        if (box != Control::InfoBox)
+        if (box != Box::Info)
             return w_.labelBox_->selectedText();
         QString t = w_.infoBox_->textCursor().selectedText();
         t.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
         return t;
     }
-    void replaceSelectedText(Control box, const QString& text) override
+    void replaceSelectedText(Box box, const QString& text) override
     {
-        if (box != Control::InfoBox) {
+        if (box != Box::Info) {
             w_.labelBox_->insert(text);
             return;
         }
@@ -147,73 +143,6 @@ public:
         c.insertText(shown);
         w_.infoBox_->setTextCursor(c);
     }
-
-    void setEnabled(Control c, bool enabled) override
-    {
-        if (auto* a = qobject_cast<QAction*>(w_.object(c)))
-            a->setEnabled(enabled);
-        else if (auto* wd = qobject_cast<QWidget*>(w_.object(c)))
-            wd->setEnabled(enabled);
-    }
-    void setChecked(Control c, bool checked) override
-    {
-        if (auto* a = qobject_cast<QAction*>(w_.object(c)))
-            a->setChecked(checked);
-        else if (auto* b = qobject_cast<QAbstractButton*>(w_.object(c))) {
-            w_.settingState_ = true;
-            b->setChecked(checked);
-            w_.settingState_ = false;
-        }
-    }
-    void setVisible(Control c, bool visible) override
-    {
-        if (auto* a = qobject_cast<QAction*>(w_.object(c)))
-            a->setVisible(visible);
-        else if (auto* wd = qobject_cast<QWidget*>(w_.object(c)))
-            wd->setVisible(visible);
-    }
-    void setCaption(Control c, const QString& caption) override
-    {
-        QObject* o = w_.object(c);
-        if (auto* a = qobject_cast<QAction*>(o))
-            a->setText(caption);
-        else if (auto* b = qobject_cast<QAbstractButton*>(o))
-            b->setText(caption);
-        else if (auto* l = qobject_cast<QLabel*>(o))
-            l->setText(caption);
-        else if (auto* g = qobject_cast<QGroupBox*>(o))
-            g->setTitle(caption);
-    }
-    void setSlider(Control c, int value, int maximum) override
-    {
-        if (c == Control::UnitSlider) {
-            w_.drag_->setUnitSlider(value, maximum);
-        } else if (auto* s = qobject_cast<QSlider*>(w_.object(c))) {
-            // A value set by the program is not a user change.
-            w_.settingSlider_ = true;
-            s->setMaximum(std::max(maximum, 1));
-            s->setValue(value);
-            w_.settingSlider_ = false;
-        }
-    }
-    void setColour(Control c, std::uint32_t rgb) override
-    {
-        QObject* o = w_.object(c);
-        if (auto* b = qobject_cast<DragBar*>(o)) {
-            b->setColour(rgb);
-        } else if (auto* wd = qobject_cast<QWidget*>(o)) {
-            QPalette p = wd->palette();
-            p.setColor(wd->backgroundRole(), QColor::fromRgb(static_cast<QRgb>(rgb)));
-            wd->setPalette(p);
-            wd->setAutoFillBackground(true);
-        }
-    }
-    void setFocus(Control c) override
-    {
-        if (auto* wd = qobject_cast<QWidget*>(w_.object(c)))
-            wd->setFocus(Qt::OtherFocusReason);
-    }
-    void setWindowTitle(const QString& title) override { w_.QMainWindow::setWindowTitle(title); }
 
     void setProgress(int percent) override { w_.progress_->setValue(std::clamp(percent, 0, 100)); }
 
@@ -314,7 +243,7 @@ MainWindow::MainWindow(Options options, QWidget* parent)
         clipboard = ownClipboard_.get();
     }
     session_ = std::make_unique<Session>(
-        Frontend{*front_, *boxes, *dialogs, *front_, *front_, *front_, *front_, *clipboard});
+        Frontend{*front_, *boxes, *dialogs, *front_, *front_, *front_, *clipboard});
     session_->programFolder = options_.programFolder;
 
     // One port for the whole run: port 0 is the simulated line, the others are
@@ -330,7 +259,6 @@ MainWindow::MainWindow(Options options, QWidget* parent)
     playback_ = std::make_unique<Playback>(*session_, *link_);
     linkTransport_ = std::make_unique<LocalLinkTransport>();
     commandLink_ = std::make_unique<CommandLink>(*session_, *linkTransport_, *link_, *playback_);
-    commandLink_->layoutChanged = [this] { relayout(); };
     commandLink_->textWaiting = [this] { handleLinkTextWhenIdle(); };
 
     QMainWindow::setWindowTitle(programTitle());
@@ -341,6 +269,17 @@ MainWindow::MainWindow(Options options, QWidget* parent)
     buildMenus();
     buildStatusBar();
     placeControls();
+
+    // The window shows what the logic publishes.
+    connect(&session_->state, &SessionState::changed, this, &MainWindow::updateActions);
+    connect(&session_->state, &SessionState::focusRequested, this, &MainWindow::giveFocus);
+    connect(link_.get(), &RobotController::stateChanged, this, &MainWindow::updateActions);
+    connect(commandLink_.get(), &CommandLink::conversationChanged, this, [this] {
+        // The table spans the window while the peer steers the robot.
+        drag_->setVisible(!commandLink_->inConversation());
+        relayout();
+    });
+    updateActions();
 
     // The design size: the table fills the window to 75 twips from its edges.
     auto px = [this](int t) { return twips::toPixels(t, dpi_); };
@@ -501,8 +440,12 @@ void MainWindow::buildMenus()
     addItem(editMenu_, Control::PasteLink, QStringLiteral("Paste Link"))->setEnabled(false);
     addItem(editMenu_, Control::EndLink, QStringLiteral("End DDE Conversation"))
         ->setEnabled(false);
-    connect(editMenu_, &QMenu::aboutToShow, this,
-            [this] { act([this] { commandLink_->editMenuOpened(); }); });
+    connect(editMenu_, &QMenu::aboutToShow, this, [this] {
+        act([this] {
+            action(Control::EndLink)->setEnabled(commandLink_->canEndConversation());
+            action(Control::PasteLink)->setEnabled(commandLink_->canPasteLink());
+        });
+    });
 
     toolsMenu_ = bar->addMenu(QStringLiteral("&Tools"));
     toolsMenu_->setObjectName(QStringLiteral("mnuTools"));
@@ -1013,14 +956,124 @@ void MainWindow::trigger(Control c)
     }
 }
 
-Control MainWindow::activeEditControl() const
+clipboard::EditTarget MainWindow::activeEditControl() const
 {
     const QWidget* f = focusWidget();
     if (f && (f == infoBox_ || infoBox_->isAncestorOf(f)))
-        return Control::InfoBox;
+        return clipboard::EditTarget::InfoBox;
     if (f == labelBox_)
-        return Control::LabelBox;
-    return Control::StepGrid;
+        return clipboard::EditTarget::LabelBox;
+    return clipboard::EditTarget::StepTable;
+}
+
+void MainWindow::updateActions()
+{
+    const SessionState& st = session_->state;
+    // The marks and values set here are the program's, not the user's choices.
+    settingState_ = true;
+    settingSlider_ = true;
+
+    QMainWindow::setWindowTitle(st.windowTitle());
+    action(Control::SaveData)->setEnabled(st.canSaveData());
+    action(Control::SaveConfig)->setEnabled(st.canSaveConfig());
+    action(Control::Undo)->setText(st.undoCaption());
+    action(Control::Undo)->setEnabled(st.canUndo());
+
+    // Operation mode: Easy operation closes the interpolation choice and dT.
+    const bool advanced = st.operationMode() == OperationMode::Advanced;
+    action(Control::EasyMode)->setChecked(!advanced);
+    action(Control::AdvancedMode)->setChecked(advanced);
+    action(Control::InterpolationMenu)->setEnabled(advanced);
+    dtBox_->setEnabled(advanced);
+    for (int i = 1; i <= SessionState::Interpolations; ++i) {
+        action(interpolationItem(i))->setChecked(st.interpolationChecked(i));
+        action(interpolationItem(i))->setEnabled(st.interpolationEnabled(i));
+    }
+
+    speedSlider_->setMaximum(5);
+    speedSlider_->setValue(st.speedLevel());
+    speedLabel_->setText(st.speedCaption());
+
+    // The drag panel: with a single unit the slider has nothing to choose.
+    const int units = st.dragUnitCount();
+    drag_->setUnitSlider(st.dragUnit(), std::max(units, 2));
+    drag_->unitSlider()->setEnabled(units > 1);
+    for (int i = 0; i < SessionState::DragBars; ++i) {
+        drag_->label(i)->setText(st.dragCaption(i));
+        drag_->bar(i)->setHighlight(st.barHighlight(i));
+    }
+
+    // The Edit menu mode: captions name what the commands act on; a hidden
+    // mode keeps the captions of the last shown one.
+    const EditMenuMode mode = st.editMenuMode();
+    if (mode != EditMenuMode::Hidden) {
+        const bool label = mode == EditMenuMode::Label;
+        const bool info = mode == EditMenuMode::Info;
+        action(Control::CutColumns)
+            ->setText(label  ? QStringLiteral("Cut Label Text")
+                      : info ? QStringLiteral("Cut Info Text")
+                             : QStringLiteral("Cut Columns"));
+        action(Control::PasteInserting)
+            ->setText(label  ? QStringLiteral("Paste Label Text")
+                      : info ? QStringLiteral("Paste Info Text")
+                             : QStringLiteral("Paste Inserting Cols."));
+        action(Control::CopyCells)
+            ->setText(label  ? QStringLiteral("Copy Label Text")
+                      : info ? QStringLiteral("Copy Info Text")
+                             : QStringLiteral("Copy Cells"));
+    }
+    for (Control c : {Control::CutColumns, Control::PasteInserting, Control::CopyCells})
+        action(c)->setVisible(mode != EditMenuMode::Hidden);
+    for (Control c : {Control::EditSeparator1, Control::DeleteColumns, Control::InsertColumn,
+                      Control::BackspaceColumn, Control::EditSeparator2, Control::PasteOverwriting,
+                      Control::SelectAll, Control::PasteLink})
+        action(c)->setVisible(mode == EditMenuMode::Table);
+
+    // The serial line.
+    const RobotController& line = *link_;
+    onLineOption_->setChecked(line.isOnLine());
+    offLineOption_->setChecked(!line.isOnLine());
+    action(Control::Baud2400)->setChecked(line.baudRate() == 2400);
+    action(Control::Baud9600)->setChecked(line.baudRate() == 9600);
+    for (int n = 1; n <= 4; ++n)
+        action(portItem(n))->setChecked(line.checkedPort() == n);
+    action(Control::PortSimulated)->setChecked(line.checkedPort() == PortMap::SimulatedPort);
+    for (Control c : {Control::PlaySelectionButton, Control::PlayAllButton, Control::PlayAllItem,
+                      Control::PlaySelectionItem})
+        setEnabledOf(c, line.canPlay());
+    action(Control::PasteOverwriting)->setEnabled(line.canPasteOverwriting());
+
+    settingSlider_ = false;
+    settingState_ = false;
+}
+
+void MainWindow::setEnabledOf(Control c, bool enabled)
+{
+    if (QAction* a = action(c))
+        a->setEnabled(enabled);
+    else if (QWidget* w = widget(c))
+        w->setEnabled(enabled);
+}
+
+void MainWindow::giveFocus(FocusTarget target, int bar)
+{
+    QWidget* w = grid_;
+    switch (target) {
+    case FocusTarget::StepTable:
+        break;
+    case FocusTarget::DtBox:
+        w = dtBox_;
+        break;
+    case FocusTarget::LabelBox:
+        w = labelBox_;
+        break;
+    case FocusTarget::DragBar:
+        if (bar < 0 || bar >= SessionState::DragBars)
+            return;
+        w = drag_->bar(bar);
+        break;
+    }
+    w->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::describePorts()

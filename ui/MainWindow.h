@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/Clipboard.h"
-#include "core/Control.h"
+#include "core/SessionState.h"
+#include "edit/ClipboardOps.h"
+#include "ui/Control.h"
 #include "ui/MainLayout.h"
 
 #include <QElapsedTimer>
@@ -112,7 +114,11 @@ private:
     void trigger(Control c);
     void describePorts();
     // The label box, the info box or (any other control) the table.
-    Control activeEditControl() const;
+    clipboard::EditTarget activeEditControl() const;
+    // Shows the published state of the session and the serial line.
+    void updateActions();
+    void setEnabledOf(Control c, bool enabled);
+    void giveFocus(FocusTarget target, int bar);
     bool boxEvent(QObject* watched, QEvent* e);
     void helpContents();
     void showAbout();

@@ -76,7 +76,7 @@ void tst_UnitDialogs::captionsEditsOfSeveralUnitsSurvive()
     QCOMPARE(s.config.captions[259], u"256"_qs);
     QCOMPARE(s.grid.cell(4, 0), u"Hip"_qs);
     QCOMPARE(s.grid.cell(22, 0), u"Knee"_qs);
-    QCOMPARE(fe.captions.value(dragLabel(2)), u"Knee"_qs); // drag panel on unit 3
+    QCOMPARE(s.state.dragCaption(2), u"Knee"_qs); // drag panel on unit 3
     QCOMPARE(s.grid.cursorRow(), 7);
     QCOMPARE(s.grid.cursorCol(), 1);
 }

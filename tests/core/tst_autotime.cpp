@@ -1,6 +1,7 @@
 #include "core/Autotime.h"
 #include "core/Session.h"
 #include "support/FakeFrontend.h"
+#include "support/StateSpy.h"
 #include "support/StepBlock.h"
 
 #include <QTest>
@@ -18,6 +19,7 @@ struct Fixture
 {
     test::FakeFrontend fake;
     Session s{fake.frontend()};
+    test::StateSpy spy{s.state};
 
     Fixture(const QStringList& codes, const QStringList& dts, const QList<int>& servo0,
             OperationMode mode = OperationMode::Advanced)
@@ -263,7 +265,7 @@ void tst_Autotime::selection()
     QCOMPARE(f.s.grid.selection().endCol, 3);
     QCOMPARE(f.s.grid.selection().startRow, 1);
     QCOMPARE(f.s.grid.selection().endRow, 11);
-    QCOMPARE(f.fake.focus, std::optional<Control>(Control::StepGrid));
+    QCOMPARE(f.spy.focus, f.spy.table());
 
     // From step 1 the start pose time is set as well.
     f.s.grid.setSelection(1, 11, 1, 4);

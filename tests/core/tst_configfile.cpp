@@ -8,6 +8,7 @@
 #include "core/UnitRows.h"
 #include "support/FakeFrontend.h"
 #include "support/FakeRobotControl.h"
+#include "support/StateSpy.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -29,6 +30,7 @@ struct Fixture
     test::FakeFrontend ui;
     test::FakeRobotControl robot;
     Session s{ui.frontend()};
+    test::StateSpy spy{s.state};
     QTemporaryDir dir;
     Fixture()
     {
@@ -189,7 +191,7 @@ void tst_ConfigFile::roundTrip()
     // The number of units is not in the file.
     QCOMPARE(g.s.grid.rowCount(), 12);
     QCOMPARE(g.s.grid.cell(4, 0), S("neck"));
-    QCOMPARE(g.ui.captions.value(dragLabel(0)), S("neck"));
+    QCOMPARE(g.s.state.dragCaption(0), S("neck"));
 }
 
 void tst_ConfigFile::randomConfigurationsAsTheTableWrote()
@@ -303,7 +305,7 @@ void tst_ConfigFile::getConfigStopsAtFirstBadCell()
     // Baud rate, port and mode come after the stop in every row but one.
     QCOMPARE(f.robot.commPort, 2);
     QCOMPARE(d.operationMode, OperationMode::Easy);
-    QVERIFY(f.ui.checked.isEmpty());
+    QCOMPARE(f.spy.changes, 0); // the mode is not touched
 }
 
 void tst_ConfigFile::modeAndBaudCells_data()
@@ -337,8 +339,7 @@ void tst_ConfigFile::modeAndBaudCells()
     text = text.section(u'\t', 0, 0).isEmpty() ? text : baud + text.mid(text.indexOf(u'\t'));
     QVERIFY(configfile::getConfig(f.s, text));
     QCOMPARE(f.s.config.operationMode == OperationMode::Easy, easy);
-    QCOMPARE(f.ui.isChecked(Control::EasyMode), easy);
-    QCOMPARE(f.ui.isChecked(Control::AdvancedMode), !easy);
+    QCOMPARE(f.s.state.operationMode(), easy ? OperationMode::Easy : OperationMode::Advanced);
     QCOMPARE(f.robot.baudRate, linkBaud);
 }
 
@@ -366,7 +367,7 @@ void tst_ConfigFile::saveAndSaveAs()
     QVERIFY(req.confirmOverwrite);
     QCOMPARE(contents(file), configfile::fileBytes(f.s.config));
     QCOMPARE(f.s.config.configPath, file);
-    QVERIFY(f.ui.isEnabled(Control::SaveConfig, false));
+    QVERIFY(f.s.state.canSaveConfig());
     QCOMPARE(f.ui.statusText, S("Config file %1 Saved.").arg(file));
     // Save: to configPath, no dialog.
     f.s.config.finalHome[4] = 99;
@@ -374,7 +375,7 @@ void tst_ConfigFile::saveAndSaveAs()
     QCOMPARE(f.ui.saveRequests.size(), 1);
     QVERIFY(contents(file).contains("\r1\t0\t99\t"));
     // Save as cancelled or failing: nothing changes.
-    f.ui.enabled.clear();
+    f.s.state.setCanSaveConfig(false);
     f.ui.cancelNextDialog();
     QVERIFY(!configfile::saveConfigurationAs(f.s));
     QCOMPARE(f.ui.statusText, S("Data not saved."));
@@ -382,7 +383,7 @@ void tst_ConfigFile::saveAndSaveAs()
     QVERIFY(!configfile::saveConfigurationAs(f.s));
     QCOMPARE(f.ui.statusText, S("Data not saved."));
     QCOMPARE(f.s.config.configPath, file);
-    QVERIFY(f.ui.enabled.isEmpty());
+    QVERIFY(!f.s.state.canSaveConfig());
     // Save to a configPath that cannot be written.
     f.s.config.configPath = f.path("gone/x.CFG");
     QVERIFY(!configfile::saveConfiguration(f.s));
@@ -432,14 +433,14 @@ void tst_ConfigFile::importConfiguration()
     if (ok) {
         QCOMPARE(f.s.config.finalHome[4], 77);
         QCOMPARE(f.s.config.configPath, file);
-        QVERIFY(f.ui.isEnabled(Control::SaveConfig, false));
+        QVERIFY(f.s.state.canSaveConfig());
         QCOMPARE(f.ui.statusText, S("Config file %1 Opened.").arg(file));
         QCOMPARE(f.robot.refreshes, onLine ? 0 : 1);
         QCOMPARE(f.robot.onLine, onLine);
     } else {
         QCOMPARE(f.ui.statusText, S("Error getting configuration."));
         QCOMPARE(f.s.config.configPath, S("Default.CFG"));
-        QVERIFY(!f.ui.enabled.contains(Control::SaveConfig));
+        QVERIFY(!f.s.state.canSaveConfig());
         QCOMPARE(f.robot.refreshes, 0);
     }
 }
@@ -461,21 +462,13 @@ void tst_ConfigFile::easyMode()
     QCOMPARE(m.icon, MessageBoxes::Icon::Question);
     QCOMPARE(m.buttons, MessageBoxes::Buttons::OkCancel);
     QCOMPARE(g.rangeText(1, 1, 1, 4), S("2\t3\t0\t"));
-    QVERIFY(f.ui.isChecked(Control::AdvancedMode));
-    QVERIFY(!f.ui.isChecked(Control::EasyMode, true));
-    QVERIFY(f.ui.isEnabled(Control::InterpolationMenu, false));
-    QVERIFY(f.ui.isEnabled(Control::DtBox, false));
-    QVERIFY(f.ui.isEnabled(Control::AutotimeSelection, false));
-    QVERIFY(f.ui.isEnabled(Control::AutotimeAll, false));
+    QCOMPARE(f.s.state.operationMode(), OperationMode::Advanced);
     QCOMPARE(f.s.config.operationMode, OperationMode::Advanced);
     // OK: every step "2", dT kept, trailing column untouched, cursor back.
     f.ui.answerNext(Answer::Ok);
     QVERIFY(modes::easyMode(f.s));
     QCOMPARE(g.rangeText(1, 1, 2, 4), S("2\t2\t2\t\r10\t20\t30\t"));
-    QVERIFY(f.ui.isChecked(Control::EasyMode));
-    QVERIFY(!f.ui.isChecked(Control::AdvancedMode, true));
-    QVERIFY(!f.ui.isEnabled(Control::InterpolationMenu));
-    QVERIFY(!f.ui.isEnabled(Control::DtBox));
+    QCOMPARE(f.s.state.operationMode(), OperationMode::Easy);
     QCOMPARE(g.cursorRow(), 6);
     QCOMPARE(g.cursorCol(), 2);
     // All "2" already: no question.
@@ -500,8 +493,8 @@ void tst_ConfigFile::unitCountChange()
     QCOMPARE(g.rangeText(12, 1, 19, 3).split(u'\r'), QStringList(8, S("127\t127\t")));
     QCOMPARE(g.cell(12, 0), S("nine"));
     QCOMPARE(g.cell(19, 0), S("16"));
-    QCOMPARE(f.ui.sliders.value(Control::UnitSlider), qMakePair(1, 2));
-    QVERIFY(f.ui.isEnabled(Control::UnitSlider, false));
+    QCOMPARE(f.s.state.dragUnit(), 1);
+    QCOMPARE(f.s.state.dragUnitCount(), 2);
     QCOMPARE(g.cursorRow(), 5);
     // 3 units, drag panel on unit 3, back to 1.
     f.s.config.sscCount = 3;
@@ -514,9 +507,9 @@ void tst_ConfigFile::unitCountChange()
     QCOMPARE(g.cursorRow(), 11);
     QCOMPARE(g.cursorCol(), 2);
     QCOMPARE(f.s.dragUnit, 1);
-    QCOMPARE(f.ui.sliders.value(Control::UnitSlider), qMakePair(1, 2));
-    QVERIFY(!f.ui.isEnabled(Control::UnitSlider));
-    QCOMPARE(f.ui.captions.value(dragLabel(7)), S("8"));
+    QCOMPARE(f.s.state.dragUnit(), 1);
+    QCOMPARE(f.s.state.dragUnitCount(), 1);
+    QCOMPARE(f.s.state.dragCaption(7), S("8"));
     // Growing again brings 127, not the dropped values.
     f.s.config.sscCount = 2;
     units::applyUnitCount(f.s);
@@ -524,8 +517,8 @@ void tst_ConfigFile::unitCountChange()
     // The drag labels follow the slider's unit.
     f.s.dragUnit = 2;
     units::refreshDragLabels(f.s);
-    QCOMPARE(f.ui.captions.value(dragLabel(0)), S("nine"));
-    QCOMPARE(f.ui.captions.value(dragLabel(7)), S("16"));
+    QCOMPARE(f.s.state.dragCaption(0), S("nine"));
+    QCOMPARE(f.s.state.dragCaption(7), S("16"));
 }
 
 void tst_ConfigFile::startUp_data()
@@ -571,11 +564,12 @@ void tst_ConfigFile::startUp()
     QCOMPARE(f.s.currentColumn, 1);
     QCOMPARE(f.s.config.sscCount, 1);
     QCOMPARE(f.s.speedLevel, 3);
-    QCOMPARE(f.ui.captions.value(Control::SpeedLabel), S("Speed: Medium"));
-    QCOMPARE(f.ui.sliders.value(Control::UnitSlider), qMakePair(1, 2));
-    QVERIFY(!f.ui.isEnabled(Control::UnitSlider));
-    QVERIFY(f.ui.isChecked(Control::EasyMode));
-    QCOMPARE(f.ui.windowTitle, S("Kavrel 3.0 - SSC Data Sending Environment"));
+    QCOMPARE(f.s.state.speedLevel(), 3);
+    QCOMPARE(f.s.state.speedCaption(), S("Speed: Medium"));
+    QCOMPARE(f.s.state.dragUnit(), 1);
+    QCOMPARE(f.s.state.dragUnitCount(), 1);
+    QCOMPARE(f.s.state.operationMode(), OperationMode::Easy);
+    QCOMPARE(f.s.state.windowTitle(), S("Kavrel 3.0 - SSC Data Sending Environment"));
     QCOMPARE(f.s.config.configPath, S("Default.CFG"));
     QVERIFY(f.robot.onLine); // the On Line switch ran
     QCOMPARE(f.robot.baudRate, ok ? 2400 : 9600);

@@ -83,7 +83,7 @@ struct Fixture
         const StepTable& g = s.grid;
         return g.rangeText(0, 0, g.rowCount() - 1, g.columnCount() - 1) + u'|' + s.dataPath + u'|' +
                ui.info + u'|' + QString::number(s.config.sscCount) + u'|' +
-               QString::number(s.currentColumn) + u'|' + ui.windowTitle;
+               QString::number(s.currentColumn) + u'|' + s.state.windowTitle();
     }
     // Two steps, labelled, with times.
     void twoSteps()
@@ -333,11 +333,11 @@ void tst_DataFile::saveData()
     QVERIFY(req.confirmOverwrite);
     QCOMPARE(contents(f.path("seq.KVR")), example());
     QCOMPARE(f.s.dataPath, f.path("seq.KVR"));
-    QCOMPARE(f.ui.windowTitle,
+    QCOMPARE(f.s.state.windowTitle(),
              S("Kavrel 3.0 - SSC Data Sending Environment - ") + f.path("seq.KVR"));
     QVERIFY(f.s.saveOk);
-    QCOMPARE(f.ui.captions.value(Control::Undo), S("Can't &Undo"));
-    QVERIFY(!f.ui.isEnabled(Control::Undo));
+    QCOMPARE(f.s.state.undoCaption(), S("Can't &Undo"));
+    QVERIFY(!f.s.state.canUndo());
     QCOMPARE(f.undoResets, 1);
     // The grid as before: times in tT, labels in the headers, selection on
     // the current column, cursor row kept.
@@ -374,7 +374,7 @@ void tst_DataFile::saveFailures()
     const QString existing = f.write("existing.KVR", original);
     // Save As starts from a file in use; Save Data without one asks.
     f.s.dataPath = as ? existing : QString();
-    f.ui.windowTitle = S("before");
+    f.s.state.setWindowTitle(S("before"));
     f.s.saveOk = true;
     if (target == u"cancel")
         f.ui.cancelNextDialog();
@@ -387,7 +387,7 @@ void tst_DataFile::saveFailures()
     QCOMPARE(f.ui.statusText, S("Data not saved."));
     QVERIFY(!f.s.saveOk);
     QCOMPARE(f.s.dataPath, as ? existing : QString());
-    QCOMPARE(f.ui.windowTitle, S("before"));
+    QCOMPARE(f.s.state.windowTitle(), S("before"));
     QCOMPARE(f.s.grid.rangeText(0, 0, 11, 3), grid);
     QCOMPARE(contents(existing), original);
     QCOMPARE(f.undoResets, 0);
@@ -413,8 +413,8 @@ void tst_DataFile::openData()
     QCOMPARE(g.rowCount(), 20);
     QCOMPARE(g.columnCount(), 5);
     QCOMPARE(f.s.config.sscCount, 2);
-    QCOMPARE(f.ui.sliders.value(Control::UnitSlider), qMakePair(1, 2));
-    QVERIFY(f.ui.isEnabled(Control::UnitSlider));
+    QCOMPARE(f.s.state.dragUnit(), 1);
+    QCOMPARE(f.s.state.dragUnitCount(), 2);
     QCOMPARE(g.cell(12, 0), S("hip"));
     QCOMPARE(g.cell(19, 0), S("16"));
     // ColChanged wrote the label box back: column 1's header has a bare CR.
@@ -424,8 +424,8 @@ void tst_DataFile::openData()
     QCOMPARE(g.rangeText(4, 4, 19, 4), QString(15, u'\r')); // trailing column blank
     QCOMPARE(f.ui.info, S("line one\r\nline two\r\n"));
     QCOMPARE(f.s.dataPath, file);
-    QCOMPARE(f.ui.windowTitle, S("Kavrel 3.0 - SSC Data Sending Environment - ") + file);
-    QVERIFY(f.ui.isEnabled(Control::SaveData, false));
+    QCOMPARE(f.s.state.windowTitle(), S("Kavrel 3.0 - SSC Data Sending Environment - ") + file);
+    QVERIFY(f.s.state.canSaveData());
     QCOMPARE(f.s.currentColumn, 1);
     QCOMPARE(f.ui.statusText, S("Data file %1 Opened.").arg(file));
     QCOMPARE(f.ui.dt, S("0")); // ColChanged showed column 1
@@ -451,7 +451,7 @@ void tst_DataFile::openOnLineAndEasyMode()
         } else {
             QCOMPARE(in, S("2\t1\t3"));
             QCOMPARE(f.s.config.operationMode, OperationMode::Advanced);
-            QVERIFY(f.ui.isChecked(Control::AdvancedMode));
+            QCOMPARE(f.s.state.operationMode(), OperationMode::Advanced);
         }
     }
 }
@@ -564,13 +564,13 @@ void tst_DataFile::newSequence()
         QCOMPARE(g.cell(r, 2), QString());
     }
     QCOMPARE(f.s.dataPath, QString());
-    QVERIFY(!f.ui.isEnabled(Control::SaveData));
-    QCOMPARE(f.ui.windowTitle, S("Kavrel 3.0 - SSC Data Sending Environment"));
+    QVERIFY(!f.s.state.canSaveData());
+    QCOMPARE(f.s.state.windowTitle(), S("Kavrel 3.0 - SSC Data Sending Environment"));
     QCOMPARE(f.ui.info, QString());
     QCOMPARE(f.ui.statusText, S("All data ereased."));
     QCOMPARE(f.s.currentColumn, 1);
     QCOMPARE(f.undoResets, 1);
-    QVERIFY(!f.ui.isEnabled(Control::Undo));
+    QVERIFY(!f.s.state.canUndo());
     QCOMPARE(f.robot.log, (QStringList{S("off"), S("on")}));
 }
 

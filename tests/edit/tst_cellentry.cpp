@@ -276,14 +276,14 @@ void tst_CellEntry::enterHandsOver_data()
     QTest::addColumn<int>("row");
     QTest::addColumn<OperationMode>("mode");
     QTest::addColumn<bool>("onLine");
-    QTest::addColumn<int>("focus"); // -1: none
+    QTest::addColumn<int>("focus"); // -1: none, 0..7 a drag bar, else the boxes below
     QTest::addColumn<int>("unit");  // slider value when a bar gets the focus
     const auto adv = OperationMode::Advanced;
     const auto easy = OperationMode::Easy;
     const int none = -1;
-    const int dtBox = static_cast<int>(Control::DtBox);
-    const int labelBox = static_cast<int>(Control::LabelBox);
-    auto bar = [](int i) { return static_cast<int>(dragBar(i)); };
+    const int dtBox = 100;
+    const int labelBox = 101;
+    auto bar = [](int i) { return i; };
     QTest::newRow("dT row, advanced") << 1 << 2 << adv << false << dtBox << 0;
     QTest::newRow("dT row, easy: box disabled") << 1 << 2 << easy << false << none << 0;
     QTest::newRow("tT row: label box") << 1 << 3 << easy << false << labelBox << 0;
@@ -311,19 +311,22 @@ void tst_CellEntry::enterHandsOver()
     f.at(row, 2);
     cellentry::keyPressed(f.s, key::Enter);
     if (focus < 0) {
-        QVERIFY(!f.fe.focus.has_value());
+        QVERIFY(!f.spy.focus.has_value());
     } else {
-        QVERIFY(f.fe.focus.has_value());
-        QCOMPARE(static_cast<int>(*f.fe.focus), focus);
+        const test::StateSpy::Focus expected =
+            focus == 100   ? test::StateSpy::Focus{FocusTarget::DtBox, 0}
+            : focus == 101 ? test::StateSpy::Focus{FocusTarget::LabelBox, 0}
+                           : f.spy.bar(focus);
+        QCOMPARE(f.spy.focus, expected);
     }
     if (unit > 0) {
         QCOMPARE(f.s.dragUnit, unit);
-        const int maximum = units < 2 ? 2 : units;
-        QCOMPARE(f.fe.sliders.value(Control::UnitSlider), qMakePair(unit, maximum));
+        QCOMPARE(f.s.state.dragUnit(), unit);
+        QCOMPARE(f.s.state.dragUnitCount(), units);
         for (int i = 0; i < 8; ++i)
-            QCOMPARE(f.fe.captions.value(dragLabel(i)), QString::number((unit - 1) * 8 + i + 1));
+            QCOMPARE(f.s.state.dragCaption(i), QString::number((unit - 1) * 8 + i + 1));
     } else {
-        QVERIFY(!f.fe.sliders.contains(Control::UnitSlider));
+        QCOMPARE(f.spy.changes, 0);
     }
 }
 

@@ -69,7 +69,7 @@ void tst_ClipboardOps::cutThenPasteInsertingRoundTrip()
     QCOMPARE(f.g().cursorRow(), 1);
     QCOMPARE(f.s.currentColumn, 3);
     QCOMPARE(f.fe.statusText, u"New cols number 1 to 2 inserted."_qs);
-    QCOMPARE(f.fe.captions.value(Control::Undo), u"&Undo Grid Till Paste Ins."_qs);
+    QCOMPARE(f.s.state.undoCaption(), u"&Undo Grid Till Paste Ins."_qs);
     QVERIFY(f.fe.messages.isEmpty());
 }
 
@@ -100,11 +100,12 @@ void tst_ClipboardOps::pasteInsertingRefusals()
         f.fe.clipboard.setText(clip);
     f.select(2, 2, 2);
     const QString before = test::tableImage(f.g());
-    clipboard::pasteInsClicked(f.s, Control::StepGrid);
+    clipboard::pasteInsClicked(f.s, clipboard::EditTarget::StepTable);
     QCOMPARE(f.fe.statusText, status);
     if (clip.isEmpty()) {
         // The empty clipboard is refused in every mode.
-        for (Control box : {Control::LabelBox, Control::InfoBox}) {
+        for (clipboard::EditTarget box :
+             {clipboard::EditTarget::LabelBox, clipboard::EditTarget::InfoBox}) {
             f.fe.statusText.clear();
             clipboard::pasteInsClicked(f.s, box);
             QCOMPARE(f.fe.statusText, status);
@@ -112,7 +113,8 @@ void tst_ClipboardOps::pasteInsertingRefusals()
     }
     QCOMPARE(test::tableImage(f.g()), before);
     QVERIFY(!f.s.undo.ready);
-    QVERIFY(!f.fe.captions.contains(Control::Undo));
+    QVERIFY(!f.s.state.canUndo());
+    QCOMPARE(f.spy.changes, 0);
     QVERIFY(f.fe.messages.isEmpty());
 }
 
@@ -271,14 +273,14 @@ void tst_ClipboardOps::copyCells()
     f.g().setCell(StepTable::TtRow, 2, QString()); // an empty cell to select
     f.fe.clipboard.setText(u"old"_qs);
     f.select(first, first, last, r1, r2);
-    clipboard::copyClicked(f.s, Control::StepGrid);
+    clipboard::copyClicked(f.s, clipboard::EditTarget::StepTable);
     QCOMPARE(f.fe.clipboard.text(), clip);
     const bool copied = clip != u"old";
     QCOMPARE(f.s.undo.ready, copied);
     QCOMPARE(f.fe.statusText, copied ? u"Data copied to clipboard."_qs : QString());
     if (copied) {
         QVERIFY(test::consistent(f.g()));
-        QCOMPARE(f.fe.captions.value(Control::Undo), u"&Undo Grid Till Copy Cells"_qs);
+        QCOMPARE(f.s.state.undoCaption(), u"&Undo Grid Till Copy Cells"_qs);
     }
 }
 
@@ -290,23 +292,25 @@ void tst_ClipboardOps::textBoxCommands()
     f.fe.labelSelection = {0, 0};
     f.fe.clipboard.setText(u"keep"_qs);
 
-    clipboard::copyClicked(f.s, Control::LabelBox); // nothing selected: nothing at all
+    clipboard::copyClicked(f.s,
+                           clipboard::EditTarget::LabelBox); // nothing selected: nothing at all
     QCOMPARE(f.fe.clipboard.text(), u"keep"_qs);
     QCOMPARE(f.fe.statusText, QString());
 
-    clipboard::cutClicked(f.s, Control::LabelBox); // nothing selected: the clipboard empties
+    clipboard::cutClicked(
+        f.s, clipboard::EditTarget::LabelBox); // nothing selected: the clipboard empties
     QVERIFY(!f.fe.clipboard.hasText());
     QCOMPARE(f.fe.statusText, u"Text Label cut to clipboard."_qs);
 
     f.fe.labelSelection = {0, 4};
-    clipboard::copyClicked(f.s, Control::LabelBox);
+    clipboard::copyClicked(f.s, clipboard::EditTarget::LabelBox);
     QCOMPARE(f.fe.clipboard.text(), u"walk"_qs);
     QCOMPARE(f.fe.statusText, u"Text label data copied to clipboard."_qs);
 
     // A pasted label passes the label filter and lands in the header.
     f.fe.labelSelection = {0, 4};
     f.fe.clipboard.setText(u"left\r\nleg\tup"_qs);
-    clipboard::pasteInsClicked(f.s, Control::LabelBox);
+    clipboard::pasteInsClicked(f.s, clipboard::EditTarget::LabelBox);
     QCOMPARE(f.fe.label, u"left  leg up"_qs);
     QCOMPARE(f.g().cell(0, 2), u"2\rleft  leg up"_qs);
     QCOMPARE(f.fe.statusText, u"Text Label copied from clipboard."_qs);
@@ -314,15 +318,15 @@ void tst_ClipboardOps::textBoxCommands()
 
     f.fe.info = u"line one\r\nline two"_qs;
     f.fe.infoSelection = {5, 3};
-    clipboard::cutClicked(f.s, Control::InfoBox);
+    clipboard::cutClicked(f.s, clipboard::EditTarget::InfoBox);
     QCOMPARE(f.fe.clipboard.text(), u"one"_qs);
     QCOMPARE(f.fe.info, u"line \r\nline two"_qs);
     QCOMPARE(f.fe.statusText, u"Text Info cut to clipboard."_qs);
-    clipboard::pasteInsClicked(f.s, Control::InfoBox);
+    clipboard::pasteInsClicked(f.s, clipboard::EditTarget::InfoBox);
     QCOMPARE(f.fe.info, u"line one\r\nline two"_qs);
     QCOMPARE(f.fe.statusText, u"Text Info copied from clipboard."_qs);
     f.fe.infoSelection = {0, 4};
-    clipboard::copyClicked(f.s, Control::InfoBox);
+    clipboard::copyClicked(f.s, clipboard::EditTarget::InfoBox);
     QCOMPARE(f.fe.statusText, u"Text info data copied to clipboard."_qs);
     QCOMPARE(f.g().cell(0, 2), u"2\rleft  leg up"_qs); // the table is not touched
 }

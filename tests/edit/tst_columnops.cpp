@@ -173,7 +173,7 @@ void tst_ColumnOps::stepsMoveWithTheirLabels()
         QCOMPARE(f.fe.dt, g.cell(StepTable::DtRow, g.cursorCol()));
     }
     const bool records = op != Insert;
-    QCOMPARE(f.fe.isEnabled(Control::Undo, false), records);
+    QCOMPARE(f.s.state.canUndo(), records);
     QCOMPARE(f.s.undo.ready, records);
 }
 
@@ -190,7 +190,7 @@ void tst_ColumnOps::cutPutsWholeColumnsOnTheClipboard()
         lines << QStringLiteral("%1\t%2").arg(40 + r).arg(60 + r);
     QCOMPARE(f.fe.clipboard.text(), lines.join(u'\r'));
     QCOMPARE(f.s.undo.clipboardText, u"before"_qs);
-    QCOMPARE(f.fe.captions.value(Control::Undo), u"&Undo Grid Till Cut Cols."_qs);
+    QCOMPARE(f.s.state.undoCaption(), u"&Undo Grid Till Cut Cols."_qs);
 }
 
 void tst_ColumnOps::deleteMovesTheRobotOnceOnLine_data()
@@ -234,7 +234,8 @@ void tst_ColumnOps::deleteColLeavesUndoAndClipboardAlone()
     QVERIFY(test::consistent(f.s.grid));
     QCOMPARE(f.fe.clipboard.text(), u"keep"_qs);
     QVERIFY(!f.s.undo.ready);
-    QVERIFY(!f.fe.captions.contains(Control::Undo));
+    QVERIFY(!f.s.state.canUndo());
+    QCOMPARE(f.spy.changes, 0);
 }
 
 void tst_ColumnOps::insertRefusedWhenTheTableIsFull()

@@ -1,12 +1,14 @@
-#include "core/Session.h"
 #include "core/KeyCodes.h"
+#include "core/Session.h"
 #include "edit/DragPanel.h"
 #include "support/FakeFrontend.h"
 #include "support/FakeRobotControl.h"
+#include "support/StateSpy.h"
 
 #include <QTest>
 
 using namespace kavrel;
+Q_DECLARE_METATYPE(kavrel::BarHighlight)
 
 namespace {
 
@@ -16,6 +18,7 @@ struct Fixture
 {
     test::FakeFrontend fe;
     Session s{fe.frontend()};
+    test::StateSpy spy{s.state};
     test::FakeRobotControl robot;
     DragPanel panel{s};
 
@@ -45,7 +48,7 @@ struct Fixture
             out << s.grid.cell(5, c);
         return out.join(u' ');
     }
-    std::uint32_t colour(int bar) const { return fe.colours.value(dragBar(bar), 0); }
+    BarHighlight colour(int bar) const { return s.state.barHighlight(bar); }
 };
 
 } // namespace
@@ -134,7 +137,7 @@ void tst_DragPanel::keySteps()
     for (qsizetype i = 0; i + 1 < keys.size(); i += 2)
         f.panel.keyDown(1, keys[i], keys[i + 1]);
     QCOMPARE(f.row5(), after);
-    QCOMPARE(f.colour(1), red ? DragPanel::LightRed : DragPanel::LightGreen);
+    QCOMPARE(f.colour(1), red ? BarHighlight::Cut : BarHighlight::Active);
     QList<int> positions;
     for (const auto& p : f.robot.sent) {
         QCOMPARE(p.first, 1);
@@ -157,10 +160,10 @@ void tst_DragPanel::mouseDrag_data()
     QTest::addColumn<bool>("onLine");
     QTest::addColumn<int>("reference");
     QTest::addColumn<QString>("after");
-    QTest::addColumn<std::uint32_t>("colour");
+    QTest::addColumn<BarHighlight>("colour");
     QTest::addColumn<QList<int>>("sent");
-    const auto green = DragPanel::LightGreen;
-    const auto red = DragPanel::LightRed;
+    const auto green = BarHighlight::Active;
+    const auto red = BarHighlight::Cut;
     // Left: 1050 twips read 127.5, halves to even: 28 over 100.
     QTest::newRow("left button follows the pointer")
         << "100 0 0 0 0" << 1 << 1 << DragPanel::LeftButton << 1050.0 << 1100.0 << false << 28
@@ -196,7 +199,7 @@ void tst_DragPanel::mouseDrag()
     QFETCH(bool, onLine);
     QFETCH(int, reference);
     QFETCH(QString, after);
-    QFETCH(std::uint32_t, colour);
+    QFETCH(BarHighlight, colour);
     QFETCH(QList<int>, sent);
     Fixture f(values);
     f.robot.onLine = onLine;
@@ -237,7 +240,8 @@ void tst_DragPanel::mouseNeedsButtonAndCursorRow()
     f.s.grid.setCursorRow(cursorRowAtMove);
     f.panel.mouseMove(1, moveButtons, 0, 1500);
     QCOMPARE(f.row5(), QStringLiteral("100 100 100 100 100 "));
-    QVERIFY(!f.fe.colours.contains(dragBar(1)));
+    QCOMPARE(f.colour(1), BarHighlight::Plain);
+    QCOMPARE(f.spy.changes, 0);
 }
 
 void tst_DragPanel::keyStepMovesDragReference()
@@ -298,15 +302,16 @@ void tst_DragPanel::navigation()
     f.panel.keyDown(bar, key, 0);
     QCOMPARE(f.s.dragUnit, unitAfter);
     if (focus < 0)
-        QVERIFY(!f.fe.focus.has_value());
+        QVERIFY(!f.spy.focus.has_value());
     else
-        QCOMPARE(f.fe.focus, std::optional<Control>(focus == 8 ? Control::StepGrid : dragBar(focus)));
+        QCOMPARE(f.spy.focus, focus == 8 ? f.spy.table() : f.spy.bar(focus));
     QCOMPARE(f.s.grid.cursorRow(), cursorRow < 0 ? 2 : cursorRow);
     if (unitAfter != unit) {
-        QCOMPARE(f.fe.sliders.value(Control::UnitSlider), qMakePair(unitAfter, units));
-        QCOMPARE(f.fe.captions.value(dragLabel(0)), QString::number((unitAfter - 1) * 8 + 1));
+        QCOMPARE(f.s.state.dragUnit(), unitAfter);
+        QCOMPARE(f.s.state.dragUnitCount(), units);
+        QCOMPARE(f.s.state.dragCaption(0), QString::number((unitAfter - 1) * 8 + 1));
     } else {
-        QVERIFY(!f.fe.sliders.contains(Control::UnitSlider));
+        QCOMPARE(f.spy.changes, 0);
     }
     // No key but Left and Right changes a position.
     QCOMPARE(f.row5(), QStringLiteral("1 2 3 4 5 "));
@@ -326,12 +331,12 @@ void tst_DragPanel::focusMarksBarAndRow()
     QCOMPARE(f.s.grid.selection().startCol, 2);
     QCOMPARE(f.s.grid.selection().endCol, 4);
     for (int i = 0; i < 8; ++i)
-        QCOMPARE(f.colour(i), i == 6 ? DragPanel::LightGreen : DragPanel::White);
+        QCOMPARE(f.colour(i), i == 6 ? BarHighlight::Active : BarHighlight::Plain);
     QCOMPARE(f.fe.statusText,
              QStringLiteral("Use arrows,PgUp,PgDown,1-8,Shift,Ctrl / Drag with mouse (left or "
                             "rigth button) to move servos."));
     f.panel.barLostFocus(6);
-    QCOMPARE(f.colour(6), DragPanel::White);
+    QCOMPARE(f.colour(6), BarHighlight::Plain);
 }
 
 void tst_DragPanel::unitSliderRelabels()
@@ -342,7 +347,8 @@ void tst_DragPanel::unitSliderRelabels()
     f.panel.unitChanged(3);
     QCOMPARE(f.s.dragUnit, 3);
     for (int i = 0; i < 8; ++i)
-        QCOMPARE(f.fe.captions.value(dragLabel(i)), QStringLiteral("servo %1").arg(20 + i));
+        QCOMPARE(f.s.state.dragCaption(i), QStringLiteral("servo %1").arg(20 + i));
+    QCOMPARE(f.s.state.dragUnit(), 3);
     // A value beyond the units in use (the count just went down) shows the last unit.
     f.panel.unitChanged(9);
     QCOMPARE(f.s.dragUnit, 3);

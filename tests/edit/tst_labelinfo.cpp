@@ -1,46 +1,15 @@
+#include "core/KeyCodes.h"
 #include "core/Session.h"
 #include "core/StepBoxes.h"
-#include "core/KeyCodes.h"
 #include "edit/LabelInfo.h"
 #include "support/FakeFrontend.h"
+#include "support/StateSpy.h"
 
 #include <QTest>
 
 using namespace kavrel;
 using labelinfo::EditMenuMode;
 Q_DECLARE_METATYPE(kavrel::labelinfo::EditMenuMode)
-
-namespace {
-
-// Expected state of one governed item: visible, and the caption when one is set.
-struct Expect
-{
-    Control item;
-    bool table, label, info;
-    const char16_t* tableCaption = nullptr;
-    const char16_t* labelCaption = nullptr;
-    const char16_t* infoCaption = nullptr;
-};
-
-const Expect kMenu[] = {
-    {Control::EditSeparator1, true, false, false},
-    {Control::CutColumns, true, true, true, u"Cut Columns", u"Cut Label Text", u"Cut Info Text"},
-    {Control::PasteInserting, true, true, true, u"Paste Inserting Cols.", u"Paste Label Text",
-     u"Paste Info Text"},
-    {Control::DeleteColumns, true, false, false},
-    {Control::InsertColumn, true, false, false},
-    {Control::BackspaceColumn, true, false, false},
-    {Control::EditSeparator2, true, false, false},
-    {Control::CopyCells, true, true, true, u"Copy Cells", u"Copy Label Text", u"Copy Info Text"},
-    {Control::PasteOverwriting, true, false, false},
-    {Control::SelectAll, true, false, false},
-    {Control::PasteLink, true, false, false},
-};
-
-const Control kUntouched[] = {Control::Undo, Control::EditSeparator3, Control::EndLink,
-                              Control::NothingItem};
-
-} // namespace
 
 class tst_LabelInfo : public QObject
 {
@@ -83,28 +52,7 @@ void tst_LabelInfo::focusSetsMenuMode()
                                 labelinfo::infoGotFocus,  labelinfo::infoLostFocus};
     for (int e : events)
         handlers[e](s);
-    for (const Expect& x : kMenu) {
-        const bool shown = mode == EditMenuMode::Table   ? x.table
-                           : mode == EditMenuMode::Label ? x.label
-                           : mode == EditMenuMode::Info  ? x.info
-                                                         : false;
-        QVERIFY2(fe.visible.contains(x.item), "every governed item is set");
-        QCOMPARE(fe.visible.value(x.item), shown);
-        QCOMPARE(labelinfo::isItemShown(mode, x.item), shown);
-        const char16_t* caption = mode == EditMenuMode::Table   ? x.tableCaption
-                                  : mode == EditMenuMode::Label ? x.labelCaption
-                                  : mode == EditMenuMode::Info  ? x.infoCaption
-                                                                : nullptr;
-        if (caption)
-            QCOMPARE(fe.captions.value(x.item), QString::fromUtf16(caption));
-        else if (!x.tableCaption)
-            QVERIFY(!fe.captions.contains(x.item));
-    }
-    for (Control c : kUntouched) {
-        QVERIFY(!fe.visible.contains(c));
-        QVERIFY(!fe.enabled.contains(c));
-        QVERIFY(labelinfo::isItemShown(mode, c) || c == Control::NothingItem);
-    }
+    QCOMPARE(s.state.editMenuMode(), mode);
 }
 
 void tst_LabelInfo::tabbingToAnotherControlLeavesOnlyUndoAndDde()
@@ -113,13 +61,7 @@ void tst_LabelInfo::tabbingToAnotherControlLeavesOnlyUndoAndDde()
     Session s(fe.frontend());
     labelinfo::tableGotFocus(s);
     labelinfo::tableLostFocus(s); // the dT box takes the focus
-    for (const Expect& x : kMenu)
-        QCOMPARE(fe.visible.value(x.item, true), false);
-    // Captions stay as the table mode left them.
-    QCOMPARE(fe.captions.value(Control::CopyCells), QStringLiteral("Copy Cells"));
-    QVERIFY(!labelinfo::isItemShown(EditMenuMode::Hidden, Control::CutColumns));
-    QVERIFY(labelinfo::isItemShown(EditMenuMode::Hidden, Control::Undo));
-    QVERIFY(labelinfo::isItemShown(EditMenuMode::Hidden, Control::EndLink));
+    QCOMPARE(s.state.editMenuMode(), EditMenuMode::Hidden);
 }
 
 void tst_LabelInfo::enterInLabelBoxReturnsToInRow()
@@ -128,10 +70,11 @@ void tst_LabelInfo::enterInLabelBoxReturnsToInRow()
     Session s(fe.frontend());
     s.grid.setColumnCount(5);
     s.grid.setCursor(3, 2);
+    test::StateSpy spy(s.state);
     QVERIFY(!labelinfo::labelKeyDown(s, 65));
-    QVERIFY(!fe.focus.has_value());
+    QVERIFY(!spy.focus.has_value());
     QVERIFY(labelinfo::labelKeyDown(s, key::Enter));
-    QCOMPARE(fe.focus, std::optional<Control>(Control::StepGrid));
+    QCOMPARE(spy.focus, spy.table());
     QCOMPARE(s.grid.cursorRow(), StepTable::InRow);
     QCOMPARE(s.grid.cursorCol(), 2);
 }

@@ -94,27 +94,28 @@ void tst_TimingControls::enterGoesToTable()
     Fixture f;
     QVERIFY(!timing::dtKeyDown(f.s, key::Digit0 + 5));
     QVERIFY(!timing::speedKeyDown(f.s, key::Left));
-    QVERIFY(!f.fe.focus.has_value());
+    QVERIFY(!f.spy.focus.has_value());
     QVERIFY(timing::dtKeyDown(f.s, key::Enter));
-    QCOMPARE(f.fe.focus, std::optional<Control>(Control::StepGrid));
-    f.fe.focus.reset();
+    QCOMPARE(f.spy.focus, f.spy.table());
+    f.spy.focus.reset();
     QVERIFY(timing::speedKeyDown(f.s, key::Enter));
-    QCOMPARE(f.fe.focus, std::optional<Control>(Control::StepGrid));
+    QCOMPARE(f.spy.focus, f.spy.table());
 }
 
 void tst_TimingControls::speedSlider_data()
 {
     QTest::addColumn<int>("value");
     QTest::addColumn<int>("level");
-    QTest::addColumn<QString>("caption"); // empty: not set
+    QTest::addColumn<QString>("caption"); // the caption shown
     QTest::newRow("0 becomes 1") << 0 << 1 << QStringLiteral("Speed: Extra Slow");
     QTest::newRow("1") << 1 << 1 << QStringLiteral("Speed: Extra Slow");
     QTest::newRow("2") << 2 << 2 << QStringLiteral("Speed: Slow");
     QTest::newRow("3") << 3 << 3 << QStringLiteral("Speed: Medium");
     QTest::newRow("4") << 4 << 4 << QStringLiteral("Speed: Fast");
     QTest::newRow("5") << 5 << 5 << QStringLiteral("Speed: Maximum");
-    QTest::newRow("out of range keeps level and caption") << 6 << 3 << QString();
-    QTest::newRow("negative keeps level and caption") << -1 << 3 << QString();
+    QTest::newRow("out of range keeps level and caption")
+        << 6 << 3 << QStringLiteral("Speed: Medium");
+    QTest::newRow("negative keeps level and caption") << -1 << 3 << QStringLiteral("Speed: Medium");
 }
 
 void tst_TimingControls::speedSlider()
@@ -125,11 +126,9 @@ void tst_TimingControls::speedSlider()
     Fixture f;
     timing::speedChanged(f.s, value);
     QCOMPARE(f.s.speedLevel, level);
-    QCOMPARE(f.fe.captions.value(Control::SpeedLabel), caption);
-    if (value == 0)
-        QCOMPARE(f.fe.sliders.value(Control::SpeedSlider).first, 1);
-    else
-        QVERIFY(!f.fe.sliders.contains(Control::SpeedSlider));
+    // The slider shows the level (0 moves it to 1); the label names it.
+    QCOMPARE(f.s.state.speedLevel(), level);
+    QCOMPARE(f.s.state.speedCaption(), caption);
 }
 
 void tst_TimingControls::interpClick_data()
@@ -206,12 +205,11 @@ void tst_TimingControls::actualizeInterp()
         const QChar c = checked[i - 1];
         const QChar e = enabled[i - 1];
         if (c == u'-') {
-            QVERIFY(!f.fe.checked.contains(interpolationItem(i)));
-            QVERIFY(!f.fe.enabled.contains(interpolationItem(i)));
+            QCOMPARE(f.spy.changes, 0);
             continue;
         }
-        QCOMPARE(f.fe.isChecked(interpolationItem(i)), c == u'1');
-        QCOMPARE(f.fe.isEnabled(interpolationItem(i)), e == u'1');
+        QCOMPARE(f.s.state.interpolationChecked(i), c == u'1');
+        QCOMPARE(f.s.state.interpolationEnabled(i), e == u'1');
     }
     QCOMPARE(f.s.grid.cursorRow(), 5);
 }

@@ -20,7 +20,7 @@ struct Fixture : test::StepsRig
         s.grid.setCursor(2, cursor);
         s.grid.setSelection(1, s.grid.lastServoRow(), first, last);
     }
-    QString caption() const { return fe.captions.value(Control::Undo); }
+    QString caption() const { return s.state.undoCaption(); }
 };
 
 enum Op
@@ -71,7 +71,6 @@ private Q_SLOTS:
     void resetForgetsTheSnapshot();
     void captionFlip_data();
     void captionFlip();
-    void editMenuOpening();
 };
 
 void tst_UndoStore::undoAndRedoSwapTableAndClipboard_data()
@@ -131,7 +130,7 @@ void tst_UndoStore::undoAndRedoSwapTableAndClipboard()
     const QString after = test::tableImage(f.s.grid);
     const QString clipAfter = f.fe.clipboard.text();
     QCOMPARE(f.caption(), undoCaption);
-    QVERIFY(f.fe.isEnabled(Control::Undo, false));
+    QVERIFY(f.s.state.canUndo());
 
     undo::undoClicked(f.s);
     QCOMPARE(test::tableImage(f.s.grid), before);
@@ -198,7 +197,7 @@ void tst_UndoStore::resetForgetsTheSnapshot()
     columns::deleteSelectedCols(f.s);
     datafile::resetUndo(f.s);
     QCOMPARE(f.caption(), u"Can't &Undo"_qs);
-    QVERIFY(!f.fe.isEnabled(Control::Undo, true));
+    QVERIFY(!f.s.state.canUndo());
     const QString now = test::tableImage(f.s.grid);
     undo::undoClicked(f.s); // a stray call, e.g. from a shortcut
     QCOMPARE(test::tableImage(f.s.grid), now);
@@ -226,20 +225,6 @@ void tst_UndoStore::captionFlip()
     QFETCH(QString, caption);
     QFETCH(QString, flipped);
     QCOMPARE(undo::flippedCaption(caption), flipped);
-}
-
-void tst_UndoStore::editMenuOpening()
-{
-    Fixture f(1);
-    f.fe.clipboard.setText(u"plain"_qs);
-    undo::editMenuOpened(f.s, false);
-    QVERIFY(!f.fe.isEnabled(Control::PasteLink));
-    QVERIFY(!f.fe.isEnabled(Control::EndLink));
-    f.fe.clipboard.setLinkedText(u"12"_qs, u"Other|sheet!R1C1"_qs);
-    undo::editMenuOpened(f.s, true);
-    QVERIFY(f.fe.isEnabled(Control::PasteLink));
-    QVERIFY(f.fe.isEnabled(Control::EndLink));
-    QVERIFY(!f.fe.captions.contains(Control::Undo));
 }
 
 QTEST_GUILESS_MAIN(tst_UndoStore)

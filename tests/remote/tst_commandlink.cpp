@@ -128,7 +128,7 @@ void tst_CommandLink::init()
     client = std::make_unique<FakeClient>();
     dde = std::make_unique<CommandLink>(rig->s, *client, rig->robot, *playback);
     layouts = 0;
-    dde->layoutChanged = [this] { ++layouts; };
+    connect(dde.get(), &CommandLink::conversationChanged, this, [this] { ++layouts; });
     rig->setSteps(
         {u"10 20 30"_qs, u"40 50 60"_qs, u"70 80 90"_qs, u"100 110 120"_qs, u"130 140 150"_qs});
 }
@@ -176,7 +176,7 @@ void tst_CommandLink::pasteLinkOpensAndPokes()
     QVERIFY(!client->ownWriteWhileOpen);
     QCOMPARE(rig->ui.statusText,
              u"DDE Conversation Iniciated. Topic: Calc|[ROBOT.XLS]Sheet1 ;Item: R1C1:R9C1"_qs);
-    QVERIFY(!rig->ui.isVisible(Control::MovePanel));
+    QVERIFY(dde->inConversation()); // the drag panel gives way
     QCOMPARE(layouts, 1);
     // The poke leaves the servo rows of the CurrentColumn selected.
     const auto sel = rig->s.grid.selection();
@@ -216,7 +216,7 @@ void tst_CommandLink::pasteLinkWithoutUsableLink()
     dde->pasteLink();
     QCOMPARE(dde->state(), State::None);
     QVERIFY(client->pokes.isEmpty());
-    QVERIFY(rig->ui.isVisible(Control::MovePanel));
+    QVERIFY(!dde->inConversation()); // the drag panel is back
     QVERIFY(rig->ui.statusText.startsWith(u"DDE Conversation not iniciated"_qs));
 
     // Once a conversation has a target, such a text keeps it.
@@ -233,7 +233,7 @@ void tst_CommandLink::pasteLinkThatCannotOpen()
     client->openable = false;
     paste();
     QCOMPARE(dde->state(), State::None);
-    QVERIFY(rig->ui.isVisible(Control::MovePanel));
+    QVERIFY(!dde->inConversation()); // the drag panel is back
     QVERIFY(rig->ui.statusText.startsWith(u"DDE Conversation not iniciated. Topic: Calc|"_qs));
     QVERIFY(rig->ui.statusText.contains(u"no program serves it"_qs));
     // Nothing later pokes a conversation that never opened.
@@ -248,7 +248,7 @@ void tst_CommandLink::endConversation()
     dde->endConversation();
     QCOMPARE(dde->state(), State::None);
     QVERIFY(client->log.contains(u"close"_qs));
-    QVERIFY(rig->ui.isVisible(Control::MovePanel));
+    QVERIFY(!dde->inConversation()); // the drag panel is back
     QCOMPARE(layouts, 2);
     QCOMPARE(rig->ui.statusText, u"DDE Conversation Terminated."_qs);
 }
@@ -279,9 +279,8 @@ void tst_CommandLink::editMenuEnabling()
         rig->ui.clipboard.setLinkedText(u"Command"_qs, u"Calc|Sheet1!R1C1"_qs);
     else if (text)
         rig->ui.clipboard.setText(u"12"_qs);
-    dde->editMenuOpened();
-    QTEST(rig->ui.isEnabled(Control::PasteLink), "pasteLink");
-    QTEST(rig->ui.isEnabled(Control::EndLink), "endDde");
+    QTEST(dde->canPasteLink(), "pasteLink");
+    QTEST(dde->canEndConversation(), "endDde");
 }
 
 void tst_CommandLink::select_data()
@@ -467,7 +466,7 @@ void tst_CommandLink::waitingTextIsBounded()
     QVERIFY(!dde->hasPending());
     QVERIFY(client->log.contains(u"close"_qs));
     QCOMPARE(rig->ui.statusText, u"DDE Conversation Terminated. "_qs + reason);
-    QVERIFY(rig->ui.isVisible(Control::MovePanel));
+    QVERIFY(!dde->inConversation()); // the drag panel is back
     // Nothing of the dropped conversation runs later.
     dde->flushPending();
     QVERIFY(client->pokes.isEmpty());
@@ -625,7 +624,7 @@ void tst_CommandLink::brokenConversationIsReportedOnce()
     paste();
     client->failed(u"The peer program closed the link."_qs);
     QCOMPARE(dde->state(), State::None);
-    QVERIFY(rig->ui.isVisible(Control::MovePanel));
+    QVERIFY(!dde->inConversation()); // the drag panel is back
     QCOMPARE(rig->ui.statusText,
              u"DDE Conversation Terminated. The peer program closed the link."_qs);
     const auto reports = rig->ui.statusHistory.size();

@@ -1,12 +1,13 @@
 #include "core/Numbers.h"
-#include "core/StreamGenerator.h"
 #include "core/Session.h"
-#include "serial/RobotController.h"
+#include "core/StreamGenerator.h"
 #include "serial/Playback.h"
+#include "serial/RobotController.h"
 #include "serial/SimulatedSscLine.h"
 #include "support/FakeClock.h"
 #include "support/FakeFrontend.h"
 #include "support/ScriptedPort.h"
+#include "support/StateSpy.h"
 
 #include <QTest>
 #include <functional>
@@ -35,6 +36,7 @@ struct PlayRig
 {
     PumpFrontend ui;
     Session s{ui.frontend()};
+    StateSpy spy{s.state};
     FakeClock clock{0.0001};
     SimulatedSscLine line{clock};
     RobotController robot{s, line, clock};
@@ -201,7 +203,7 @@ void tst_Playback::playAllAtStep1()
     QCOMPARE(g.selection().endCol, 3);
     QCOMPARE(rig.ui.statusText, Playback::statistics(stream.size(), 9600));
     QCOMPARE(rig.ui.dt, QStringLiteral("50"));
-    QCOMPARE(rig.ui.focus, std::optional<Control>(Control::StepGrid));
+    QCOMPARE(rig.spy.focus, rig.spy.table());
     QCOMPARE(rig.pokes, 1);
     QVERIFY(rig.ui.pumps > 0);
     // The unit ends on the last pose.
@@ -408,7 +410,7 @@ void tst_Playback::portFailsDuringPlayback()
     QCOMPARE(port.writes.size(), 1); // the first piece; nothing after the failure
     QVERIFY(!port.isOpen());
     QVERIFY(!robot.isOnLine());
-    QVERIFY(!ui.isEnabled(Control::PlayAllButton));
+    QVERIFY(!robot.canPlay());
     QVERIFY2(ui.statusText.startsWith(QStringLiteral("Sending stopped: Com Port 2 failed")),
              qPrintable(ui.statusText));
     QCOMPARE(g.rangeText(0, 0, g.rowCount() - 1, g.columnCount() - 1), cells);

@@ -15,16 +15,16 @@ QByteArray cmd(int servo, int pos)
     return QByteArray(c, 3);
 }
 
-bool playEnabled(const FakeFrontend& ui)
+// On Line: the sequence can be played, the cells cannot be pasted over.
+bool playEnabled(const RobotController& robot)
 {
-    return ui.isEnabled(Control::PlayAllButton, false) && ui.isEnabled(Control::PlaySelectionButton, false) &&
-           ui.isEnabled(Control::PlayAllItem, false) && ui.isEnabled(Control::PlaySelectionItem, false);
+    return robot.canPlay() && !robot.canPasteOverwriting();
 }
 
-bool playDisabled(const FakeFrontend& ui)
+// Off Line: the other way round.
+bool playDisabled(const RobotController& robot)
 {
-    return !ui.isEnabled(Control::PlayAllButton) && !ui.isEnabled(Control::PlaySelectionButton) &&
-           !ui.isEnabled(Control::PlayAllItem) && !ui.isEnabled(Control::PlaySelectionItem);
+    return !robot.canPlay() && robot.canPasteOverwriting();
 }
 
 } // namespace
@@ -86,8 +86,7 @@ void tst_RobotController::setBaudRate()
     const int opens = rig.port.opens;
     rig.s.status(QStringLiteral("before"));
     rig.robot.setBaudRate(baud);
-    QCOMPARE(rig.ui.isChecked(Control::Baud2400), baud == 2400);
-    QCOMPARE(rig.ui.isChecked(Control::Baud9600), baud == 9600);
+    QCOMPARE(rig.robot.baudRate(), baud);
     QCOMPARE(rig.ui.statusText, status);
     QCOMPARE(rig.s.config.baudRate, baud);
     QCOMPARE(rig.port.settings().text(), QString::number(baud) + QStringLiteral(",N,8,1"));
@@ -104,9 +103,7 @@ void tst_RobotController::setCommPortOpensAndReopens()
     QCOMPARE(rig.port.openPort, 3);
     QCOMPARE(rig.port.settings().baud, 2400);
     QCOMPARE(rig.ui.statusText, QStringLiteral("Com Port 3 successfully opened."));
-    for (int i = 1; i <= 4; ++i)
-        QCOMPARE(rig.ui.isChecked(portItem(i)), i == 3);
-    QVERIFY(!rig.ui.isChecked(Control::PortSimulated));
+    QCOMPARE(rig.robot.checkedPort(), 3);
     QCOMPARE(rig.s.config.commPort, 3);
 
     rig.s.status(QString());
@@ -116,9 +113,7 @@ void tst_RobotController::setCommPortOpensAndReopens()
     QCOMPARE(rig.ui.statusText, QStringLiteral("Com Port 3 successfully opened."));
 
     rig.robot.setCommPort(0);
-    QVERIFY(rig.ui.isChecked(Control::PortSimulated));
-    for (int i = 1; i <= 4; ++i)
-        QVERIFY(!rig.ui.isChecked(portItem(i)));
+    QCOMPARE(rig.robot.checkedPort(), 0);
     QCOMPARE(rig.ui.statusText, QStringLiteral("Com Port 0 successfully opened."));
     QVERIFY(rig.ui.messages.isEmpty());
 }
@@ -132,12 +127,9 @@ void tst_RobotController::setCommPortFailure()
     rig.robot.setCommPort(4);
 
     QVERIFY(!rig.port.isOpen());
-    for (int i = 1; i <= 4; ++i)
-        QVERIFY(!rig.ui.isChecked(portItem(i)));
+    QCOMPARE(rig.robot.checkedPort(), RobotController::NoPort);
     QVERIFY(!rig.robot.isOnLine());
-    QVERIFY(rig.ui.isChecked(Control::OffLineOption));
-    QVERIFY(!rig.ui.isChecked(Control::OnLineOption));
-    QVERIFY(playDisabled(rig.ui));
+    QVERIFY(playDisabled(rig.robot));
     QCOMPARE(rig.s.config.commPort, 4);
     QCOMPARE(rig.ui.messages.size(), 1);
     const auto& m = rig.ui.messages.first();
@@ -182,9 +174,8 @@ void tst_RobotController::onLineNeedsOpenPort()
     RobotRig rig;
     rig.robot.selectOnLine();
     QVERIFY(!rig.robot.isOnLine());
-    QVERIFY(rig.ui.isChecked(Control::OffLineOption));
     QCOMPARE(rig.ui.statusText, QStringLiteral("Error! Comm port not opened."));
-    QVERIFY(playDisabled(rig.ui));
+    QVERIFY(playDisabled(rig.robot));
     QVERIFY(rig.port.writes.isEmpty());
 }
 
@@ -203,7 +194,7 @@ void tst_RobotController::onLineRefusesBadTable()
     QCOMPARE(rig.s.grid.selection().endRow, 5);
     QCOMPARE(rig.s.grid.selection().startCol, 2);
     QCOMPARE(rig.s.grid.selection().endCol, 2);
-    QVERIFY(playDisabled(rig.ui));
+    QVERIFY(playDisabled(rig.robot));
     // Off Line homing runs with the port open; the table stays as it was.
     QCOMPARE(rig.s.grid.cell(5, 2), QStringLiteral("1x0"));
 }
@@ -240,10 +231,9 @@ void tst_RobotController::onLineHomesThenMovesToStep1()
     const StepTable& g = rig.s.grid;
     for (int r = 0; r <= g.lastServoRow(); ++r)
         QVERIFY2(g.cell(r, g.trailingColumn()).isEmpty(), qPrintable(QString::number(r)));
-    QVERIFY(playEnabled(rig.ui));
-    QVERIFY(!rig.ui.isEnabled(Control::PasteOverwriting));
-    QVERIFY(rig.ui.isChecked(Control::OnLineOption));
-    QVERIFY(!rig.ui.isChecked(Control::OffLineOption));
+    QVERIFY(playEnabled(rig.robot));
+    QVERIFY(!rig.robot.canPasteOverwriting());
+    QVERIFY(rig.robot.isOnLine());
     QCOMPARE(rig.ui.statusText, QStringLiteral("Online operation enabled."));
     QCOMPARE(g.cell(StepTable::TtRow, 2), QStringLiteral("1.55"));
     QCOMPARE(g.cell(StepTable::InRow, 2), QStringLiteral("2"));
@@ -395,10 +385,10 @@ void tst_RobotController::offLineHomesAndKeepsTable()
     QCOMPARE(rig.lastPositions(8), (QList<int>{100, 100, 20, 100, 100, 100, 100, 100}));
     QCOMPARE(rig.ui.statusText,
              QStringLiteral("Offline operatio is now enabled. You may edit the sequence freely."));
-    QVERIFY(playDisabled(rig.ui));
-    QVERIFY(rig.ui.isEnabled(Control::PasteOverwriting, false));
+    QVERIFY(playDisabled(rig.robot));
+    QVERIFY(rig.robot.canPasteOverwriting());
     for (int i = 1; i <= 3; ++i)
-        QVERIFY(rig.ui.isEnabled(interpolationItem(i), false));
+        QVERIFY(rig.s.state.interpolationEnabled(i));
 }
 
 void tst_RobotController::offLineWithClosedPort()
@@ -412,8 +402,8 @@ void tst_RobotController::offLineWithClosedPort()
     QCOMPARE(rig.allCells(), cells);
     QCOMPARE(rig.s.currentColumn, 2);
     QCOMPARE(rig.ui.statusText, QStringLiteral("kept"));
-    QVERIFY(playDisabled(rig.ui));
-    QVERIFY(rig.ui.isEnabled(Control::PasteOverwriting, false));
+    QVERIFY(playDisabled(rig.robot));
+    QVERIFY(rig.robot.canPasteOverwriting());
     QVERIFY(rig.port.writes.isEmpty());
 }
 
@@ -510,12 +500,12 @@ void tst_RobotController::homeButtonFocusesTable()
 {
     RobotRig rig;
     rig.robot.homeServosClicked();
-    QCOMPARE(rig.ui.focus, std::optional<Control>(Control::StepGrid));
-    rig.ui.focus.reset();
+    QCOMPARE(rig.spy.focus, rig.spy.table());
+    rig.spy.focus.reset();
     rig.robot.modeOptionKeyDown(65);
-    QVERIFY(!rig.ui.focus);
+    QVERIFY(!rig.spy.focus);
     rig.robot.modeOptionKeyDown(13);
-    QCOMPARE(rig.ui.focus, std::optional<Control>(Control::StepGrid));
+    QCOMPARE(rig.spy.focus, rig.spy.table());
 }
 
 void tst_RobotController::refreshRobot_data()
@@ -599,10 +589,8 @@ void tst_RobotController::portFailureDuringMove()
 
     QVERIFY(!rig.port.isOpen());
     QVERIFY(!rig.robot.isOnLine());
-    QVERIFY(rig.ui.isChecked(Control::OffLineOption));
-    QVERIFY(playDisabled(rig.ui));
-    for (int i = 1; i <= 4; ++i)
-        QVERIFY(!rig.ui.isChecked(portItem(i)));
+    QVERIFY(playDisabled(rig.robot));
+    QCOMPARE(rig.robot.checkedPort(), RobotController::NoPort);
     QVERIFY2(rig.ui.statusText.startsWith(QStringLiteral("Sending stopped: Com Port 2 failed")),
              qPrintable(rig.ui.statusText));
     QVERIFY(rig.ui.statusText.endsWith(QStringLiteral("choose a Comm Port to reconnect.")));

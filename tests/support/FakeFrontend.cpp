@@ -47,17 +47,17 @@ QPair<qsizetype, qsizetype> clamped(QPair<qsizetype, qsizetype> sel, const QStri
 
 } // namespace
 
-QString FakeFrontend::selectedText(Control box) const
+QString FakeFrontend::selectedText(Box box) const
 {
-    const QString& text = box == Control::InfoBox ? info : label;
-    const auto sel = clamped(box == Control::InfoBox ? infoSelection : labelSelection, text);
+    const QString& text = box == Box::Info ? info : label;
+    const auto sel = clamped(box == Box::Info ? infoSelection : labelSelection, text);
     return text.mid(sel.first, sel.second);
 }
 
-void FakeFrontend::replaceSelectedText(Control box, const QString& t)
+void FakeFrontend::replaceSelectedText(Box box, const QString& t)
 {
-    QString& text = box == Control::InfoBox ? info : label;
-    auto& selection = box == Control::InfoBox ? infoSelection : labelSelection;
+    QString& text = box == Box::Info ? info : label;
+    auto& selection = box == Box::Info ? infoSelection : labelSelection;
     const auto sel = clamped(selection, text);
     text.replace(sel.first, sel.second, t);
     selection = {sel.first + t.size(), 0};

@@ -6,6 +6,7 @@
 #include "support/FakeClock.h"
 #include "support/FakeFrontend.h"
 #include "support/ScriptedPort.h"
+#include "support/StateSpy.h"
 
 #include <QStringList>
 
@@ -23,6 +24,8 @@ struct RobotRig
     FakeClock clock{Step};
     ScriptedPort port{&clock};
     RobotController robot{s, port, clock};
+    // What the session publishes for the window.
+    StateSpy spy{s.state};
     int pokes = 0;
 
     RobotRig()

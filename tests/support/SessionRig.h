@@ -3,6 +3,7 @@
 #include "core/Session.h"
 #include "support/FakeFrontend.h"
 #include "support/FakeRobotControl.h"
+#include "support/StateSpy.h"
 #include "support/StepFixtures.h"
 
 namespace kavrel::test {
@@ -14,6 +15,8 @@ struct SessionRig
     FakeFrontend fe;
     FakeRobotControl robot;
     Session s{fe.frontend()};
+    // What the session publishes for the window.
+    StateSpy spy{s.state};
 
     SessionRig() { s.setRobot(&robot); }
 };

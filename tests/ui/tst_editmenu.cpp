@@ -13,6 +13,36 @@
 using namespace kavrel;
 using Answer = MessageBoxes::Answer;
 
+namespace {
+
+// An item the focus governs: shown with the table, the label box, the info
+// box; its captions in these modes when it has any.
+struct Governed
+{
+    Control item;
+    bool table, label, info;
+    const char16_t* tableCaption = nullptr;
+    const char16_t* labelCaption = nullptr;
+    const char16_t* infoCaption = nullptr;
+};
+
+const Governed kGoverned[] = {
+    {Control::EditSeparator1, true, false, false},
+    {Control::CutColumns, true, true, true, u"Cut Columns", u"Cut Label Text", u"Cut Info Text"},
+    {Control::PasteInserting, true, true, true, u"Paste Inserting Cols.", u"Paste Label Text",
+     u"Paste Info Text"},
+    {Control::DeleteColumns, true, false, false},
+    {Control::InsertColumn, true, false, false},
+    {Control::BackspaceColumn, true, false, false},
+    {Control::EditSeparator2, true, false, false},
+    {Control::CopyCells, true, true, true, u"Copy Cells", u"Copy Label Text", u"Copy Info Text"},
+    {Control::PasteOverwriting, true, false, false},
+    {Control::SelectAll, true, false, false},
+    {Control::PasteLink, true, false, false},
+};
+
+} // namespace
+
 // The Edit menu of the window, driven by its items and shortcuts.
 class tst_EditMenu : public QObject
 {
@@ -24,6 +54,8 @@ private Q_SLOTS:
     void shortcutsOfTheTable();
     void labelModeCopiesTheLabelText();
     void openingTheMenuEnablesPasteLink();
+    void itemsFollowTheFocus_data();
+    void itemsFollowTheFocus();
 
 private:
     void open();
@@ -155,6 +187,47 @@ void tst_EditMenu::openingTheMenuEnablesPasteLink()
     fake.clipboard.setText(u"12"_qs);
     Q_EMIT menu->aboutToShow();
     QVERIFY(!w->action(Control::PasteLink)->isEnabled());
+}
+
+void tst_EditMenu::itemsFollowTheFocus_data()
+{
+    QTest::addColumn<QStringList>("focus"); // object names, in the order they get the focus
+    QTest::addColumn<int>("mode");          // 0 table, 1 label, 2 info, 3 none of them
+    QTest::newRow("table") << QStringList{u"Grid1"_qs} << 0;
+    QTest::newRow("label box") << QStringList{u"txtLabel"_qs} << 1;
+    QTest::newRow("info box") << QStringList{u"txtInfo"_qs} << 2;
+    QTest::newRow("label to info") << QStringList{u"txtLabel"_qs, u"txtInfo"_qs} << 2;
+    QTest::newRow("info back to the table") << QStringList{u"txtInfo"_qs, u"Grid1"_qs} << 0;
+    QTest::newRow("label to a button: captions stay")
+        << QStringList{u"txtLabel"_qs, u"cmdGoFirst"_qs} << 3;
+}
+
+void tst_EditMenu::itemsFollowTheFocus()
+{
+    QFETCH(QStringList, focus);
+    QFETCH(int, mode);
+    open();
+    w->activateWindow();
+    for (const QString& name : focus) {
+        auto* target = w->findChild<QWidget*>(name);
+        QVERIFY2(target, qPrintable(name));
+        target->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(target->hasFocus());
+    }
+    // With no box or table focused, the captions are those of the last one.
+    const int captionMode = mode == 3 ? 1 : mode;
+    for (const Governed& g : kGoverned) {
+        const bool shown = mode == 0 ? g.table : mode == 1 ? g.label : mode == 2 ? g.info : false;
+        QCOMPARE(w->action(g.item)->isVisible(), shown);
+        const char16_t* caption = captionMode == 0   ? g.tableCaption
+                                  : captionMode == 1 ? g.labelCaption
+                                                     : g.infoCaption;
+        if (caption)
+            QCOMPARE(w->action(g.item)->text(), QString::fromUtf16(caption));
+    }
+    for (Control c : {Control::Undo, Control::EditSeparator3, Control::EndLink})
+        QVERIFY(w->action(c)->isVisible());
+    QVERIFY(!w->action(Control::NothingItem)->isVisible());
 }
 
 QTEST_MAIN(tst_EditMenu)

@@ -1,4 +1,6 @@
 #include "core/Session.h"
+#include "serial/PortMap.h"
+#include "serial/RobotController.h"
 #include "support/FakeFrontend.h"
 #include "ui/AboutBox.h"
 #include "ui/DragPanelWidget.h"
@@ -323,40 +325,86 @@ void tst_MainWindow::aboutBox()
 
 void tst_MainWindow::controlStates()
 {
-    ControlStates& cs = w->session().ui.controls;
-    cs.setEnabled(Control::SaveData, true);
+    // The window shows what the logic publishes.
+    SessionState& st = w->session().state;
+    st.setCanSaveData(true);
     QVERIFY(w->action(Control::SaveData)->isEnabled());
-    cs.setChecked(Control::AdvancedMode, true);
-    cs.setChecked(Control::EasyMode, false);
+    st.setCanSaveConfig(true);
+    QVERIFY(w->action(Control::SaveConfig)->isEnabled());
+    st.setOperationMode(OperationMode::Advanced);
     QVERIFY(w->action(Control::AdvancedMode)->isChecked());
     QVERIFY(!w->action(Control::EasyMode)->isChecked());
-    cs.setVisible(Control::EditSeparator1, false);
-    QVERIFY(!w->action(Control::EditSeparator1)->isVisible());
-    cs.setCaption(Control::Undo, u"&Undo Cut Columns"_qs);
-    QCOMPARE(w->action(Control::Undo)->text(), u"&Undo Cut Columns"_qs);
-    cs.setCaption(Control::SpeedLabel, u"Speed: Fast"_qs);
-    QCOMPARE(qobject_cast<QLabel*>(w->widget(Control::SpeedLabel))->text(), u"Speed: Fast"_qs);
-    cs.setCaption(dragLabel(3), u"knee"_qs);
-    QCOMPARE(w->dragPanel()->label(3)->text(), u"knee"_qs);
-    cs.setEnabled(Control::InterpolationMenu, true);
     QVERIFY(w->action(Control::InterpolationMenu)->isEnabled());
-    cs.setSlider(Control::UnitSlider, 3, 4);
+    QVERIFY(w->widget(Control::DtBox)->isEnabled());
+    st.setOperationMode(OperationMode::Easy);
+    QVERIFY(w->action(Control::EasyMode)->isChecked());
+    QVERIFY(!w->action(Control::InterpolationMenu)->isEnabled());
+    QVERIFY(!w->widget(Control::DtBox)->isEnabled());
+    st.setUndo(u"&Undo Cut Columns"_qs, true);
+    QCOMPARE(w->action(Control::Undo)->text(), u"&Undo Cut Columns"_qs);
+    QVERIFY(w->action(Control::Undo)->isEnabled());
+    st.setSpeed(5, u"Speed: Maximum"_qs);
+    QCOMPARE(qobject_cast<QLabel*>(w->widget(Control::SpeedLabel))->text(), u"Speed: Maximum"_qs);
+    QCOMPARE(qobject_cast<QSlider*>(w->widget(Control::SpeedSlider))->value(), 5);
+    QCOMPARE(w->session().speedLevel, 3); // a value set by the program is no user change
+    std::array<QString, SessionState::DragBars> captions;
+    captions[3] = u"knee"_qs;
+    st.setDragCaptions(captions);
+    QCOMPARE(w->dragPanel()->label(3)->text(), u"knee"_qs);
+    st.setDragUnit(3, 4);
     QCOMPARE(w->dragPanel()->unitSlider()->value(), 3);
     QCOMPARE(w->dragPanel()->unitSlider()->maximum(), 4);
-    cs.setSlider(Control::SpeedSlider, 5, 5);
-    QCOMPARE(qobject_cast<QSlider*>(w->widget(Control::SpeedSlider))->value(), 5);
-    cs.setColour(dragBar(2), 0xffc0c0);
+    QVERIFY(w->dragPanel()->unitSlider()->isEnabled());
+    QCOMPARE(w->session().dragUnit, 1); // a value set by the program is no user change
+    st.setDragUnit(1, 1);
+    QCOMPARE(w->dragPanel()->unitSlider()->maximum(), 2);
+    QVERIFY(!w->dragPanel()->unitSlider()->isEnabled());
+    st.setBarHighlight(2, BarHighlight::Cut);
     QCOMPARE(w->dragPanel()->bar(2)->colour(), 0xffc0c0u);
-    cs.setChecked(Control::OnLineOption, true);
+    st.setBarHighlight(2, BarHighlight::Active);
+    QCOMPARE(w->dragPanel()->bar(2)->colour(), 0xc0ffc0u);
+    st.setBarHighlight(2, BarHighlight::Plain);
+    QCOMPARE(w->dragPanel()->bar(2)->colour(), 0xffffffu);
+    st.setInterpolationChecked(2, true);
+    st.setInterpolationEnabled(3, false);
+    QVERIFY(w->action(interpolationItem(2))->isChecked());
+    QVERIFY(!w->action(interpolationItem(3))->isEnabled());
+    st.setInterpolationChecked(2, false);
+    st.setInterpolationEnabled(3, true);
+    st.setWindowTitle(u"Kavrel 3.0 - SSC Data Sending Environment - /tmp/a.KVR"_qs);
+    QCOMPARE(w->windowTitle(), u"Kavrel 3.0 - SSC Data Sending Environment - /tmp/a.KVR"_qs);
+
+    // The serial line: the mode switches, the line settings, playing.
+    RobotController& line = w->link();
+    line.setBaudRate(2400);
+    QVERIFY(w->action(Control::Baud2400)->isChecked());
+    QVERIFY(!w->action(Control::Baud9600)->isChecked());
+    line.setCommPort(PortMap::SimulatedPort);
+    QVERIFY(w->action(Control::PortSimulated)->isChecked());
+    QVERIFY(!w->action(portItem(2))->isChecked());
+    line.selectOnLine();
     QVERIFY(qobject_cast<QAbstractButton*>(w->widget(Control::OnLineOption))->isChecked());
     QVERIFY(!qobject_cast<QAbstractButton*>(w->widget(Control::OffLineOption))->isChecked());
-    cs.setWindowTitle(u"Kavrel 3.0 - SSC Data Sending Environment - /tmp/a.KVR"_qs);
-    QCOMPARE(w->windowTitle(), u"Kavrel 3.0 - SSC Data Sending Environment - /tmp/a.KVR"_qs);
+    for (Control c : {Control::PlayAllButton, Control::PlaySelectionButton})
+        QVERIFY(w->widget(c)->isEnabled());
+    for (Control c : {Control::PlayAllItem, Control::PlaySelectionItem})
+        QVERIFY(w->action(c)->isEnabled());
+    QVERIFY(!w->action(Control::PasteOverwriting)->isEnabled());
+    line.selectOffLine();
+    QVERIFY(qobject_cast<QAbstractButton*>(w->widget(Control::OffLineOption))->isChecked());
+    QVERIFY(!w->widget(Control::PlayAllButton)->isEnabled());
+    QVERIFY(!w->action(Control::PlayAllItem)->isEnabled());
+    QVERIFY(w->action(Control::PasteOverwriting)->isEnabled());
+
     w->session().ui.progress.setProgress(40);
     QCOMPARE(qobject_cast<QProgressBar*>(w->widget(Control::Progress))->value(), 40);
     w->activateWindow();
-    cs.setFocus(Control::InfoBox);
-    QTRY_VERIFY(w->widget(Control::InfoBox)->hasFocus());
+    st.requestFocus(FocusTarget::LabelBox);
+    QTRY_VERIFY(w->widget(Control::LabelBox)->hasFocus());
+    st.requestFocus(FocusTarget::DragBar, 5);
+    QTRY_VERIFY(w->dragPanel()->bar(5)->hasFocus());
+    st.requestFocus(FocusTarget::StepTable);
+    QTRY_VERIFY(w->widget(Control::StepGrid)->hasFocus());
 
     // A checkable item's mark stays the logic's: a click alone does not move it.
     // Off Line, the Interpolation items write the In code and set no mark.

@@ -2,7 +2,8 @@
 
 namespace kavrel {
 
-// The controls and menu items of the main window whose state the logic sets.
+// The controls and menu items of the main window, for its own tables of
+// actions and widgets and for the tests that find them.
 // Each is named for what the user sees it do.
 enum class Control
 {
