@@ -44,21 +44,23 @@ QString exportAsciiTo(Session& s, const QString& chosen)
     const QString text = g.selectionText();
     const QString name = exportBaseName(chosen);
 
+    // Both streams are built, and both files written, before either file is
+    // replaced: the pair is either both old or both new.
     const struct
     {
         int baud;
         const char* suffix;
     } builds[] = {{2400, ".A24"}, {9600, ".A96"}};
+    std::vector<FileContent> files;
     for (const auto& b : builds) {
         s.config.baudRate = b.baud;
         QString error;
         if (!generateStream(s, text, n, &error))
             return fail(s, row, baud, error);
-        const QString path = name + QLatin1String(b.suffix);
-        if (const QString e = writeFileAtomically(path, s.motionStream + QByteArray("\r\n"));
-            !e.isEmpty())
-            return fail(s, row, baud, e);
+        files.push_back({name + QLatin1String(b.suffix), s.motionStream + QByteArray("\r\n")});
     }
+    if (const QString e = writeFilesAtomically(files); !e.isEmpty())
+        return fail(s, row, baud, e);
     s.status(QStringLiteral("ASC files for 2400 and for 9600 baud: ") + name +
              QStringLiteral(" Saved."));
     s.motionStream.clear();

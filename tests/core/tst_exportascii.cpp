@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <unistd.h>
 
 using namespace kavrel;
 
@@ -34,6 +35,8 @@ private Q_SLOTS:
     void dialogAndState();
     void failures_data();
     void failures();
+    void pairStaysOldWhenTheSecondFails_data();
+    void pairStaysOldWhenTheSecondFails();
 };
 
 void tst_ExportAscii::baseName_data()
@@ -184,6 +187,43 @@ void tst_ExportAscii::failures()
     // The table is not touched.
     if (what == u"cell")
         QCOMPARE(s.grid.cell(6, 2), QStringLiteral("12x"));
+}
+
+void tst_ExportAscii::pairStaysOldWhenTheSecondFails_data()
+{
+    QTest::addColumn<QString>("second");
+    QTest::newRow(".A96 is a folder") << "folder";
+    QTest::newRow(".A96 write-protected") << "read-only";
+}
+
+// The two files are one export: when .A96 cannot be replaced, .A24 keeps its
+// old content too.
+void tst_ExportAscii::pairStaysOldWhenTheSecondFails()
+{
+    QFETCH(QString, second);
+    test::FakeFrontend fake;
+    Session s(fake.frontend());
+    test::setSteps(s.grid, {QStringLiteral("2"), QStringLiteral("2")});
+    QTemporaryDir dir;
+    const QString a24 = test::writeFile(dir.filePath(QStringLiteral("walk.A24")), "old 2400");
+    const QString a96 = dir.filePath(QStringLiteral("walk.A96"));
+    if (second == u"folder") {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("walk.A96")));
+    } else {
+        if (::geteuid() == 0)
+            QSKIP("permissions do not bind the superuser");
+        QVERIFY(!test::writeFile(a96, "old 9600").isEmpty());
+        QVERIFY(QFile::setPermissions(a96, QFile::ReadOwner));
+    }
+    fake.chooseFile(dir.filePath(QStringLiteral("walk.KVR")));
+
+    QVERIFY(!exportAscii(s));
+    QCOMPARE(fake.statusText, QStringLiteral("Data not saved."));
+    QCOMPARE(readAll(a24), QByteArray("old 2400"));
+    if (second != u"folder")
+        QCOMPARE(readAll(a96), QByteArray("old 9600"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{QStringLiteral("walk.A24"), QStringLiteral("walk.A96")}));
 }
 
 QTEST_GUILESS_MAIN(tst_ExportAscii)
