@@ -1,6 +1,5 @@
 #include "cli/Commands.h"
 #include "cli/EngineOptions.h"
-#include "core/AtomicFile.h"
 #include "core/Autotime.h"
 #include "core/DataFile.h"
 #include "core/Frontend.h"
@@ -41,8 +40,7 @@ int run(Invocation& inv)
         return inv.fail(headless.status());
     const QString status = headless.status();
     const QString& outPath = inv.files[1];
-    if (const QString error =
-            writeFileAtomically(outPath, datafile::recordBytes(datafile::currentRecord(s)));
+    if (const QString error = datafile::writeRecord(outPath, datafile::currentRecord(s));
         !error.isEmpty())
         return inv.fail(QStringLiteral("Data not saved. %1").arg(error));
     inv.out << status.trimmed() << '\n';

@@ -1,6 +1,5 @@
 #include "core/ConfigFile.h"
 
-#include "core/AtomicFile.h"
 #include "core/ItemFile.h"
 #include "core/Numbers.h"
 #include "core/OperationModes.h"
@@ -198,7 +197,8 @@ namespace {
 
 bool writeConfig(const Session& s, const QString& path)
 {
-    return writeFileAtomically(resolvedPath(s, path), fileBytes(s.config)).isEmpty();
+    return items::writeWholeFile(resolvedPath(s, path), fileBytes(s.config), MaxConfigBytes)
+        .isEmpty();
 }
 
 } // namespace

@@ -13,7 +13,8 @@ class Session;
 // (260 rows x 11 columns, cells joined by TAB, rows by CR) and CR LF.
 namespace configfile {
 
-// Configuration files are small (about 25 KB); anything above this is not one.
+// Configuration files are small (about 25 KB); anything above this is not one,
+// and is neither read nor written.
 constexpr qint64 MaxConfigBytes = 4 * 1024 * 1024;
 
 // The free text the writer puts in cell (1, 6); the reader ignores it.

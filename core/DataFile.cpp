@@ -1,6 +1,5 @@
 #include "core/DataFile.h"
 
-#include "core/AtomicFile.h"
 #include "core/ItemFile.h"
 #include "core/Numbers.h"
 #include "core/OperationModes.h"
@@ -109,7 +108,7 @@ bool save(Session& s, bool forceDialog)
             path = *file;
     }
     if (error.isEmpty())
-        error = writeFileAtomically(path, recordBytes(currentRecord(s)));
+        error = writeRecord(path, currentRecord(s));
     putSelectionBack();
     if (!error.isEmpty()) {
         s.saveOk = false;
@@ -162,6 +161,11 @@ QByteArray recordBytes(const SequenceRecord& record)
     w.addText(record.table);
     w.addText(record.info);
     return w.finish();
+}
+
+QString writeRecord(const QString& path, const SequenceRecord& record)
+{
+    return items::writeWholeFile(path, recordBytes(record));
 }
 
 std::optional<SequenceRecord> parseRecord(const QByteArray& bytes, QString& error)

@@ -25,6 +25,11 @@ struct SequenceRecord
 // The record's bytes: units, steps, "table", "info", CR LF.
 QByteArray recordBytes(const SequenceRecord& record);
 
+// Writes the record as the file at `path`, safely (see writeFileAtomically).
+// A record larger than the largest file the program reads is refused, so
+// that every file written opens again. Returns the empty text or why not.
+QString writeRecord(const QString& path, const SequenceRecord& record);
+
 // Parses and validates a whole file: four items, units 1..32, steps 1..32765,
 // a table text of exactly 3 + 8 x units lines of exactly `steps` cells. On
 // failure returns nullopt and says why in `error` (one line).

@@ -1,10 +1,14 @@
 #include "core/ItemFile.h"
 
+#include "core/AtomicFile.h"
 #include "core/Numbers.h"
 
 #include <QFile>
-#include <QFileInfo>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kavrel::items {
 
@@ -140,36 +144,64 @@ std::optional<std::int16_t> ItemReader::nextInt16()
     return i;
 }
 
+namespace {
+
+QString limitText(qint64 maxBytes)
+{
+    return maxBytes >= 1024 * 1024 ? QStringLiteral("%1 MB").arg(maxBytes / (1024 * 1024))
+                                   : QStringLiteral("%1 bytes").arg(maxBytes);
+}
+
+} // namespace
+
 std::optional<QByteArray> readWholeFile(const QString& path, QString& error, qint64 maxBytes)
 {
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        error = QStringLiteral("%1 does not exist").arg(path);
+    const QByteArray name = QFile::encodeName(path);
+    const auto cannotRead = [&](int code) {
+        error = QStringLiteral("cannot read %1: %2").arg(path, qt_error_string(code));
         return std::nullopt;
-    }
-    if (info.isDir()) {
-        error = QStringLiteral("%1 is a folder").arg(path);
+    };
+    const auto notRegular = [&](mode_t mode) {
+        error = S_ISDIR(mode) ? QStringLiteral("%1 is a folder").arg(path)
+                              : QStringLiteral("%1 is not a regular file").arg(path);
         return std::nullopt;
+    };
+    // Looked at before it is opened: opening a named pipe waits for a writer,
+    // and opening a device may act on it.
+    struct stat st = {};
+    if (::stat(name.constData(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            error = QStringLiteral("%1 does not exist").arg(path);
+            return std::nullopt;
+        }
+        return cannotRead(errno);
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!S_ISREG(st.st_mode))
+        return notRegular(st.st_mode);
+    // Without waiting, and looked at again: the name may have been given to
+    // something else in between.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return cannotRead(errno);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return notRegular(st.st_mode);
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
         return std::nullopt;
     }
     const auto tooLarge = [&] {
-        error = maxBytes >= 1024 * 1024
-                    ? QStringLiteral("%1 is larger than %2 MB, too large to be read")
-                          .arg(path)
-                          .arg(maxBytes / (1024 * 1024))
-                    : QStringLiteral("%1 is larger than %2 bytes, too large to be read")
-                          .arg(path)
-                          .arg(maxBytes);
+        error = QStringLiteral("%1 is larger than %2, too large to be read")
+                    .arg(path, limitText(maxBytes));
         return std::nullopt;
     };
-    if (!file.isSequential() && file.size() > maxBytes)
+    if (st.st_size > maxBytes)
         return tooLarge();
-    // Read in pieces: a file that grows while it is read, or a special file of
-    // unknown size, never brings more than the limit into memory.
+    // Read in pieces: a file that grows while it is read never brings more
+    // than the limit into memory.
     QByteArray bytes;
     char chunk[64 * 1024];
     for (;;) {
@@ -185,6 +217,15 @@ std::optional<QByteArray> readWholeFile(const QString& path, QString& error, qin
         bytes.append(chunk, got);
     }
     return bytes;
+}
+
+QString writeWholeFile(const QString& path, const QByteArray& bytes, qint64 maxBytes)
+{
+    if (bytes.size() > maxBytes)
+        return QStringLiteral("Cannot write %1: it would be larger than %2, too large to be "
+                              "read back")
+            .arg(path, limitText(maxBytes));
+    return writeFileAtomically(path, bytes);
 }
 
 } // namespace kavrel::items

@@ -18,9 +18,9 @@
 // costs time in proportion to its size and no more.
 namespace kavrel::items {
 
-// The largest document file read: far above any file the program writes (a
-// full 32-unit table of 32,765 steps is about 34 MB) and small enough to hold
-// in memory without harm.
+// The largest document file read, and so the largest written: far above a
+// full 32-unit table of 32,765 steps of three-digit cells (about 34 MB) and
+// small enough to hold in memory without harm.
 constexpr qint64 MaxFileBytes = 64 * 1024 * 1024;
 
 // Builds one record.
@@ -71,8 +71,17 @@ private:
 };
 
 // Reads a whole file of at most `maxBytes` bytes. On failure returns nullopt
-// and puts one line into `error` saying why (missing, unreadable, too large).
+// and puts one line into `error` saying why (missing, not a regular file,
+// unreadable, too large). Anything but a regular file (a folder, a named pipe,
+// a device, a socket) is refused before it is opened, so that reading never
+// waits for a writer that may never come.
 std::optional<QByteArray> readWholeFile(const QString& path, QString& error,
                                         qint64 maxBytes = MaxFileBytes);
+
+// Writes a whole file as writeFileAtomically does, under the rule
+// readWholeFile reads by: content larger than `maxBytes` is refused and the
+// file at `path` stays as it was. Returns the empty text or why not.
+QString writeWholeFile(const QString& path, const QByteArray& bytes,
+                       qint64 maxBytes = MaxFileBytes);
 
 } // namespace kavrel::items

@@ -8,8 +8,10 @@
 #include "core/UnitRows.h"
 #include "support/FakeFrontend.h"
 #include "support/FakeRobotControl.h"
+#include "support/SpecialFiles.h"
 #include "support/StateSpy.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -131,6 +133,8 @@ private Q_SLOTS:
     void unitCountChange();
     void startUp_data();
     void startUp();
+    void onlyRegularFilesAreRead_data();
+    void onlyRegularFilesAreRead();
 };
 
 void tst_ConfigFile::defaultFile()
@@ -577,6 +581,46 @@ void tst_ConfigFile::startUp()
     QCOMPARE(f.ui.statusText, ok ? S("Welcome to Kavrel. Online operation enabled.")
                                  : S("Error getting Default.CFG. Using internal configuration."));
     QVERIFY(f.ui.messages.isEmpty());
+}
+
+void tst_ConfigFile::onlyRegularFilesAreRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("named pipe") << S("fifo");
+    QTest::newRow("socket") << S("socket");
+    QTest::newRow("link to a device") << S("device");
+    QTest::newRow("folder") << S("folder");
+}
+
+// Import configuration and start-up's Default.CFG read nothing but a regular
+// file; a named pipe kept them waiting for ever (at start-up the window never
+// appeared). Both refuse it as a file that cannot be read.
+void tst_ConfigFile::onlyRegularFilesAreRead()
+{
+    QFETCH(QString, kind);
+    Fixture f;
+    const QString file = f.path("Default.CFG");
+    if (kind == u"fifo")
+        QVERIFY(!test::makeFifo(file).isEmpty());
+    else if (kind == u"socket")
+        QVERIFY(!test::makeSocketFile(file).isEmpty());
+    else if (kind == u"device")
+        QVERIFY(!test::makeSymlink(S("/dev/zero"), file).isEmpty());
+    else
+        QVERIFY(QDir(f.dir.path()).mkdir(S("Default.CFG")));
+    const test::FifoUnblocker unblocker(file);
+
+    f.ui.chooseFile(file);
+    QVERIFY(!configfile::importConfiguration(f.s));
+    QCOMPARE(f.ui.statusText, S("Error getting configuration."));
+    QCOMPARE(f.s.config.configPath, S("Default.CFG"));
+
+    int shown = 0;
+    QVERIFY(!kavrel::startUp(f.s, [&] { ++shown; }));
+    QCOMPARE(shown, 1);
+    QCOMPARE(f.ui.statusText, S("Error getting Default.CFG. Using internal configuration."));
+    QCOMPARE(f.s.grid.cell(4, 1), S("127"));
+    QCOMPARE(unblocker.unblocked(), 0); // nothing waited on the pipe
 }
 
 QTEST_GUILESS_MAIN(tst_ConfigFile)

@@ -1,7 +1,9 @@
 #include "core/DataFile.h"
+#include "core/ItemFile.h"
 #include "core/Session.h"
 #include "support/FakeFrontend.h"
 #include "support/FakeRobotControl.h"
+#include "support/SpecialFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -127,7 +129,10 @@ private Q_SLOTS:
     void saveData();
     void saveFailures_data();
     void saveFailures();
+    void saveNeverWritesWhatCannotBeRead();
     void openData();
+    void openRefusesWhatIsNotAFile_data();
+    void openRefusesWhatIsNotAFile();
     void openOnLineAndEasyMode();
     void questions_data();
     void questions();
@@ -393,6 +398,28 @@ void tst_DataFile::saveFailures()
     QCOMPARE(f.undoResets, 0);
 }
 
+// A sequence whose file would be larger than the largest file Open reads
+// is not saved: the old file stays, so that it still opens.
+void tst_DataFile::saveNeverWritesWhatCannotBeRead()
+{
+    Fixture f;
+    f.twoSteps();
+    const QByteArray original = example();
+    const QString existing = f.write("seq.KVR", original);
+    f.s.dataPath = existing;
+    f.ui.info = QString(items::MaxFileBytes, u'i');
+    QVERIFY(!datafile::saveData(f.s));
+    QCOMPARE(f.ui.statusText, S("Data not saved."));
+    QVERIFY(!f.s.saveOk);
+    QCOMPARE(contents(existing), original);
+    QCOMPARE(f.undoResets, 0);
+    // The same record through the writer kavrel-cli uses says why.
+    const QString error = datafile::writeRecord(existing, datafile::currentRecord(f.s));
+    QVERIFY2(error.contains(S("larger than 64 MB")), qPrintable(error));
+    QCOMPARE(contents(existing), original);
+    QCOMPARE(QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{S("seq.KVR")});
+}
+
 void tst_DataFile::openData()
 {
     Fixture f;
@@ -430,6 +457,42 @@ void tst_DataFile::openData()
     QCOMPARE(f.ui.statusText, S("Data file %1 Opened.").arg(file));
     QCOMPARE(f.ui.dt, S("0")); // ColChanged showed column 1
     QCOMPARE(f.undoResets, 0); // Open keeps the undo store
+}
+
+void tst_DataFile::openRefusesWhatIsNotAFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("named pipe") << S("fifo");
+    QTest::newRow("socket") << S("socket");
+    QTest::newRow("device") << S("/dev/null");
+    QTest::newRow("folder") << S("folder");
+}
+
+// A named pipe kept Open waiting for ever; nothing but a regular file is
+// opened, and the rest is refused as a file that cannot be read.
+void tst_DataFile::openRefusesWhatIsNotAFile()
+{
+    QFETCH(QString, kind);
+    Fixture f;
+    f.twoSteps();
+    f.robot.onLine = true;
+    const QString before = f.document();
+    QString file = kind;
+    if (kind == u"fifo")
+        file = test::makeFifo(f.path("seq.KVR"));
+    else if (kind == u"socket")
+        file = test::makeSocketFile(f.path("seq.KVR"));
+    else if (kind == u"folder")
+        file = f.dir.path();
+    QVERIFY(!file.isEmpty());
+    const test::FifoUnblocker unblocker(f.path("seq.KVR"));
+    f.ui.chooseFile(file);
+    f.ui.answerNext(Answer::No); // do not save first
+    QVERIFY(!datafile::openData(f.s));
+    QCOMPARE(f.ui.statusText, S("Data not opened."));
+    QCOMPARE(f.document(), before);
+    QCOMPARE(f.robot.log, (QStringList{S("off"), S("on")}));
+    QCOMPARE(unblocker.unblocked(), 0); // nothing waited on the pipe
 }
 
 void tst_DataFile::openOnLineAndEasyMode()

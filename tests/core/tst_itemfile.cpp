@@ -1,4 +1,6 @@
 #include "core/ItemFile.h"
+#include "support/SpecialFiles.h"
+#include "support/TestFiles.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -19,6 +21,9 @@ private Q_SLOTS:
     void numbers();
     void hostileInputIsLinear();
     void wholeFileLimits();
+    void onlyRegularFilesAreRead_data();
+    void onlyRegularFilesAreRead();
+    void writtenUnderTheReadingLimit();
 };
 
 namespace {
@@ -148,11 +153,78 @@ void tst_ItemFile::wholeFileLimits()
     QVERIFY2(error.contains(S("too large")) && error.contains(path), qPrintable(error));
     QVERIFY(!items::readWholeFile(dir.filePath(S("none.KVR")), error));
     QVERIFY2(error.contains(S("does not exist")), qPrintable(error));
-    QVERIFY(!items::readWholeFile(dir.path(), error));
-    QVERIFY2(error.contains(S("folder")), qPrintable(error));
-    // A special file of unknown size is cut off at the limit, not read forever.
-    QVERIFY(!items::readWholeFile(S("/dev/zero"), error, 1024 * 1024));
-    QVERIFY2(error.contains(S("too large")), qPrintable(error));
+    QVERIFY(!items::readWholeFile(dir.filePath(S("f.KVR/x.KVR")), error));
+    QVERIFY2(error.contains(S("does not exist")), qPrintable(error));
+}
+
+void tst_ItemFile::onlyRegularFilesAreRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason"); // empty: read
+    QTest::newRow("named pipe") << S("fifo") << S("is not a regular file");
+    QTest::newRow("link to a named pipe") << S("fifo-link") << S("is not a regular file");
+    QTest::newRow("socket") << S("socket") << S("is not a regular file");
+    QTest::newRow("endless device") << S("/dev/zero") << S("is not a regular file");
+    QTest::newRow("empty device") << S("/dev/null") << S("is not a regular file");
+    QTest::newRow("folder") << S("folder") << S("is a folder");
+    QTest::newRow("link to a regular file") << S("file-link") << QString();
+}
+
+// A named pipe without a writer would keep the reader waiting in open() for
+// ever; the others are no document either.
+void tst_ItemFile::onlyRegularFilesAreRead()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString regular = test::writeFile(dir.filePath(S("file.KVR")), "1,1\r\n");
+    QString path = kind;
+    if (kind == u"fifo")
+        path = test::makeFifo(dir.filePath(S("seq.KVR")));
+    else if (kind == u"fifo-link")
+        path =
+            test::makeSymlink(test::makeFifo(dir.filePath(S("pipe"))), dir.filePath(S("seq.KVR")));
+    else if (kind == u"socket")
+        path = test::makeSocketFile(dir.filePath(S("seq.KVR")));
+    else if (kind == u"folder")
+        path = dir.path();
+    else if (kind == u"file-link")
+        path = test::makeSymlink(regular, dir.filePath(S("seq.KVR")));
+    if (path.isEmpty())
+        QSKIP("the system did not make the file");
+
+    const test::FifoUnblocker unblocker(
+        dir.filePath(kind == u"fifo-link" ? S("pipe") : S("seq.KVR")));
+    QString error;
+    const auto bytes = items::readWholeFile(path, error);
+    if (reason.isEmpty()) {
+        QCOMPARE(bytes.value_or(QByteArray()), QByteArray("1,1\r\n"));
+        return;
+    }
+    QVERIFY(!bytes);
+    QVERIFY2(error.contains(path + u' ' + reason), qPrintable(error));
+    QCOMPARE(unblocker.unblocked(), 0); // nothing waited on the pipe
+}
+
+// What the reader refuses is never written: the writer keeps the same limit,
+// and the file it refuses stays as it was.
+void tst_ItemFile::writtenUnderTheReadingLimit()
+{
+    QTemporaryDir dir;
+    const QString path = test::writeFile(dir.filePath(S("f.KVR")), "old");
+    QString error;
+    QCOMPARE(items::writeWholeFile(path, QByteArray(2000, 'a'), 2000), QString());
+    QCOMPARE(items::readWholeFile(path, error, 2000).value_or(QByteArray()).size(), 2000);
+
+    error = items::writeWholeFile(path, QByteArray(2001, 'b'), 2000);
+    QVERIFY2(error.startsWith(S("Cannot write ") + path + S(": ")) &&
+                 error.contains(S("larger than 2000 bytes")),
+             qPrintable(error));
+    QCOMPARE(test::readAll(path), QByteArray(2000, 'a'));
+    // The document files' own limit.
+    error = items::writeWholeFile(path, QByteArray(items::MaxFileBytes + 1, 'c'));
+    QVERIFY2(error.contains(S("larger than 64 MB")), qPrintable(error));
+    QCOMPARE(test::readAll(path), QByteArray(2000, 'a'));
 }
 
 QTEST_GUILESS_MAIN(tst_ItemFile)
