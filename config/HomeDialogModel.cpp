@@ -4,9 +4,23 @@
 
 namespace kavrel {
 
+namespace {
+
+// Delete empties every selected cell; a paste into one cell takes the whole
+// text from there.
+ValueGrid::Rules homeRules()
+{
+    ValueGrid::Rules r;
+    r.deleteEmptiesSelection = true;
+    r.pasteSpreadsFromOneCell = true;
+    return r;
+}
+
+} // namespace
+
 HomeDialogModel::HomeDialogModel(Session& s)
     : ServoPairDialogModel(s, {QStringLiteral("Intermediarie"), QStringLiteral("Home position")},
-                           &RobotConfig::intermediateHome, &RobotConfig::finalHome)
+                           &RobotConfig::intermediateHome, &RobotConfig::finalHome, homeRules())
 {
 }
 

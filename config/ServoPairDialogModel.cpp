@@ -17,9 +17,9 @@ std::size_t servoRow(int gridRow)
 
 ServoPairDialogModel::ServoPairDialogModel(Session& s, const QStringList& headings,
                                            ServoValues RobotConfig::*first,
-                                           ServoValues RobotConfig::*second)
-    : s_(s), grid_(s.ui.boxes, s.ui.clipboard, 8 * s.config.sscCount, headings), first_(first),
-      second_(second)
+                                           ServoValues RobotConfig::*second, ValueGrid::Rules rules)
+    : s_(s), grid_(s.ui.boxes, s.ui.clipboard, 8 * s.config.sscCount, headings, rules),
+      first_(first), second_(second)
 {
     TextTable& t = grid_.table();
     for (int i = 1; i <= grid_.lastRow(); ++i) {

@@ -25,7 +25,7 @@ protected:
     // headings: the texts of the two value columns; first and second: the
     // configuration tables shown in them. The cursor starts on the first value.
     ServoPairDialogModel(Session& s, const QStringList& headings, ServoValues RobotConfig::*first,
-                         ServoValues RobotConfig::*second);
+                         ServoValues RobotConfig::*second, ValueGrid::Rules rules = {});
 
     // Values above 255 become 255, each with its message; true when none was.
     bool clampToByte();

@@ -9,8 +9,8 @@
 namespace kavrel {
 
 ValueGrid::ValueGrid(MessageBoxes& boxes, Clipboard& clipboard, int rows,
-                     const QStringList& headings)
-    : boxes_(boxes), clipboard_(clipboard),
+                     const QStringList& headings, Rules rules)
+    : boxes_(boxes), clipboard_(clipboard), rules_(rules),
       table_(std::max(rows, 1) + 1, static_cast<int>(headings.size()) + 1)
 {
     for (int c = 0; c < headings.size(); ++c)
@@ -83,7 +83,18 @@ bool ValueGrid::keyDown(int key)
         validateEntry();
         return false;
     } else if (key == key::Delete) {
-        table_.setSelectionText(u"");
+        if (rules_.deleteEmptiesSelection) {
+            const TextTable::Selection& sel = table_.selection();
+            TableUpdate batch(table_);
+            for (int row = std::min(sel.startRow, sel.endRow);
+                 row <= std::max(sel.startRow, sel.endRow); ++row)
+                for (int col = std::min(sel.startCol, sel.endCol);
+                     col <= std::max(sel.startCol, sel.endCol); ++col)
+                    if (row >= 1 && col >= 1 && row <= lastRow() && col <= lastCol())
+                        table_.setCell(row, col, QString());
+        } else {
+            table_.setSelectionText(u"");
+        }
     } else if (key >= key::Digit0 && key <= key::Digit9) {
         table_.setCell(r, c, table_.cell(r, c) + QChar(key));
     } else if (key >= key::Numpad0 && key <= key::Numpad9) {
@@ -128,7 +139,7 @@ void ValueGrid::paste()
     s.startCol = std::clamp(std::min(cur.startCol, cur.endCol), 1, lastCol());
     s.endRow = std::clamp(std::max(cur.startRow, cur.endRow), s.startRow, lastRow());
     s.endCol = std::clamp(std::max(cur.startCol, cur.endCol), s.startCol, lastCol());
-    if (s.startRow == s.endRow && s.startCol == s.endCol) {
+    if (rules_.pasteSpreadsFromOneCell && s.startRow == s.endRow && s.startCol == s.endCol) {
         // A single cell takes the whole text from there, as far as the grid
         // reaches; the selection shows what was written.
         const QStringList lines = text.split(u'\r');
@@ -138,7 +149,8 @@ void ValueGrid::paste()
         s.endRow = std::min(lastRow(), s.startRow + static_cast<int>(lines.size()) - 1);
         s.endCol = std::min(lastCol(), s.startCol + static_cast<int>(width) - 1);
     }
-    // Pasted text never reaches the caption column or the headings.
+    // Pasted text never reaches the caption column or the headings; pieces
+    // outside the selection are dropped.
     TableUpdate batch(table_);
     table_.setSelection(s);
     table_.setSelectionText(text);

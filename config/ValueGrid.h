@@ -11,6 +11,18 @@ namespace kavrel {
 
 class Clipboard;
 
+// Where the dialogs' grids differ.
+struct ValueGridRules
+{
+    // Delete empties every selected cell (home), or writes the empty text over
+    // the selection, which empties its first cell only (limits, velocity).
+    bool deleteEmptiesSelection = false;
+    // A paste into a single selected cell takes the whole text from there, as
+    // far as the grid reaches (home); otherwise a paste fills the selected
+    // cells only and drops the pieces outside them.
+    bool pasteSpreadsFromOneCell = false;
+};
+
 // The number grid shared by the limits, home and velocity dialogs: one fixed
 // row of headings, one fixed column of servo captions, and value cells typed
 // digit by digit. The cell being left is checked (at most 255, rewritten as
@@ -19,9 +31,12 @@ class Clipboard;
 class ValueGrid
 {
 public:
+    using Rules = ValueGridRules;
+
     // rows: the number of value rows (8 per unit in use); headings: the
     // texts of the value columns.
-    ValueGrid(MessageBoxes& boxes, Clipboard& clipboard, int rows, const QStringList& headings);
+    ValueGrid(MessageBoxes& boxes, Clipboard& clipboard, int rows, const QStringList& headings,
+              Rules rules = {});
 
     TextTable& table() { return table_; }
     const TextTable& table() const { return table_; }
@@ -66,6 +81,7 @@ protected:
 
 private:
     Clipboard& clipboard_;
+    Rules rules_;
     TextTable table_;
     int rememberedRow_ = 1;
     int rememberedCol_ = 1;

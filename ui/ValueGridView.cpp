@@ -110,10 +110,15 @@ void ValueGridView::refresh()
 
 void ValueGridView::keyPressEvent(QKeyEvent* e)
 {
+    if (e->key() == Qt::Key_Escape) {
+        // Esc cancels the dialog, whichever control has the focus.
+        e->ignore();
+        return;
+    }
     const int key = keys::virtualKey(*e);
     const bool ctrlOrAlt = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
     if (key == 0 || ctrlOrAlt) {
-        // Escape, Tab and the menu shortcuts belong to the dialog.
+        // Tab and the menu shortcuts belong to the dialog.
         QTableView::keyPressEvent(e);
         return;
     }

@@ -162,11 +162,11 @@ void tst_GridDialogs::keysEditTheCell()
     t.setCell(2, 2, u"0400"_qs);
     QVERIFY(!g.keyDown(key::Down));
     QCOMPARE(t.cell(2, 2), u"255"_qs);
-    // Delete empties the first cell of the selection.
+    // Delete empties every cell of the selection.
     t.setSelection(3, 4, 1, 2);
     g.keyDown(key::Delete);
-    QCOMPARE(t.cell(3, 1), QString());
-    QCOMPARE(t.cell(3, 2), u"127"_qs);
+    QCOMPARE(t.rangeText(3, 1, 4, 2), u"\t\r\t"_qs);
+    QCOMPARE(t.cell(5, 2), u"127"_qs);
 }
 
 void tst_GridDialogs::mouseDownChecksTheRememberedCell()
@@ -208,7 +208,9 @@ void tst_GridDialogs::pasteFiltersAndSpreads()
     QFETCH(QString, clip);
     test::FakeFrontend fe;
     Session s(fe.frontend());
-    LimitsDialogModel d(s);
+    s.config.finalHome[4] = 255;
+    // The home grid spreads a paste into one cell over its neighbours.
+    HomeDialogModel d(s);
     fe.clipboard.setText(clip);
     d.grid().paste();
     const TextTable& t = d.grid().table();

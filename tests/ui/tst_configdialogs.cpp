@@ -11,6 +11,7 @@
 #include "ui/VelocityDialog.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +35,12 @@ private Q_SLOTS:
     void nothingOverlapsOrIsCut_data();
     void nothingOverlapsOrIsCut();
     void limitsTypedAndStored();
+    void escCancelsFromAnyControl_data();
+    void escCancelsFromAnyControl();
+    void deleteEmptiesSelectedCells_data();
+    void deleteEmptiesSelectedCells();
+    void pasteFillsSelectedCells_data();
+    void pasteFillsSelectedCells();
     void gridCopyAndPaste();
     void velocitySwitches();
     void captionsTypedAndShown();
@@ -41,6 +48,8 @@ private Q_SLOTS:
 
 private:
     void open(Control item, std::function<void(QDialog&)> drive);
+    // The table of a grid dialog's working copy.
+    static TextTable& gridTable(QDialog& d);
 
     test::FakeFrontend fake;
     MemoryClipboard clipboard;
@@ -81,6 +90,15 @@ void tst_ConfigDialogs::open(Control item, std::function<void(QDialog&)> drive)
     drive_ = std::move(drive);
     QVERIFY(w->action(item)->isEnabled());
     w->action(item)->trigger();
+}
+
+TextTable& tst_ConfigDialogs::gridTable(QDialog& d)
+{
+    if (auto* l = dynamic_cast<LimitsDialog*>(&d))
+        return l->model().grid().table();
+    if (auto* h = dynamic_cast<HomeDialog*>(&d))
+        return h->model().grid().table();
+    return static_cast<VelocityDialog&>(d).model().grid().table();
 }
 
 void tst_ConfigDialogs::menuOpensDialog_data()
@@ -181,6 +199,147 @@ void tst_ConfigDialogs::limitsTypedAndStored()
     QCOMPARE(fake.messages[0].text, u"The maximum value is 255"_qs);
     QCOMPARE(w->session().config.lowerLimit[4], 255);
     QCOMPARE(w->session().config.upperLimit[5], 2);
+}
+
+void tst_ConfigDialogs::escCancelsFromAnyControl_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QString>("control"); // empty: the control focused on opening
+    QTest::newRow("Limits, grid") << int(Control::LimitsDialog) << QString();
+    QTest::newRow("Home, grid") << int(Control::HomeDialog) << QString();
+    QTest::newRow("Speed, grid") << int(Control::VelocityDialog) << QString();
+    QTest::newRow("Limits, OK") << int(Control::LimitsDialog) << u"cmdOK"_qs;
+    QTest::newRow("Speed, 180-degree box") << int(Control::VelocityDialog) << u"chk180_0"_qs;
+    QTest::newRow("Caption, caption box") << int(Control::CaptionsDialog) << u"captionBoxes_0"_qs;
+    QTest::newRow("Multiple SSCs, slider") << int(Control::UnitCountDialog) << u"sldSSCs"_qs;
+}
+
+void tst_ConfigDialogs::escCancelsFromAnyControl()
+{
+    QFETCH(int, item);
+    QFETCH(QString, control);
+    const RobotConfig before = w->session().config;
+    QString focused;
+    bool closed = false;
+    int result = -1;
+    open(Control(item), [&](QDialog& d) {
+        if (auto* g = qobject_cast<GridDialog*>(&d)) {
+            // The grid has the focus on opening; an edit in it is not kept.
+            QCOMPARE(d.focusWidget(), g->grid());
+            QTest::keyClicks(g->grid(), u"7"_qs);
+        }
+        if (!control.isEmpty()) {
+            QWidget* c = d.findChild<QWidget*>(control);
+            QVERIFY(c);
+            c->setFocus(Qt::TabFocusReason);
+        }
+        QWidget* f = d.focusWidget();
+        QVERIFY(f && d.isAncestorOf(f));
+        focused = f->objectName();
+        QTest::keyClick(f, Qt::Key_Escape);
+        closed = !d.isVisible();
+        result = d.result();
+    });
+    QVERIFY(!focused.isEmpty());
+    QVERIFY2(closed, qPrintable(focused + u" kept Esc"_qs));
+    QCOMPARE(result, int(QDialog::Rejected));
+    QCOMPARE(w->session().config.lowerLimit, before.lowerLimit);
+    QCOMPARE(w->session().config.intermediateHome, before.intermediateHome);
+    QCOMPARE(w->session().config.velocity, before.velocity);
+    QCOMPARE(w->session().config.captions, before.captions);
+    QCOMPARE(w->session().config.sscCount, before.sscCount);
+}
+
+void tst_ConfigDialogs::deleteEmptiesSelectedCells_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QStringList>("after"); // cells (1,1), (1,2), (2,1), (2,2)
+    QTest::newRow("Home: every selected cell")
+        << int(Control::HomeDialog) << QStringList{{}, {}, {}, {}};
+    QTest::newRow("Limits: the first cell")
+        << int(Control::LimitsDialog) << QStringList{{}, u"255"_qs, u"0"_qs, u"255"_qs};
+    QTest::newRow("Speed: the first cell")
+        << int(Control::VelocityDialog) << QStringList{{}, u"80"_qs, u"100"_qs, u"80"_qs};
+}
+
+void tst_ConfigDialogs::deleteEmptiesSelectedCells()
+{
+    QFETCH(int, item);
+    QFETCH(QStringList, after);
+    QStringList cells;
+    QString beside;
+    open(Control(item), [&](QDialog& d) {
+        auto& g = static_cast<GridDialog&>(d);
+        ValueGridView* v = g.grid();
+        // Rows 1 and 2 of the first two value columns, by mouse and Shift+arrows.
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {},
+                          v->visualRect(v->model()->index(0, 0)).center());
+        QTest::keyClick(v, Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(v, Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(v, Qt::Key_Delete);
+        const TextTable& t = gridTable(d);
+        cells = QStringList{t.cell(1, 1), t.cell(1, 2), t.cell(2, 1), t.cell(2, 2)};
+        beside = t.cell(3, 1);
+        // What the view shows follows.
+        QCOMPARE(v->model()->index(0, 0).data().toString(), QString());
+    });
+    QCOMPARE(cells, after);
+    QVERIFY(!beside.isEmpty()); // outside the selection
+}
+
+void tst_ConfigDialogs::pasteFillsSelectedCells_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<int>("extra"); // selection: 1 + extra rows and columns from (1, 1)
+    QTest::addColumn<QString>("clip");
+    QTest::addColumn<QStringList>("after"); // cells (1,1), (1,2), (1,3), (2,1), (2,2), (3,1)
+    const QString threeByThree = u"1\t2\t3\r4\t5\t6\r7\t8\t9"_qs;
+    QTest::newRow("Limits, one cell")
+        << int(Control::LimitsDialog) << 0 << threeByThree
+        << QStringList{u"1"_qs, u"255"_qs, {}, u"0"_qs, u"255"_qs, u"0"_qs};
+    QTest::newRow("Limits, 2 x 2 cells")
+        << int(Control::LimitsDialog) << 1 << threeByThree
+        << QStringList{u"1"_qs, u"2"_qs, {}, u"4"_qs, u"5"_qs, u"0"_qs};
+    QTest::newRow("Speed, one cell")
+        << int(Control::VelocityDialog) << 0 << threeByThree
+        << QStringList{u"1"_qs, u"80"_qs, u"60"_qs, u"100"_qs, u"80"_qs, u"100"_qs};
+    QTest::newRow("Speed, 2 x 2 cells")
+        << int(Control::VelocityDialog) << 1 << threeByThree
+        << QStringList{u"1"_qs, u"2"_qs, u"60"_qs, u"4"_qs, u"5"_qs, u"100"_qs};
+    QTest::newRow("Speed, text smaller than the selection")
+        << int(Control::VelocityDialog) << 1 << u"1a"_qs
+        << QStringList{u"10"_qs, u"80"_qs, u"60"_qs, u"100"_qs, u"80"_qs, u"100"_qs};
+    // The home grid takes the whole text from a single cell.
+    QTest::newRow("Home, one cell") << int(Control::HomeDialog) << 0 << threeByThree
+                                    << QStringList{u"1"_qs, u"2"_qs, {}, u"4"_qs, u"5"_qs, u"7"_qs};
+}
+
+void tst_ConfigDialogs::pasteFillsSelectedCells()
+{
+    QFETCH(int, item);
+    QFETCH(int, extra);
+    QFETCH(QString, clip);
+    QStringList cells;
+    open(Control(item), [&](QDialog& d) {
+        // The dialog's shortcuts work in the active window.
+        QApplication::setActiveWindow(&d);
+        auto& g = static_cast<GridDialog&>(d);
+        ValueGridView* v = g.grid();
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {},
+                          v->visualRect(v->model()->index(0, 0)).center());
+        for (int i = 0; i < extra; ++i) {
+            QTest::keyClick(v, Qt::Key_Down, Qt::ShiftModifier);
+            QTest::keyClick(v, Qt::Key_Right, Qt::ShiftModifier);
+        }
+        clipboard.setText(clip);
+        QTest::keyClick(v, Qt::Key_V, Qt::ControlModifier);
+        const TextTable& t = gridTable(d);
+        const int lastCol = t.columnCount() - 1;
+        cells = QStringList{t.cell(1, 1), t.cell(1, 2), lastCol >= 3 ? t.cell(1, 3) : QString(),
+                            t.cell(2, 1), t.cell(2, 2), t.cell(3, 1)};
+    });
+    QTEST(cells, "after");
+    QVERIFY(fake.messages.isEmpty());
 }
 
 void tst_ConfigDialogs::gridCopyAndPaste()
