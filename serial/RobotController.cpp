@@ -387,9 +387,11 @@ void RobotController::moveNow(int startCol, int finalCol)
 void RobotController::walkTo(int target)
 {
     operation([&] {
-        if (!onLine_ || target == s_.currentColumn)
-            return;
+        // Only a step holds a pose: the caption column and the blank column
+        // after the last step would send every servo to position 0.
         StepTable& g = s_.grid;
+        if (!onLine_ || target == s_.currentColumn || target < 1 || target > g.stepCount())
+            return;
         const int row = g.cursorRow();
         const int n = std::abs(target - s_.currentColumn);
         const int dir = target > s_.currentColumn ? 1 : -1;

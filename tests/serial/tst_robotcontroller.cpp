@@ -361,6 +361,13 @@ void tst_RobotController::walkPassesEveryColumn()
     rig.port.clearRecord();
     rig.robot.walkTo(7); // already there
     QVERIFY(rig.port.writes.isEmpty());
+    // Neither the caption column nor the blank column after the last step
+    // is a pose.
+    for (const int notAStep : {0, rig.s.grid.trailingColumn()}) {
+        rig.robot.walkTo(notAStep);
+        QVERIFY(rig.port.writes.isEmpty());
+        QCOMPARE(rig.s.currentColumn, 7);
+    }
 }
 
 void tst_RobotController::offLineHomesAndKeepsTable()
