@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QScreen>
+#include <QStyle>
+#include <algorithm>
+#include <limits>
 
 namespace kavrel::dialogmetrics {
 
@@ -15,13 +18,29 @@ double dpiOf(const QWidget& w)
     return dpi > 0 ? dpi : 96.0;
 }
 
-void makeToolWindow(QDialog& d, double dpi, int widthTwips, int heightTwips, int menuBarPixels)
+void makeToolWindow(QDialog& d, double dpi, int widthTwips, int heightTwips, int extraPixels)
 {
     d.setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                      Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint);
     d.setModal(true);
     d.setFixedSize(twips::toPixels(widthTwips, dpi),
-                   twips::toPixels(heightTwips, dpi) + menuBarPixels);
+                   twips::toPixels(heightTwips, dpi) + extraPixels);
+}
+
+int roomOnScreen(const QWidget& w)
+{
+    const QScreen* s = w.screen();
+    if (!s)
+        s = QGuiApplication::primaryScreen();
+    if (!s)
+        return std::numeric_limits<int>::max();
+    // The frame is not known before the window is shown: leave room for a
+    // title bar of two text lines and a frame around it.
+    const QStyle* st = w.style();
+    const int frame = 2 * st->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &w);
+    const int title = std::max(st->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &w),
+                               2 * w.fontMetrics().height());
+    return s->availableGeometry().height() - title - frame;
 }
 
 void place(QWidget* w, double dpi, int left, int top, int width, int height)

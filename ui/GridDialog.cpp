@@ -2,9 +2,11 @@
 
 #include "config/ValueGrid.h"
 #include "ui/DialogMetrics.h"
+#include "ui/Twips.h"
 #include "ui/ValueGridView.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -93,9 +95,42 @@ GridDialog::GridDialog(ValueGrid& grid, const Layout& layout, std::function<bool
             if (w != label_ && w->y() > labelBottom)
                 w->move(w->x(), w->y() + extra);
     }
+    const int menuBar = bar_->sizeHint().height();
+    const int designHeight = twips::toPixels(layout.height, dpi_) + menuBar + std::max(extra, 0);
+    const int shrink = fitGridToScreen(designHeight);
+    belowGridShift_ = std::max(extra, 0) - shrink;
     dialogmetrics::makeToolWindow(*this, dpi_, layout.width, layout.height,
-                                  bar_->sizeHint().height() + std::max(extra, 0));
+                                  menuBar + std::max(extra, 0) - shrink);
     view_->setFocus(Qt::OtherFocusReason);
+}
+
+void GridDialog::placeBelowGrid(QWidget* w, const QRect& r)
+{
+    dialogmetrics::place(w, dpi_, r.left(), r.top(), r.width(), r.height());
+    w->move(w->x(), w->y() + belowGridShift_);
+}
+
+int GridDialog::fitGridToScreen(int height)
+{
+    // A dialog taller than the screen gives up rows of its grid, which then
+    // scrolls; the controls below the grid move up by as much.
+    const int room = dialogmetrics::roomOnScreen(parentWidget() ? *parentWidget() : *this);
+    if (height <= room)
+        return 0;
+    // The view is not laid out yet: its parts are measured by what they are set to.
+    const int row = std::max(view_->verticalHeader()->defaultSectionSize(), 1);
+    const int chrome = 2 * view_->frameWidth() + view_->horizontalHeader()->minimumHeight();
+    const int rows = std::max((view_->height() - (height - room) - chrome) / row, MinimumRows);
+    const int target = chrome + rows * row;
+    const int shrink = view_->height() - target;
+    if (shrink <= 0)
+        return 0;
+    const int gridBottom = view_->geometry().bottom();
+    view_->resize(view_->width(), target);
+    for (QWidget* w : body_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w != view_ && w->y() > gridBottom)
+            w->move(w->x(), w->y() - shrink);
+    return shrink;
 }
 
 } // namespace kavrel

@@ -55,10 +55,22 @@ protected:
     // Where the dialog's own controls go: below the menu bar.
     QWidget* body() const { return body_; }
     double dpi() const { return dpi_; }
+    // Places a control of the dialog's own below the grid, at left, top,
+    // width x height twips of the design, moved as the other controls below
+    // the grid were (down as far as the instructions grew, up as far as the
+    // grid gave up rows to fit the screen).
+    void placeBelowGrid(QWidget* w, const QRect& twipsRect);
 
 private:
+    // The fewest rows the grid keeps when the dialog must fit the screen.
+    static constexpr int MinimumRows = 3;
+    // Shortens the grid, and moves the controls below it up, so that a dialog
+    // of the given height fits the screen; returns the pixels taken off.
+    int fitGridToScreen(int height);
+
     ValueGrid& model_;
     double dpi_;
+    int belowGridShift_ = 0;
     QMenuBar* bar_;
     QWidget* body_;
     QLabel* label_;

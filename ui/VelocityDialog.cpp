@@ -15,7 +15,7 @@ VelocityDialog::VelocityDialog(Session& s, QWidget* parent)
 {
     frame_ = new QGroupBox(QStringLiteral("SSCs configured to 180 degr."), body());
     frame_->setObjectName(QStringLiteral("frmSSCswitch"));
-    dialogmetrics::place(frame_, dpi(), 240, 3960, 3975, 3255);
+    placeBelowGrid(frame_, QRect(240, 3960, 3975, 3255));
     for (int u = 0; u < RobotConfig::Units; ++u) {
         auto* b = new QCheckBox(QStringLiteral("SSC %1").arg(u, 2, 10, QChar(u'0')), frame_);
         b->setObjectName(QStringLiteral("chk180_%1").arg(u));
