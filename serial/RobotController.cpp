@@ -68,7 +68,7 @@ void RobotController::setCommPort(int n)
             port_.close();
         setLineState(checkedPort_, n);
         s_.config.commPort = static_cast<std::int16_t>(n);
-        watch_.reset();
+        resetWatch();
         if (port_.open(n, LineSettings{s_.config.baudRate})) {
             stoppedByUser_ = false;
             s_.status(QStringLiteral("Com Port ") + QString::number(n) +
@@ -102,12 +102,13 @@ void RobotController::sendServo(int servo, int position)
             portFailed(port_.errorString());
             return;
         }
+        unsampled_ += 3;
         const std::int64_t pending = port_.pendingOutput();
         if (pending < 0) {
             portFailed(port_.errorString());
             return;
         }
-        if (watch_.stalled(clock_.now(), pending, 3, s_.config.baudRate))
+        if (outputStalled(pending))
             portFailed(QStringLiteral("its output stopped leaving"));
     });
 }
@@ -120,7 +121,24 @@ void RobotController::portFailed(const QString& reason)
         return;
     failed_ = true;
     failure_ = reason;
+    // Sending stops at once: what the port still holds would never leave (a
+    // stalled line) or would arrive after the failure was reported, and a
+    // close that waited for it would hold the program up.
+    port_.discardOutput();
     port_.close();
+}
+
+bool RobotController::outputStalled(std::int64_t pending)
+{
+    const std::int64_t written = unsampled_;
+    unsampled_ = 0;
+    return watch_.stalled(clock_.now(), pending, written, s_.config.baudRate);
+}
+
+void RobotController::resetWatch()
+{
+    watch_.reset();
+    unsampled_ = 0;
 }
 
 void RobotController::stopSending(const QString& text)
@@ -150,6 +168,7 @@ bool RobotController::writeChecked(const QByteArray& bytes)
         portFailed(port_.errorString());
         return false;
     }
+    unsampled_ += bytes.size();
     return true;
 }
 
@@ -157,14 +176,9 @@ bool RobotController::waitUntilSent(const std::function<void(std::int64_t)>& pro
 {
     if (failed_)
         return false;
-    // Bounded twice: by the stall rule, and by a generous ceiling on the whole
-    // wait for a port that trickles.
-    const double start = clock_.now();
+    // Bounded by the stall rule alone: the wait goes on as long as the queue
+    // keeps going down, however slowly the line or a bridge behind it drains.
     std::int64_t pending = port_.pendingOutput();
-    const double ceiling =
-        4.0 * DrainWatch::lineTime(std::max<std::int64_t>(pending, 0), s_.config.baudRate) +
-        2.0 * margin_;
-    DrainWatch watch(margin_);
     for (;;) {
         if (pending < 0) {
             portFailed(port_.errorString());
@@ -172,10 +186,12 @@ bool RobotController::waitUntilSent(const std::function<void(std::int64_t)>& pro
         }
         if (progress)
             progress(pending);
+        // Every look is a sample, so that the watch sees bytes vanish from
+        // the count at once.
+        const bool stalled = outputStalled(pending);
         if (pending == 0)
             return true;
-        const double now = clock_.now();
-        if (watch.stalled(now, pending, 0, s_.config.baudRate) || now - start > ceiling) {
+        if (stalled) {
             portFailed(QStringLiteral("its output stopped leaving"));
             return false;
         }
@@ -191,7 +207,7 @@ void RobotController::finishFailure()
     const QString stopText = stopText_;
     failure_.clear();
     stopText_.clear();
-    watch_.reset();
+    resetWatch();
     setLineState(checkedPort_, NoPort);
     s_.ui.progress.setProgress(0);
     // With the port closed the Off Line switch only resets the controls.

@@ -109,15 +109,13 @@ public:
     bool writeChecked(const QByteArray& bytes);
     // Waits until the port has sent everything, calling `progress` with the
     // pending count on every look. False (and a recorded failure) when the port
-    // fails or its output stops leaving; the wait is always bounded.
+    // fails or its output stops leaving (its pending count stands still for
+    // longer than DrainWatch allows); however long a slow line takes, it is
+    // waited for while its count keeps going down.
     bool waitUntilSent(const std::function<void(std::int64_t)>& progress);
 
     // Extra time a stalled queue is given before the port counts as failed.
-    void setDrainMargin(double seconds)
-    {
-        margin_ = seconds;
-        watch_ = DrainWatch(seconds);
-    }
+    void setDrainMargin(double seconds) { watch_ = DrainWatch(seconds); }
 
 Q_SIGNALS:
     void stateChanged();
@@ -137,6 +135,8 @@ private:
     void finishFailure();
     void poke();
     bool moving() const;
+    bool outputStalled(std::int64_t pending);
+    void resetWatch();
 
     Session& s_;
     SerialPort& port_;
@@ -152,8 +152,10 @@ private:
     QString failure_;
     QString stopText_;
     bool stoppedByUser_ = false;
-    double margin_ = DrainWatch::DefaultMargin;
+    // Watches the port's queue over the whole time it is open: bytes a bridged
+    // line has taken ahead of its count are remembered from piece to piece.
     DrainWatch watch_;
+    std::int64_t unsampled_ = 0; // bytes written since the watch's last sample
 };
 
 } // namespace kavrel

@@ -114,6 +114,8 @@ private Q_SLOTS:
 
     void goToFirstCol();
 
+    void stallIsTheCountStandingStill_data();
+    void stallIsTheCountStandingStill();
     void portFailsDuringPlayback_data();
     void portFailsDuringPlayback();
     void stopRequestEndsAtOnce();
@@ -361,6 +363,79 @@ void tst_Playback::goToFirstCol()
     QCOMPARE(g.selection().startRow, 5);
     QCOMPARE(rig.s.currentColumn, 2);
     QCOMPARE(rig.ui.statusText, QStringLiteral("kept"));
+}
+
+void tst_Playback::stallIsTheCountStandingStill_data()
+{
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("bridge");    // bytes a bridge takes ahead of the count; 0: none
+    QTest::addColumn<int>("chunk");     // the bridge shows its room in chunks of this size
+    QTest::addColumn<double>("stopAt"); // the far end stops reading then; < 0: never
+    // A pseudo-terminal takes about 19 KB and frees room in 2 KB; a relay
+    // between two of them (socat) holds about 46 KB and reads 8 KB at a time.
+    QTest::newRow("serial port") << 2400 << 0 << 1 << -1.0;
+    QTest::newRow("pseudo-terminal, 2400 baud") << 2400 << 19456 << 2048 << -1.0;
+    QTest::newRow("pseudo-terminal, 9600 baud") << 9600 << 19456 << 2048 << -1.0;
+    QTest::newRow("relay, 2400 baud") << 2400 << 47104 << 8192 << -1.0;
+    QTest::newRow("serial port, reader stops") << 2400 << 0 << 1 << 20.0;
+    QTest::newRow("pseudo-terminal, reader stops") << 2400 << 19456 << 2048 << 30.0;
+    QTest::newRow("relay, reader stops") << 9600 << 47104 << 8192 << 5.0;
+}
+
+// Playing a long stream over lines that drain at their rate, the count seen
+// or not: the wait goes on as long as the count goes down. When the far end
+// stops reading, the port is given up once what was still on its way has had
+// time to leave, plus the margin, and closed with nothing left to wait for.
+void tst_Playback::stallIsTheCountStandingStill()
+{
+    QFETCH(int, baud);
+    QFETCH(int, bridge);
+    QFETCH(int, chunk);
+    QFETCH(double, stopAt);
+    PumpFrontend ui;
+    Session s{ui.frontend()};
+    s.config.baudRate = baud;
+    FakeClock clock{0.01};
+    ScriptedPort port{&clock};
+    port.bridgeBytes = bridge;
+    port.bridgeChunk = chunk;
+    port.stallAt = stopAt;
+    RobotController robot{s, port, clock};
+    s.setRobot(&robot);
+    Playback play{s, robot};
+    robot.setCommPort(2);
+    QVERIFY(port.isOpen());
+    QByteArray stream;
+    for (int i = 0; stream.size() < 60000; ++i)
+        stream += QByteArray("\xff") + char(i % 8) + char(i % 251);
+    std::int64_t undelivered = -1;
+    ui.onPump = [&] {
+        if (stopAt >= 0 && undelivered < 0 && clock.peek() >= stopAt)
+            undelivered = port.sent().size() - port.delivered;
+    };
+    bool played = false;
+    robot.operation([&] { played = play.outputData(stream); });
+
+    if (stopAt < 0) {
+        QVERIFY2(played, qPrintable(ui.statusText));
+        QCOMPARE(port.sent(), stream);
+        QVERIFY(port.isOpen());
+        return;
+    }
+    QVERIFY(!played);
+    QVERIFY2(ui.statusText.startsWith(
+                 u"Sending stopped: Com Port 2 failed (its output stopped leaving)."_qs),
+             qPrintable(ui.statusText));
+    QVERIFY(!port.isOpen());
+    QCOMPARE(port.heldAtClose, 0);
+    QVERIFY(undelivered > 0);
+    const double givenUp = clock.peek();
+    QVERIFY(givenUp > stopAt + DrainWatch::DefaultMargin);
+    QVERIFY2(givenUp <=
+                 stopAt + DrainWatch::lineTime(undelivered, baud) + DrainWatch::DefaultMargin + 0.1,
+             qPrintable(QStringLiteral("given up %1 s after the stop, %2 bytes on their way")
+                            .arg(givenUp - stopAt)
+                            .arg(undelivered)));
 }
 
 void tst_Playback::portFailsDuringPlayback_data()

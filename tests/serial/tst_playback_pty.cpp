@@ -1,24 +1,30 @@
 #include "core/Session.h"
-#include "serial/RobotController.h"
 #include "serial/Playback.h"
 #include "serial/QtSerialPort.h"
+#include "serial/RobotController.h"
+#include "serial/SteadyClock.h"
 #include "support/FakeClock.h"
 #include "support/FakeFrontend.h"
 #include "support/PtyPair.h"
 #include "support/ScriptedPort.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 using namespace kavrel;
 using namespace kavrel::test;
 
-// Play all over a real device port on a pseudo-terminal: every byte arrives
-// at the other end, in the order the same session sends to a recording port.
+// Playing over a real device port on a pseudo-terminal: every byte arrives at
+// the other end, in the order the same session sends to a recording port. A
+// pseudo-terminal takes many kilobytes beyond what the port's pending count
+// sees and gives its room back in chunks, as bridged and virtual lines do.
 class tst_PlaybackPty : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
     void playAllArrivesInOrder();
+    void lineDrainingInChunksIsNoStall();
+    void stoppedReaderIsGivenUpWithoutWaiting();
 };
 
 namespace {
@@ -81,6 +87,103 @@ void tst_PlaybackPty::playAllArrivesInOrder()
     got += pty.take(200);
     QCOMPARE(got.size(), expected.size());
     QCOMPARE(got, expected);
+}
+
+namespace {
+
+// Servo commands, `bytes` long.
+QByteArray commandStream(qsizetype bytes)
+{
+    QByteArray b;
+    for (int i = 0; b.size() < bytes; ++i)
+        b += QByteArray("\xff") + char(i % 8) + char(i % 251);
+    b.truncate(bytes);
+    return b;
+}
+
+// A session with the port of the pseudo-terminal open at `baud`.
+struct PtyRig
+{
+    FakeFrontend ui;
+    Session s{ui.frontend()};
+    QtSerialPort device;
+    RobotController robot;
+    Playback play{s, robot};
+
+    PtyRig(const QString& path, int baud, Clock& clock)
+        : device([path](int) { return path; }), robot(s, device, clock)
+    {
+        s.setRobot(&robot);
+        s.config.baudRate = baud;
+        robot.setCommPort(1);
+    }
+    bool output(const QByteArray& stream)
+    {
+        bool ok = false;
+        robot.operation([&] { ok = play.outputData(stream); });
+        return ok;
+    }
+};
+
+} // namespace
+
+// The far end reads steadily at the line rate, but the port's count stands
+// still for the time a chunk of the pseudo-terminal takes (2 s at 9600 baud),
+// longer than a piece needs: the playing goes on to its end.
+void tst_PlaybackPty::lineDrainingInChunksIsNoStall()
+{
+    PtyPair pty;
+    if (!pty.isValid())
+        QSKIP("no pseudo-terminal available");
+    const qsizetype hidden = PtyPair::bufferCapacity();
+    SteadyClock clock;
+    PtyRig rig(pty.path, 9600, clock);
+    QVERIFY(rig.device.isOpen());
+    rig.robot.setDrainMargin(0.2);
+    // Past what the pseudo-terminal takes at once by four pieces.
+    const QByteArray stream = commandStream(hidden + 4 * Playback::PieceSize);
+    PacedReader reader(pty.master, 960);
+
+    QVERIFY2(rig.output(stream), qPrintable(rig.ui.statusText));
+    QVERIFY(rig.device.isOpen());
+    reader.stop();
+    QCOMPARE(reader.received() + pty.take(), stream);
+}
+
+// The far end stops reading: once what the port and the pseudo-terminal hold
+// has had time to leave, plus the margin, the port is given up, and closed
+// without waiting for a queue that will not drain.
+void tst_PlaybackPty::stoppedReaderIsGivenUpWithoutWaiting()
+{
+    PtyPair pty;
+    if (!pty.isValid())
+        QSKIP("no pseudo-terminal available");
+    const qsizetype hidden = PtyPair::bufferCapacity();
+    FakeClock clock{0.01};
+    PtyRig rig(pty.path, 2400, clock);
+    QVERIFY(rig.device.isOpen());
+    const QByteArray stream = commandStream(hidden + 4 * Playback::PieceSize);
+    const double start = clock.peek();
+    QElapsedTimer wall;
+    wall.start();
+
+    QVERIFY(!rig.output(stream));
+    const qint64 ms = wall.elapsed();
+    QVERIFY2(rig.ui.statusText.startsWith(
+                 u"Sending stopped: Com Port 1 failed (its output stopped leaving)."_qs),
+             qPrintable(rig.ui.statusText));
+    QVERIFY(!rig.device.isOpen());
+    // The stall is seen on the fake clock at once; a close that waited for
+    // the piece still in the port would take at least its line time.
+    QVERIFY2(ms < DrainWatch::lineTime(double(Playback::PieceSize), 2400) * 1000,
+             qPrintable(QString::number(ms)));
+    const double given = clock.peek() - start;
+    // Not before the bytes the pseudo-terminal took could have left, nor
+    // after what was written at all could have.
+    QVERIFY2(given > DrainWatch::lineTime(double(hidden) / 2, 2400) &&
+                 given < DrainWatch::lineTime(double(stream.size()), 2400) +
+                             DrainWatch::DefaultMargin + 1.0,
+             qPrintable(QString::number(given)));
 }
 
 QTEST_GUILESS_MAIN(tst_PlaybackPty)

@@ -2,10 +2,14 @@
 
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace kavrel::test {
@@ -70,6 +74,26 @@ struct PtyPair
         return t;
     }
 
+    // How many bytes a pseudo-terminal like this takes from the program before
+    // a write must wait for the other end to read: the buffers of a line that
+    // its pending count does not see. Measured on a pair of its own.
+    static qsizetype bufferCapacity()
+    {
+        PtyPair probe;
+        if (!probe.isValid())
+            return 0;
+        ::fcntl(probe.slave, F_SETFL, ::fcntl(probe.slave, F_GETFL) | O_NONBLOCK);
+        const QByteArray block(256, 'x');
+        qsizetype taken = 0;
+        for (;;) {
+            const ssize_t n = ::write(probe.slave, block.constData(), size_t(block.size()));
+            if (n <= 0)
+                break;
+            taken += n;
+        }
+        return taken;
+    }
+
     // Reads what has arrived, waiting up to `ms` for the first byte.
     QByteArray take(int ms = 0)
     {
@@ -86,6 +110,64 @@ struct PtyPair
         }
         return got;
     }
+};
+
+// The far end of a line: reads the master of a PtyPair on a thread of its own,
+// steadily at `bytesPerSecond` (a serial line's rate is baud / 10), until
+// told to stop; then it holds what it read and reads no more.
+class PacedReader
+{
+public:
+    PacedReader(int master, double bytesPerSecond)
+        : thread_([this, master, bytesPerSecond] { run(master, bytesPerSecond); })
+    {
+    }
+    ~PacedReader() { stop(); }
+    PacedReader(const PacedReader&) = delete;
+    PacedReader& operator=(const PacedReader&) = delete;
+
+    void stop()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    qsizetype count() const { return count_; }
+    // What was read; only after stop().
+    const QByteArray& received() const { return got_; }
+
+private:
+    void run(int master, double rate)
+    {
+        using clock = std::chrono::steady_clock;
+        // What it may read now: the line rate's share of the time since the
+        // last look, catching up no more than a quarter of a second of it.
+        const double burst = std::max(16.0, rate * 0.25);
+        double credit = 0;
+        auto last = clock::now();
+        char buf[4096];
+        while (!stop_) {
+            const auto now = clock::now();
+            credit =
+                std::min(burst, credit + rate * std::chrono::duration<double>(now - last).count());
+            last = now;
+            const auto want = std::min<size_t>(sizeof buf, size_t(credit));
+            if (want > 0) {
+                const ssize_t n = ::read(master, buf, want);
+                if (n > 0) {
+                    got_.append(buf, n);
+                    credit -= double(n);
+                    count_ = got_.size();
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    std::atomic<bool> stop_{false};
+    std::atomic<qsizetype> count_{0};
+    QByteArray got_;
+    std::thread thread_;
 };
 
 } // namespace kavrel::test

@@ -16,6 +16,11 @@ namespace kavrel::test {
 // given clock (or at once without one); opens every port number except those
 // marked as failing; and fails on request: refusing writes, reporting -1 as its
 // pending count, or holding its queue still.
+//
+// With a bridge (bridgeBytes > 0) it stands for a bridged, virtual or wireless
+// line: the bridge takes bytes out of the pending count as long as it has
+// room, passes them on at the line rate, and shows the room it gets back only
+// in whole chunks, so the count stands still while the far end still receives.
 class ScriptedPort : public SerialPort
 {
 public:
@@ -38,17 +43,20 @@ public:
         }
         openPort = portNumber;
         settings_ = settings;
-        queued_ = 0;
+        queued_ = bridged_ = 0;
         isOpen_ = true;
         return true;
     }
     void close() override
     {
-        if (isOpen_)
+        if (isOpen_) {
             ++closes;
+            heldAtClose = queued_;
+        }
         isOpen_ = false;
         queued_ = 0;
     }
+    void discardOutput() override { queued_ = 0; }
     bool isOpen() const override { return isOpen_; }
     void setLineSettings(const LineSettings& s) override
     {
@@ -111,35 +119,64 @@ public:
     // Writes (counted from the start of the record) after which the port fails.
     qsizetype refuseWritesAfter = -1;
     qsizetype brokenPendingAfter = -1;
-    // While set, the queue does not shrink.
+    // While set, the queue does not shrink; from the clock time stallAt on
+    // (when not negative) neither.
     bool stalled = false;
+    double stallAt = -1;
+    // What the queue held when the port was last closed (what a close would
+    // have to wait for).
+    std::int64_t heldAtClose = 0;
+    std::int64_t bridgeBytes = 0;
+    std::int64_t bridgeChunk = 2048;
+    // Bytes that reached the far end.
+    std::int64_t delivered = 0;
 
 private:
-    // Bytes leave at baud / 10 per second of the clock.
+    // Bytes leave at baud / 10 per second of the clock, through the bridge
+    // when there is one.
     void drain()
     {
         if (!clock_) {
-            if (!stalled)
-                queued_ = 0;
+            if (!stalled) {
+                delivered += queued_ + bridged_;
+                queued_ = bridged_ = 0;
+            }
             return;
         }
         const double now = clock_->peek();
-        if (!stalled && queued_ > 0) {
+        const bool still = stalled || (stallAt >= 0 && now >= stallAt);
+        fillBridge();
+        std::int64_t& front = bridgeBytes > 0 ? bridged_ : queued_;
+        if (!still && front > 0) {
             const double perByte = 10.0 / settings_.baud;
-            const auto gone = static_cast<std::int64_t>((now - lastDrain_) / perByte);
-            queued_ = std::max<std::int64_t>(0, queued_ - gone);
+            const auto gone = std::min<std::int64_t>(
+                front, static_cast<std::int64_t>((now - lastDrain_) / perByte));
+            front -= gone;
+            delivered += gone;
             lastDrain_ += static_cast<double>(gone) * perByte;
-            if (queued_ == 0)
+            if (front == 0)
                 lastDrain_ = now;
+            fillBridge();
         } else {
             lastDrain_ = now;
         }
+    }
+    void fillBridge()
+    {
+        if (bridgeBytes <= 0)
+            return;
+        // A chunk is given back once all of it has been passed on.
+        const std::int64_t room = bridgeBytes - bridged_ - delivered % bridgeChunk;
+        const std::int64_t take = std::min(queued_, room);
+        queued_ -= take;
+        bridged_ += take;
     }
 
     const FakeClock* clock_;
     bool isOpen_ = false;
     LineSettings settings_;
     std::int64_t queued_ = 0;
+    std::int64_t bridged_ = 0;
     double lastDrain_ = 0;
 };
 
