@@ -162,7 +162,7 @@ void tst_PlaybackPty::stoppedReaderIsGivenUpWithoutWaiting()
     FakeClock clock{0.01};
     PtyRig rig(pty.path, 2400, clock);
     QVERIFY(rig.device.isOpen());
-    const QByteArray stream = commandStream(hidden + 4 * Playback::PieceSize);
+    const QByteArray stream = commandStream(hidden + 8 * Playback::PieceSize);
     const double start = clock.peek();
     QElapsedTimer wall;
     wall.start();

@@ -76,20 +76,28 @@ struct PtyPair
 
     // How many bytes a pseudo-terminal like this takes from the program before
     // a write must wait for the other end to read: the buffers of a line that
-    // its pending count does not see. Measured on a pair of its own.
+    // its pending count does not see. Measured on a pair of its own, writing
+    // until the system has settled (it moves bytes between its buffers a
+    // little later).
     static qsizetype bufferCapacity()
     {
         PtyPair probe;
         if (!probe.isValid())
             return 0;
         ::fcntl(probe.slave, F_SETFL, ::fcntl(probe.slave, F_GETFL) | O_NONBLOCK);
-        const QByteArray block(256, 'x');
+        const QByteArray block(1023, 'x');
         qsizetype taken = 0;
-        for (;;) {
-            const ssize_t n = ::write(probe.slave, block.constData(), size_t(block.size()));
-            if (n <= 0)
-                break;
-            taken += n;
+        for (int idle = 0; idle < 3;) {
+            qsizetype now = 0;
+            for (;;) {
+                const ssize_t n = ::write(probe.slave, block.constData(), size_t(block.size()));
+                if (n <= 0)
+                    break;
+                now += n;
+            }
+            taken += now;
+            idle = now > 0 ? 0 : idle + 1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return taken;
     }
