@@ -6,7 +6,6 @@
 #include "ui/Control.h"
 #include "ui/MainLayout.h"
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QTimer>
 #include <array>
@@ -18,7 +17,6 @@ class QDialog;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -27,21 +25,17 @@ class QSlider;
 
 namespace kavrel {
 
-class Clock;
-class CommandLink;
-class LocalLinkTransport;
-class DragPanel;
 class DragPanelWidget;
 class FileDialogs;
-class RobotController;
-class Playback;
-class PortSelector;
-class SerialPort;
-class SimulatedSscLine;
 class GridModel;
 class GridView;
+class MainActions;
 class MessageBoxes;
+class Program;
+class RobotController;
 class Session;
+class SimulatedSscLine;
+class WindowFrontend;
 
 struct MainWindowOptions
 {
@@ -58,10 +52,10 @@ struct MainWindowOptions
     bool simulatedLine = false;
 };
 
-// The program's main window (frmMain). It shows the Session's state and hands
-// every event to the program's logic; the logic reaches the screen back
-// through the frontend interfaces the window implements (status line, message
-// boxes, file dialogs, text boxes, control states, progress bar, event pump).
+// The program's main window (frmMain). It puts the Program together with its
+// widgets, its menus (MainActions) and the frontend on its widgets
+// (WindowFrontend), shows the state the logic publishes and hands every event
+// to the logic, one operation at a time (Program::run).
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -74,9 +68,10 @@ public:
     // Start-up: the window's Load. Shows the window on the way.
     void startUp();
 
+    Program& program() { return *program_; }
     Session& session();
-    RobotController& link() { return *link_; }
-    SimulatedSscLine& simulatedLine() { return *simulated_; }
+    RobotController& link();
+    SimulatedSscLine& simulatedLine();
     GridView* gridView() const { return grid_; }
     GridModel* gridModel() const { return model_; }
     DragPanelWidget* dragPanel() const { return drag_; }
@@ -97,58 +92,32 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    class Front;
     class Handlers;
 
-    void buildMenus();
     void buildControls();
     void buildStatusBar();
     void placeControls();
     void relayout();
-    void handleLinkTextWhenIdle();
-    QAction* addItem(QMenu* menu, Control c, const QString& caption,
-                     const QKeySequence& shortcut = {});
-    QAction* addSeparator(QMenu* menu, Control c);
-    void bind(Control c, QObject* o);
-    QObject* object(Control c) const;
-    void trigger(Control c);
-    void describePorts();
+    void bind(Control c, QWidget* w) { widgets_[static_cast<std::size_t>(c)] = w; }
     // The label box, the info box or (any other control) the table.
     clipboard::EditTarget activeEditControl() const;
-    // Shows the published state of the session and the serial line.
-    void updateActions();
-    void setEnabledOf(Control c, bool enabled);
-    void giveFocus(FocusTarget target, int bar);
     bool boxEvent(QObject* watched, QEvent* e);
-    void helpContents();
-    void showAbout();
-    int runDialog(QDialog& d);
-
-    // Runs a handler of the logic: counts the depth so that a close request
-    // arriving from inside a busy loop waits until the handler has ended.
-    template <class F> void act(F&& f);
+    // The widgets show the published state; MainActions shows it on the menus.
+    void showState();
+    void giveFocus(FocusTarget target, int bar);
+    void run(const std::function<void()>& operation);
 
     Options options_;
-    std::unique_ptr<Clipboard> ownClipboard_;
     double dpi_ = 96.0;
-    std::unique_ptr<Front> front_;
-    std::unique_ptr<Handlers> handlers_;
+    std::unique_ptr<Clipboard> ownClipboard_;
     std::unique_ptr<MessageBoxes> ownBoxes_;
     std::unique_ptr<FileDialogs> ownDialogs_;
-    std::unique_ptr<Session> session_;
-    std::unique_ptr<Clock> clock_;
-    std::unique_ptr<SimulatedSscLine> simulated_;
-    std::unique_ptr<SerialPort> device_;
-    std::unique_ptr<PortSelector> selector_;
-    std::unique_ptr<RobotController> link_;
-    std::unique_ptr<DragPanel> dragLogic_;
-    std::unique_ptr<Playback> playback_;
-    // The command link with another program; destroyed before the link it pokes through.
-    std::unique_ptr<LocalLinkTransport> linkTransport_;
-    std::unique_ptr<CommandLink> commandLink_;
+    std::unique_ptr<WindowFrontend> front_;
+    std::unique_ptr<Handlers> handlers_;
+    std::unique_ptr<Program> program_;
+    MainActions* actions_ = nullptr;
 
-    std::array<QObject*, static_cast<std::size_t>(Control::Count)> controls_{};
-
+    std::array<QWidget*, static_cast<std::size_t>(Control::Count)> widgets_{};
     QWidget* central_ = nullptr;
     QLineEdit* labelBox_ = nullptr;
     QPlainTextEdit* infoBox_ = nullptr;
@@ -174,21 +143,13 @@ private:
     QProgressBar* progress_ = nullptr;
     QLabel* statusPanel_ = nullptr;
     QLabel* minutesPanel_ = nullptr;
-    QMenu* toolsMenu_ = nullptr;
-    QMenu* editMenu_ = nullptr;
 
     MainLayout::Geometry geometry_;
     QTimer minuteTimer_;
     int minutes_ = 0;
-    bool settingSlider_ = false;
-    int busy_ = 0;
-    bool closePending_ = false;
-    bool exitDone_ = false;
-    bool closing_ = false;
-    bool settingState_ = false;
-    // Link text arrived while an operation ran: handled when it has ended.
-    bool linkTextWaiting_ = false;
-    QElapsedTimer lastPump_;
+    // Set while the widgets show the published state: their change signals
+    // are then no choices of the user.
+    bool showingState_ = false;
 };
 
 } // namespace kavrel

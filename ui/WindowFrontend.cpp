@@ -1,0 +1,101 @@
+#include "ui/WindowFrontend.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTextCursor>
+#include <algorithm>
+
+namespace kavrel {
+
+namespace {
+
+// The info box shows line breaks as the editor does: LF only.
+QString shownText(const QString& text)
+{
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(u'\r', u'\n');
+    return shown;
+}
+
+} // namespace
+
+void WindowFrontend::setStatus(const QString& text)
+{
+    w_.status->setText(text);
+}
+
+QString WindowFrontend::status() const
+{
+    return w_.status->text();
+}
+
+QString WindowFrontend::dtText() const
+{
+    return w_.dtBox->text();
+}
+
+void WindowFrontend::setDtText(const QString& text)
+{
+    w_.dtBox->setText(text);
+}
+
+QString WindowFrontend::labelText() const
+{
+    return w_.labelBox->text();
+}
+
+void WindowFrontend::setLabelText(const QString& text)
+{
+    w_.labelBox->setText(text);
+}
+
+QString WindowFrontend::infoText() const
+{
+    QString t = w_.infoBox->toPlainText();
+    t.replace(u'\n', QStringLiteral("\r\n"));
+    return t;
+}
+
+void WindowFrontend::setInfoText(const QString& text)
+{
+    w_.infoBox->setPlainText(shownText(text));
+}
+
+QString WindowFrontend::selectedText(Box box) const
+{
+    if (box != Box::Info)
+        return w_.labelBox->selectedText();
+    QString t = w_.infoBox->textCursor().selectedText();
+    t.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+    return t;
+}
+
+void WindowFrontend::replaceSelectedText(Box box, const QString& text)
+{
+    if (box != Box::Info) {
+        w_.labelBox->insert(text);
+        return;
+    }
+    QTextCursor c = w_.infoBox->textCursor();
+    c.insertText(shownText(text));
+    w_.infoBox->setTextCursor(c);
+}
+
+void WindowFrontend::setProgress(int percent)
+{
+    w_.progress->setValue(std::clamp(percent, 0, 100));
+}
+
+void WindowFrontend::keepPainting()
+{
+    if (lastPump_.isValid() && lastPump_.elapsed() < 15)
+        return;
+    lastPump_.restart();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+} // namespace kavrel

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/EventPump.h"
+#include "core/ProgressBar.h"
+#include "core/StatusLine.h"
+#include "core/TextBoxes.h"
+
+#include <QElapsedTimer>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+
+namespace kavrel {
+
+// The frontend interfaces the logic calls, on the main window's widgets: the
+// status line, the dT, label and info boxes, the progress bar and the event
+// pump of the busy loops.
+class WindowFrontend : public StatusLine, public TextBoxes, public ProgressBar, public EventPump
+{
+public:
+    struct Widgets
+    {
+        QLabel* status = nullptr;
+        QLineEdit* dtBox = nullptr;
+        QLineEdit* labelBox = nullptr;
+        QPlainTextEdit* infoBox = nullptr;
+        QProgressBar* progress = nullptr;
+    };
+
+    // The widgets come once the window has built them, before the logic runs.
+    void setWidgets(const Widgets& widgets) { w_ = widgets; }
+
+    void setStatus(const QString& text) override;
+    QString status() const override;
+
+    QString dtText() const override;
+    void setDtText(const QString& text) override;
+    QString labelText() const override;
+    void setLabelText(const QString& text) override;
+    // The info text keeps CR LF line breaks, as in the files.
+    QString infoText() const override;
+    void setInfoText(const QString& text) override;
+    QString selectedText(Box box) const override;
+    void replaceSelectedText(Box box, const QString& text) override;
+
+    void setProgress(int percent) override;
+
+    // Busy loops call this very often; painting every 15 ms is plenty, and
+    // user input stays queued until the loop has ended.
+    void keepPainting() override;
+
+private:
+    Widgets w_;
+    QElapsedTimer lastPump_;
+};
+
+} // namespace kavrel
