@@ -23,9 +23,13 @@ Program::Program(Frontend frontend, Options options) : options_(std::move(option
     session_->programFolder = options_.programFolder;
     clock_ = std::make_unique<SteadyClock>();
     simulated_ = std::make_unique<SimulatedSscLine>(*clock_);
-    device_ = std::make_unique<QtSerialPort>();
-    selector_ = std::make_unique<PortSelector>(
-        *simulated_, options_.simulatedLine ? static_cast<SerialPort&>(*simulated_) : *device_);
+    SerialPort* device = options_.devicePort;
+    if (!device) {
+        device_ = std::make_unique<QtSerialPort>();
+        device = device_.get();
+    }
+    selector_ =
+        std::make_unique<PortSelector>(*simulated_, options_.simulatedLine ? *simulated_ : *device);
     robot_ = std::make_unique<RobotController>(*session_, *selector_, *clock_);
     session_->setRobot(robot_.get());
     dragPanel_ = std::make_unique<DragPanel>(*session_);

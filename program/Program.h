@@ -26,6 +26,9 @@ struct ProgramOptions
     QString programFolder;
     // Use the simulated controller line instead of a serial device.
     bool simulatedLine = false;
+    // The port behind the numbers 1 and up (owned by the caller, outliving
+    // the program); the serial devices when null.
+    SerialPort* devicePort = nullptr;
 };
 
 // The program without its window: one Session, one serial port (port 0 is the

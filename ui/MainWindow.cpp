@@ -2,32 +2,24 @@
 
 #include "core/Session.h"
 #include "core/StartUp.h"
-#include "core/StepBoxes.h"
-#include "edit/CellEntry.h"
-#include "edit/DragPanel.h"
-#include "edit/LabelInfo.h"
-#include "edit/TimingControls.h"
 #include "program/Program.h"
 #include "remote/CommandLink.h"
 #include "serial/RobotController.h"
 #include "ui/Artwork.h"
-#include "ui/DragPanelEvents.h"
 #include "ui/DragPanelWidget.h"
-#include "ui/GridEvents.h"
 #include "ui/GridModel.h"
 #include "ui/GridView.h"
-#include "ui/KeyCodes.h"
 #include "ui/MainActions.h"
 #include "ui/SystemClipboard.h"
 #include "ui/Twips.h"
 #include "ui/WidgetDialogs.h"
+#include "ui/WindowEvents.h"
 #include "ui/WindowFrontend.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -43,13 +35,6 @@ namespace kavrel {
 
 namespace {
 
-bool forwardsFocus(Qt::FocusReason r)
-{
-    // Opening a menu or another window is no change of focus for the logic.
-    return r != Qt::PopupFocusReason && r != Qt::ActiveWindowFocusReason &&
-           r != Qt::MenuBarFocusReason;
-}
-
 // The controls are placed and sized in twips for an 8 point sans serif face of
 // the original's proportions; wider faces would cut their captions.
 QFont controlFont()
@@ -63,63 +48,6 @@ QFont controlFont()
 }
 
 } // namespace
-
-// Events of the table and the drag panel, handed to the logic.
-class MainWindow::Handlers : public GridEvents, public DragPanelEvents
-{
-public:
-    explicit Handlers(MainWindow& w) : w_(w) {}
-
-    void gridKeyDown(int key, int shift) override
-    {
-        w_.run([&] { cellentry::keyPressed(w_.session(), key, shift); });
-    }
-    void gridKeyUp(int key, int shift) override
-    {
-        w_.run([&] { cellentry::keyReleased(w_.session(), key, shift); });
-    }
-    void gridMouseDown(int, int) override
-    {
-        w_.run([&] { cellentry::mousePressed(w_.session()); });
-    }
-    void gridGotFocus() override
-    {
-        w_.run([&] { labelinfo::tableGotFocus(w_.session()); });
-    }
-    void gridLostFocus() override
-    {
-        w_.run([&] { labelinfo::tableLostFocus(w_.session()); });
-    }
-
-    void unitChanged(int unit) override
-    {
-        w_.run([&] { panel().unitChanged(unit); });
-    }
-    void barGotFocus(int bar) override
-    {
-        w_.run([&] { panel().barGotFocus(bar); });
-    }
-    void barLostFocus(int bar) override
-    {
-        w_.run([&] { panel().barLostFocus(bar); });
-    }
-    void barMouseDown(int bar, int button, int shift, double x) override
-    {
-        w_.run([&] { panel().mouseDown(bar, button, shift, x); });
-    }
-    void barMouseMove(int bar, int buttons, int shift, double x) override
-    {
-        w_.run([&] { panel().mouseMove(bar, buttons, shift, x); });
-    }
-    void barKeyDown(int bar, int key, int shift) override
-    {
-        w_.run([&] { panel().keyDown(bar, key, shift); });
-    }
-
-private:
-    DragPanel& panel() { return w_.program_->dragPanel(); }
-    MainWindow& w_;
-};
 
 MainWindow::MainWindow(Options options, QWidget* parent)
     : QMainWindow(parent), options_(std::move(options))
@@ -146,10 +74,10 @@ MainWindow::MainWindow(Options options, QWidget* parent)
         clipboard = ownClipboard_.get();
     }
     front_ = std::make_unique<WindowFrontend>();
-    handlers_ = std::make_unique<Handlers>(*this);
     Program::Options po;
     po.programFolder = options_.programFolder;
     po.simulatedLine = options_.simulatedLine;
+    po.devicePort = options_.devicePort;
     program_ = std::make_unique<Program>(
         Frontend{*front_, *boxes, *dialogs, *front_, *front_, *front_, *clipboard}, po);
     connect(program_.get(), &Program::closeDue, this, &QWidget::close);
@@ -330,7 +258,6 @@ void MainWindow::buildControls()
             [this] { actions_->trigger(Control::AutotimeAll); });
 
     drag_ = new DragPanelWidget(central_);
-    drag_->setEvents(handlers_.get());
     bind(Control::UnitSlider, drag_->unitSlider());
     bind(Control::MovePanel, drag_);
     for (int i = 0; i < 8; ++i) {
@@ -340,7 +267,6 @@ void MainWindow::buildControls()
 
     model_ = new GridModel(session().grid);
     grid_ = new GridView(model_, central_);
-    grid_->setEvents(handlers_.get());
     grid_->setLogo(artwork::logo(QSize(twips::toPixels(GridView::CaptionColumnTwips, dpi_),
                                        twips::toPixels(GridView::HeaderRowTwips, dpi_)),
                                  devicePixelRatioF()));
@@ -353,29 +279,11 @@ void MainWindow::buildControls()
     progress_->setTextVisible(false);
     bind(Control::Progress, progress_);
 
-    // The boxes' change handling runs for what the user types; texts the
-    // program sets run it through the logic that sets them.
-    connect(dtBox_, &QLineEdit::textEdited, this,
-            [this](const QString& t) { run([&] { stepboxes::dtChanged(session(), t); }); });
-    connect(labelBox_, &QLineEdit::textEdited, this,
-            [this](const QString& t) { run([&] { stepboxes::labelChanged(session(), t); }); });
-    connect(speedSlider_, &QSlider::valueChanged, this, [this](int v) {
-        if (!showingState_)
-            run([&] { timing::speedChanged(session(), v); });
-    });
-    // The option buttons run their switch when the user selects them; marks
-    // set by the logic are not selections.
-    connect(onLineOption_, &QRadioButton::toggled, this, [this](bool on) {
-        if (on && !showingState_)
-            run([this] { program_->robot().selectOnLine(); });
-    });
-    connect(offLineOption_, &QRadioButton::toggled, this, [this](bool on) {
-        if (on && !showingState_)
-            run([this] { program_->robot().selectOffLine(); });
-    });
-    for (QWidget* w : std::initializer_list<QWidget*>{dtBox_, labelBox_, infoBox_, speedSlider_,
-                                                      onLineOption_, offLineOption_})
-        w->installEventFilter(this);
+    events_ = new WindowEvents(
+        *program_, {dtBox_, labelBox_, infoBox_, speedSlider_, onLineOption_, offLineOption_},
+        this);
+    drag_->setEvents(events_);
+    grid_->setEvents(events_);
 
     setTabOrder(grid_, labelBox_);
     setTabOrder(labelBox_, infoBox_);
@@ -449,7 +357,7 @@ void MainWindow::showState()
 {
     const SessionState& st = session().state;
     const RobotController& line = link();
-    showingState_ = true;
+    events_->setShowingState(true);
     QMainWindow::setWindowTitle(st.windowTitle());
     // Easy operation closes the dT box.
     dtBox_->setEnabled(st.operationMode() == OperationMode::Advanced);
@@ -468,7 +376,7 @@ void MainWindow::showState()
     offLineOption_->setChecked(!line.isOnLine());
     playAllButton_->setEnabled(line.canPlay());
     playSelectionButton_->setEnabled(line.canPlay());
-    showingState_ = false;
+    events_->setShowingState(false);
 }
 
 void MainWindow::giveFocus(FocusTarget target, int bar)
@@ -508,62 +416,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* e)
         return false; // the window is going
     if (watched == central_ && e->type() == QEvent::Resize)
         relayout();
-    else if (watched != central_ && boxEvent(watched, e))
-        return true;
     return QMainWindow::eventFilter(watched, e);
-}
-
-bool MainWindow::boxEvent(QObject* watched, QEvent* e)
-{
-    Session& s = session();
-    switch (e->type()) {
-    case QEvent::KeyPress: {
-        const auto* k = static_cast<QKeyEvent*>(e);
-        const int key = keys::virtualKey(*k);
-        const int shift = keys::shiftMask(k->modifiers());
-        bool consumed = false;
-        run([&] {
-            if (watched == dtBox_)
-                consumed = timing::dtKeyDown(s, key, shift);
-            else if (watched == labelBox_)
-                consumed = labelinfo::labelKeyDown(s, key, shift);
-            else if (watched == speedSlider_)
-                consumed = timing::speedKeyDown(s, key, shift);
-            else if (watched == onLineOption_ || watched == offLineOption_) {
-                program_->robot().modeOptionKeyDown(key);
-                consumed = key == 13;
-            }
-        });
-        return consumed;
-    }
-    case QEvent::FocusIn: {
-        if (!forwardsFocus(static_cast<QFocusEvent*>(e)->reason()))
-            return false;
-        if (watched == dtBox_ || watched == labelBox_) {
-            // GotFocus selects the whole text, also after a click into it.
-            auto* box = static_cast<QLineEdit*>(watched);
-            QTimer::singleShot(0, box, [box] { box->selectAll(); });
-        }
-        if (watched == labelBox_)
-            run([&] { labelinfo::labelGotFocus(s); });
-        else if (watched == infoBox_)
-            run([&] { labelinfo::infoGotFocus(s); });
-        return false;
-    }
-    case QEvent::FocusOut: {
-        if (!forwardsFocus(static_cast<QFocusEvent*>(e)->reason()))
-            return false;
-        if (watched == dtBox_)
-            run([&] { timing::dtLostFocus(s); });
-        else if (watched == labelBox_)
-            run([&] { labelinfo::labelLostFocus(s); });
-        else if (watched == infoBox_)
-            run([&] { labelinfo::infoLostFocus(s); });
-        return false;
-    }
-    default:
-        return false;
-    }
 }
 
 void MainWindow::minuteTick()

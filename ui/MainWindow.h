@@ -34,7 +34,9 @@ class MessageBoxes;
 class Program;
 class RobotController;
 class Session;
+class SerialPort;
 class SimulatedSscLine;
+class WindowEvents;
 class WindowFrontend;
 
 struct MainWindowOptions
@@ -50,6 +52,9 @@ struct MainWindowOptions
     QString programFolder;
     // Use the simulated controller line instead of a serial device.
     bool simulatedLine = false;
+    // The port behind the numbers 1 and up (owned by the caller, outliving
+    // the window); the serial devices when null.
+    SerialPort* devicePort = nullptr;
 };
 
 // The program's main window (frmMain). It puts the Program together with its
@@ -92,8 +97,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    class Handlers;
-
     void buildControls();
     void buildStatusBar();
     void placeControls();
@@ -101,7 +104,6 @@ private:
     void bind(Control c, QWidget* w) { widgets_[static_cast<std::size_t>(c)] = w; }
     // The label box, the info box or (any other control) the table.
     clipboard::EditTarget activeEditControl() const;
-    bool boxEvent(QObject* watched, QEvent* e);
     // The widgets show the published state; MainActions shows it on the menus.
     void showState();
     void giveFocus(FocusTarget target, int bar);
@@ -113,9 +115,9 @@ private:
     std::unique_ptr<MessageBoxes> ownBoxes_;
     std::unique_ptr<FileDialogs> ownDialogs_;
     std::unique_ptr<WindowFrontend> front_;
-    std::unique_ptr<Handlers> handlers_;
     std::unique_ptr<Program> program_;
     MainActions* actions_ = nullptr;
+    WindowEvents* events_ = nullptr;
 
     std::array<QWidget*, static_cast<std::size_t>(Control::Count)> widgets_{};
     QWidget* central_ = nullptr;
@@ -147,9 +149,6 @@ private:
     MainLayout::Geometry geometry_;
     QTimer minuteTimer_;
     int minutes_ = 0;
-    // Set while the widgets show the published state: their change signals
-    // are then no choices of the user.
-    bool showingState_ = false;
 };
 
 } // namespace kavrel

@@ -180,4 +180,11 @@ private:
     double lastDrain_ = 0;
 };
 
+// The device side of a machine with no serial adapter: no port number opens,
+// so that a window test does not depend on what is plugged in.
+struct NoDevicePorts : ScriptedPort
+{
+    NoDevicePorts() { failingPorts = {1, 2, 3, 4, 5, 6, 7, 8}; }
+};
+
 } // namespace kavrel::test

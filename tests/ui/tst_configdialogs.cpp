@@ -1,5 +1,6 @@
 #include "core/Session.h"
 #include "support/FakeFrontend.h"
+#include "support/ScriptedPort.h"
 #include "ui/CaptionsDialog.h"
 #include "ui/GridDialog.h"
 #include "ui/HomeDialog.h"
@@ -52,6 +53,7 @@ private:
     static TextTable& gridTable(QDialog& d);
 
     test::FakeFrontend fake;
+    test::NoDevicePorts noDevices;
     MemoryClipboard clipboard;
     MainWindow* w = nullptr;
     std::function<void(QDialog&)> drive_;
@@ -64,6 +66,7 @@ void tst_ConfigDialogs::init()
     MainWindow::Options o;
     o.boxes = &fake;
     o.dialogs = &fake;
+    o.devicePort = &noDevices;
     o.clipboard = &clipboard;
     o.runDialog = [this](QDialog& d) {
         d.show();

@@ -1,5 +1,6 @@
 #include "core/Session.h"
 #include "support/FakeFrontend.h"
+#include "support/ScriptedPort.h"
 #include "support/StepFixtures.h"
 #include "ui/GridView.h"
 #include "ui/MainWindow.h"
@@ -63,6 +64,7 @@ private:
 
     test::FakeFrontend fake;
     QTemporaryDir folder;
+    test::NoDevicePorts noDevices;
     MainWindow* w = nullptr;
 };
 
@@ -87,6 +89,7 @@ void tst_EditMenu::open()
     MainWindow::Options o;
     o.boxes = &fake;
     o.dialogs = &fake;
+    o.devicePort = &noDevices;
     o.clipboard = &fake.clipboard;
     o.programFolder = folder.path();
     w = new MainWindow(o);

@@ -2,6 +2,7 @@
 #include "serial/PortMap.h"
 #include "serial/RobotController.h"
 #include "support/FakeFrontend.h"
+#include "support/ScriptedPort.h"
 #include "ui/AboutBox.h"
 #include "ui/DragPanelWidget.h"
 #include "ui/GridView.h"
@@ -87,6 +88,7 @@ private Q_SLOTS:
 
 private:
     test::FakeFrontend fake;
+    test::NoDevicePorts noDevices;
     MainWindow* w = nullptr;
 };
 
@@ -96,6 +98,7 @@ void tst_MainWindow::init()
     MainWindow::Options o;
     o.boxes = &fake;
     o.dialogs = &fake;
+    o.devicePort = &noDevices;
     o.runDialog = [](QDialog& d) {
         d.show();
         return int(QDialog::Accepted);
@@ -301,6 +304,7 @@ void tst_MainWindow::aboutBox()
     MainWindow::Options o;
     o.boxes = &fake;
     o.dialogs = &fake;
+    o.devicePort = &noDevices;
     o.runDialog = [&](QDialog& d) {
         title = d.windowTitle();
         size = d.size();

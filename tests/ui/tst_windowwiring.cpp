@@ -2,6 +2,7 @@
 #include "serial/RobotController.h"
 #include "serial/SimulatedSscLine.h"
 #include "support/FakeFrontend.h"
+#include "support/ScriptedPort.h"
 #include "ui/DragPanelWidget.h"
 #include "ui/GridView.h"
 #include "ui/MainWindow.h"
@@ -45,6 +46,7 @@ private:
     void clickCell(int row, int col);
 
     test::FakeFrontend fake;
+    test::NoDevicePorts noDevices;
     QTemporaryDir folder;
     MainWindow* w = nullptr;
 };
@@ -74,6 +76,7 @@ MainWindow* tst_WindowWiring::open(bool simulated)
     o.dialogs = &fake;
     o.programFolder = folder.path();
     o.simulatedLine = simulated;
+    o.devicePort = &noDevices;
     w = new MainWindow(o);
     w->startUp();
     if (!QTest::qWaitForWindowExposed(w))
@@ -97,19 +100,20 @@ void tst_WindowWiring::startUpWithoutConfigurationStaysOffLine()
 {
     open(false);
     Session& s = w->session();
-    // No device behind port 2 on a test machine, or one that is not ours:
-    // either way the status line ends with the configuration message.
+    // No device behind port 2: the port does not open and the program stays
+    // Off Line; the status line ends with the configuration message.
     QCOMPARE(w->statusText(), u"Error getting Default.CFG. Using internal configuration."_qs);
     QCOMPARE(s.grid.stepCount(), 1);
     QCOMPARE(s.grid.cell(4, 1), u"127"_qs);
     QVERIFY(w->action(Control::EasyMode)->isChecked());
     QVERIFY(w->action(Control::Baud9600)->isChecked());
     QCOMPARE(w->gridView()->model()->headerData(3, Qt::Vertical).toString(), u"1"_qs);
-    if (!s.isOnLine()) {
-        QVERIFY(qobject_cast<QRadioButton*>(w->widget(Control::OffLineOption))->isChecked());
-        QVERIFY(!fake.messages.isEmpty());
-        QCOMPARE(fake.messages.first().title, u"Com Port Problem"_qs);
-    }
+    QVERIFY(!s.isOnLine());
+    QVERIFY(qobject_cast<QRadioButton*>(w->widget(Control::OffLineOption))->isChecked());
+    QVERIFY(!w->action(Control::Port2)->isChecked());
+    QVERIFY(!w->widget(Control::PlayAllButton)->isEnabled());
+    QVERIFY(!fake.messages.isEmpty());
+    QCOMPARE(fake.messages.first().title, u"Com Port Problem"_qs);
 }
 
 void tst_WindowWiring::startUpOnTheSimulatedLineGoesOnLine()
@@ -372,6 +376,7 @@ void tst_WindowWiring::closeDuringAnOperationWaitsForItsEnd()
     o.boxes = &local;
     o.dialogs = &local;
     o.programFolder = folder.path();
+    o.devicePort = &noDevices;
     bool refusedInside = false;
     MainWindow* win = nullptr;
     // The About box stands for any operation that keeps the program busy.
