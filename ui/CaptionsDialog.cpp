@@ -1,6 +1,9 @@
 #include "ui/CaptionsDialog.h"
 
+#include "core/StepTable.h"
+#include "ui/CaptionFit.h"
 #include "ui/DialogMetrics.h"
+#include "ui/Twips.h"
 
 #include <QEvent>
 #include <QGroupBox>
@@ -11,14 +14,16 @@
 
 namespace kavrel {
 
-CaptionsDialog::CaptionsDialog(Session& s, QWidget* parent) : QDialog(parent), model_(s)
+CaptionsDialog::CaptionsDialog(Session& s, QWidget* parent)
+    : QDialog(parent), model_(s), dpi_(dialogmetrics::dpiOf(parent ? *parent : *this))
 {
     setObjectName(QStringLiteral("frmServosCaption"));
     setWindowTitle(model_.title());
     setFont(dialogmetrics::controlFont());
-    const double dpi = dialogmetrics::dpiOf(parent ? *parent : *this);
+    const double dpi = dpi_;
 
     auto* frame = new QGroupBox(QStringLiteral("Servos Caption"), this);
+    frame_ = frame;
     frame->setObjectName(QStringLiteral("Frame1"));
     dialogmetrics::place(frame, dpi, 240, 240, 2415, 3375);
     for (int k = 0; k < 8; ++k) {
@@ -37,7 +42,7 @@ CaptionsDialog::CaptionsDialog(Session& s, QWidget* parent) : QDialog(parent), m
                 box->setCursorPosition(pos);
                 return;
             }
-            label->setText(kept);
+            fitLabels();
         });
         boxes_[static_cast<std::size_t>(k)] = box;
         labels_[static_cast<std::size_t>(k)] = label;
@@ -71,7 +76,37 @@ CaptionsDialog::CaptionsDialog(Session& s, QWidget* parent) : QDialog(parent), m
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
 
     showUnit();
-    dialogmetrics::makeToolWindow(*this, dpi, 4935, 3825, 0);
+    fitLabels();
+}
+
+void CaptionsDialog::fitLabels()
+{
+    // The design: labels 420 twips wide, the boxes from 480, the frame 2415
+    // wide; whatever the labels need beyond that widens the frame and moves
+    // the slider and the buttons to the right.
+    auto px = [this](int t) { return twips::toPixels(t, dpi_); };
+    const int units = model_.sliderEnabled() ? model_.sliderMaximum() : 1;
+    QStringList captions;
+    for (int r = StepTable::FirstServoRow; r < StepTable::FirstServoRow + 8 * units; ++r)
+        captions << model_.captionWork(r);
+    for (const QLineEdit* b : boxes_)
+        captions << b->text();
+    const QFontMetrics fm = labels_[0]->fontMetrics();
+    const int labelWidth =
+        captionfit::width(fm, captions, fm.averageCharWidth(), px(420), px(LabelMaxTwips));
+    const int grow = labelWidth - px(420);
+    for (int k = 0; k < 8; ++k) {
+        QLabel* l = labels_[static_cast<std::size_t>(k)];
+        l->setGeometry(px(30), px(360 + 360 * k), labelWidth, px(255));
+        captionfit::show(l, boxes_[static_cast<std::size_t>(k)]->text());
+        boxes_[static_cast<std::size_t>(k)]->move(px(480) + grow, px(240 + 360 * k));
+    }
+    frame_->resize(px(2415) + grow, frame_->height());
+    slider_->move(px(2880) + grow, slider_->y());
+    ok_->move(px(3000) + grow, ok_->y());
+    cancel_->move(px(3000) + grow, cancel_->y());
+    dialogmetrics::makeToolWindow(*this, dpi_, 4935, 3825, 0);
+    setFixedWidth(width() + grow);
 }
 
 void CaptionsDialog::showUnit()

@@ -32,10 +32,18 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
+    // The labels grow to the longest caption of the units in use (within
+    // the width of a caption box), the dialog widening by as much; a longer
+    // caption is elided in the middle, its whole text the tooltip.
+    static constexpr int LabelMaxTwips = 1815;
+
 private:
     void showUnit();
+    void fitLabels();
 
     CaptionsDialogModel model_;
+    double dpi_;
+    QWidget* frame_;
     std::array<QLineEdit*, 8> boxes_{};
     std::array<QLabel*, 8> labels_{};
     QSlider* slider_;

@@ -1,5 +1,6 @@
 #include "ui/DragPanelWidget.h"
 
+#include "ui/CaptionFit.h"
 #include "ui/DragPanelEvents.h"
 #include "ui/KeyCodes.h"
 #include "ui/Twips.h"
@@ -137,7 +138,8 @@ DragPanelWidget::DragPanelWidget(QWidget* parent) : QGroupBox(QStringLiteral("Mo
             events_->unitChanged(v);
     });
     for (int i = 0; i < 8; ++i) {
-        auto* l = new QLabel(QString::number(i + 1), this);
+        captions_[static_cast<std::size_t>(i)] = QString::number(i + 1);
+        auto* l = new QLabel(captions_[static_cast<std::size_t>(i)], this);
         l->setObjectName(QStringLiteral("lblMove%1").arg(i));
         l->setAlignment(Qt::AlignCenter);
         labels_[static_cast<std::size_t>(i)] = l;
@@ -164,14 +166,39 @@ void DragPanelWidget::setUnitSlider(int value, int maximum)
 
 void DragPanelWidget::applyMetrics(double dpi)
 {
+    dpi_ = dpi;
     auto px = [dpi](int t) { return twips::toPixels(t, dpi); };
     slider_->setGeometry(px(120), px(240), px(2175), px(495));
-    for (int i = 0; i < 8; ++i) {
-        labels_[static_cast<std::size_t>(i)]->setGeometry(px(30), px(960 + 360 * i), px(420),
-                                                          px(255));
-        DragBar* b = bars_[static_cast<std::size_t>(i)];
+    for (DragBar* b : bars_)
         b->setDpi(dpi);
-        b->setGeometry(px(480), px(840 + 360 * i), px(1815), px(375));
+    fitLabels();
+}
+
+void DragPanelWidget::setCaption(int i, const QString& caption)
+{
+    QString& c = captions_[static_cast<std::size_t>(i)];
+    if (c == caption)
+        return;
+    c = caption;
+    fitLabels();
+}
+
+void DragPanelWidget::fitLabels()
+{
+    // The design: labels 420 twips wide at 30, bars from 480 to 2295.
+    auto px = [this](int t) { return twips::toPixels(t, dpi_); };
+    const QFontMetrics fm = labels_[0]->fontMetrics();
+    const QStringList all(captions_.begin(), captions_.end());
+    const int labelWidth =
+        captionfit::width(fm, all, fm.averageCharWidth(), px(420), px(LabelMaxTwips));
+    const int barLeft = px(30) + labelWidth + px(30);
+    const int barRight = px(480) + px(1815);
+    for (int i = 0; i < 8; ++i) {
+        QLabel* l = labels_[static_cast<std::size_t>(i)];
+        l->setGeometry(px(30), px(960 + 360 * i), labelWidth, px(255));
+        captionfit::show(l, captions_[static_cast<std::size_t>(i)]);
+        bars_[static_cast<std::size_t>(i)]->setGeometry(barLeft, px(840 + 360 * i),
+                                                        barRight - barLeft, px(375));
     }
 }
 

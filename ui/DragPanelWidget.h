@@ -65,10 +65,21 @@ public:
     DragBar* bar(int i) const { return bars_[static_cast<std::size_t>(i)]; }
     // Sets the slider without reporting a user change.
     void setUnitSlider(int value, int maximum);
+    // The caption beside bar i. The labels are as wide as the longest of the
+    // eight captions needs (within LabelMaxTwips, the bars giving up the room);
+    // a longer caption is elided in the middle, its whole text the tooltip.
+    void setCaption(int i, const QString& caption);
+    const QString& caption(int i) const { return captions_[static_cast<std::size_t>(i)]; }
+
+    static constexpr int LabelMaxTwips = 1200;
 
 private:
+    void fitLabels();
+
     QSlider* slider_;
     std::array<QLabel*, 8> labels_{};
+    std::array<QString, 8> captions_{};
+    double dpi_ = 96.0;
     std::array<DragBar*, 8> bars_{};
     DragPanelEvents* events_ = nullptr;
     bool settingSlider_ = false;

@@ -1,6 +1,7 @@
 #include "ui/GridView.h"
 
 #include "core/StepTable.h"
+#include "ui/CaptionFit.h"
 #include "ui/GridEvents.h"
 #include "ui/GridModel.h"
 #include "ui/KeyCodes.h"
@@ -12,6 +13,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+#include <QToolTip>
 #include <algorithm>
 
 namespace kavrel {
@@ -41,6 +44,7 @@ GridView::GridView(GridModel* model, QWidget* parent) : QTableView(parent), mode
         h->viewport()->installEventFilter(this);
     }
     horizontalHeader()->setTextElideMode(Qt::ElideRight);
+    verticalHeader()->setTextElideMode(Qt::ElideMiddle);
 
     corner_ = findChild<QAbstractButton*>();
     if (corner_)
@@ -50,6 +54,13 @@ GridView::GridView(GridModel* model, QWidget* parent) : QTableView(parent), mode
     for (auto sig : {&QAbstractItemModel::columnsInserted, &QAbstractItemModel::columnsRemoved,
                      &QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(model_, sig, this, &GridView::mirrorGrid);
+    connect(model_, &QAbstractItemModel::headerDataChanged, this, [this](Qt::Orientation o) {
+        if (o == Qt::Vertical)
+            fitCaptionColumn();
+    });
+    for (auto sig : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(model_, sig, this, &GridView::fitCaptionColumn);
+    connect(model_, &QAbstractItemModel::modelReset, this, &GridView::fitCaptionColumn);
 
     autoScroll_.setInterval(40);
     connect(&autoScroll_, &QTimer::timeout, this, &GridView::autoScroll);
@@ -78,14 +89,38 @@ StepTable& GridView::grid()
 
 void GridView::applyMetrics(double dpi)
 {
+    dpi_ = dpi;
     const QFontMetrics fm(font());
-    verticalHeader()->setFixedWidth(twips::toPixels(CaptionColumnTwips, dpi));
+    fitCaptionColumn();
     horizontalHeader()->setFixedHeight(twips::toPixels(HeaderRowTwips, dpi));
     verticalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setDefaultSectionSize(fm.height() + 4);
     horizontalHeader()->setMinimumSectionSize(8);
     horizontalHeader()->setDefaultSectionSize(std::max(
         twips::toPixels(StepColumnTwips, dpi), fm.horizontalAdvance(QStringLiteral("000000")) + 8));
+}
+
+void GridView::fitCaptionColumn()
+{
+    QHeaderView* h = verticalHeader();
+    QStringList captions;
+    captions.reserve(model_->rowCount());
+    for (int r = 0; r < model_->rowCount(); ++r)
+        captions << model_->headerData(r, Qt::Vertical).toString();
+    const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+    const int w = captionfit::width(h->fontMetrics(), captions, 2 * margin + 2,
+                                    twips::toPixels(CaptionColumnTwips, dpi_),
+                                    twips::toPixels(CaptionColumnMaxTwips, dpi_));
+    if (h->width() != w || h->minimumWidth() != w)
+        h->setFixedWidth(w);
+}
+
+bool GridView::captionElided(int section) const
+{
+    const QHeaderView* h = verticalHeader();
+    const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+    const QString text = model_->headerData(section, Qt::Vertical).toString();
+    return h->fontMetrics().horizontalAdvance(text) + 2 * margin + 2 > h->width();
 }
 
 void GridView::setLogo(const QPixmap& logo)
@@ -426,6 +461,19 @@ bool GridView::eventFilter(QObject* watched, QEvent* e)
         return QTableView::eventFilter(watched, e);
     QHeaderView* header = hHeader ? horizontalHeader() : verticalHeader();
     switch (e->type()) {
+    case QEvent::ToolTip:
+        // A caption's tooltip only where the column cannot show it whole.
+        if (vHeader) {
+            const auto* he = static_cast<QHelpEvent*>(e);
+            const int at = header->logicalIndexAt(he->pos());
+            if (at >= 0 && captionElided(at))
+                QToolTip::showText(he->globalPos(), model_->headerData(at, Qt::Vertical).toString(),
+                                   header);
+            else
+                QToolTip::hideText();
+            return true;
+        }
+        return false;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
         auto* me = static_cast<QMouseEvent*>(e);

@@ -39,6 +39,9 @@ public:
     void mirrorGrid();
 
     static constexpr int CaptionColumnTwips = 810;
+    // The caption column grows to its longest caption up to this width; a
+    // longer caption is elided in the middle, its whole text the tooltip.
+    static constexpr int CaptionColumnMaxTwips = 1620;
     static constexpr int HeaderRowTwips = 1035;
     static constexpr int StepColumnTwips = 900;
 
@@ -75,11 +78,15 @@ private:
     void scheduleScroll();
     int pageRows() const;
     static bool forwardsFocus(Qt::FocusReason reason);
+    // The caption column's width for the captions it holds.
+    void fitCaptionColumn();
+    bool captionElided(int section) const;
 
     GridModel* model_;
     GridEvents* events_ = nullptr;
     QAbstractButton* corner_ = nullptr;
     QPixmap logo_;
+    double dpi_ = 96.0;
     DragKind drag_ = DragKind::None;
     QPoint lastDragPos_;
     QTimer autoScroll_;

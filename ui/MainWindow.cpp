@@ -369,7 +369,7 @@ void MainWindow::showState()
     drag_->setUnitSlider(st.dragUnit(), std::max(units, 2));
     drag_->unitSlider()->setEnabled(units > 1);
     for (int i = 0; i < SessionState::DragBars; ++i) {
-        drag_->label(i)->setText(st.dragCaption(i));
+        drag_->setCaption(i, st.dragCaption(i));
         drag_->bar(i)->setHighlight(st.barHighlight(i));
     }
     onLineOption_->setChecked(line.isOnLine());

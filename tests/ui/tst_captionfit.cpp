@@ -1,0 +1,157 @@
+#include "core/Session.h"
+#include "support/FakeFrontend.h"
+#include "ui/CaptionsDialog.h"
+#include "ui/DragPanelWidget.h"
+#include "ui/GridView.h"
+#include "ui/MainWindow.h"
+#include "ui/Twips.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolTip>
+#include <functional>
+
+using namespace kavrel;
+
+// Servo captions where the window names the servos: the step table's caption
+// column, the drag panel's labels and the labels of the "Caption..." dialog.
+// Each shows a caption whole, or, beyond its widest, elided in the middle with
+// the whole caption as its tooltip; two servos never look the same.
+class tst_CaptionFit : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void captionsShown_data();
+    void captionsShown();
+
+private:
+    void openCaptions(std::function<void(CaptionsDialog&)> drive);
+
+    test::FakeFrontend fake;
+    MemoryClipboard clipboard;
+    MainWindow* w = nullptr;
+    std::function<void(CaptionsDialog&)> drive_;
+};
+
+void tst_CaptionFit::init()
+{
+    fake = {};
+    MainWindow::Options o;
+    o.boxes = &fake;
+    o.dialogs = &fake;
+    o.clipboard = &clipboard;
+    o.runDialog = [this](QDialog& d) {
+        d.show();
+        if (drive_)
+            drive_(static_cast<CaptionsDialog&>(d));
+        if (d.isVisible())
+            d.reject();
+        return d.result();
+    };
+    w = new MainWindow(o);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+}
+
+void tst_CaptionFit::cleanup()
+{
+    delete w;
+    w = nullptr;
+    drive_ = {};
+}
+
+void tst_CaptionFit::openCaptions(std::function<void(CaptionsDialog&)> drive)
+{
+    drive_ = std::move(drive);
+    w->action(Control::CaptionsDialog)->trigger();
+}
+
+void tst_CaptionFit::captionsShown_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("names of two words") << u"Shoulder L"_qs << u"Shoulder R"_qs << true;
+    QTest::newRow("longer than the room")
+        << u"Left shoulder rotation servo of the upper arm, front"_qs
+        << u"Left shoulder rotation servo of the upper arm, back"_qs << false;
+}
+
+void tst_CaptionFit::captionsShown()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, whole);
+    // Typed into the dialog, the two captions of servos 1 and 2 are shown there.
+    QStringList faults; // everything that is cut or alike, reported at the end
+    auto checkLabel = [&](const QLabel* l, const QString& caption, QStringList& into) {
+        if (whole && (l->text() != caption || l->sizeHint().width() > l->width()))
+            into << l->objectName() + u" cuts "_qs + caption;
+        if (!whole && (l->text() == caption || l->toolTip() != caption ||
+                       l->fontMetrics().horizontalAdvance(l->text()) > l->width() ||
+                       !l->text().contains(QChar(0x2026))))
+            into << l->objectName() + u" does not elide "_qs + caption;
+    };
+    openCaptions([&](CaptionsDialog& c) {
+        c.captionBox(0)->clear();
+        QTest::keyClicks(c.captionBox(0), first);
+        c.captionBox(1)->clear();
+        QTest::keyClicks(c.captionBox(1), second);
+        checkLabel(c.moveLabel(0), first, faults);
+        checkLabel(c.moveLabel(1), second, faults);
+        if (c.moveLabel(0)->text() == c.moveLabel(1)->text())
+            faults << u"the dialog's labels look the same"_qs;
+        c.okButton()->click();
+    });
+    QCOMPARE(w->session().config.captions[4], first);
+
+    // Opened again, the dialog fits its labels to the stored captions.
+    openCaptions([&](CaptionsDialog& c) {
+        checkLabel(c.moveLabel(0), first, faults);
+        checkLabel(c.moveLabel(1), second, faults);
+    });
+
+    // The drag panel.
+    DragPanelWidget* panel = w->dragPanel();
+    checkLabel(panel->label(0), first, faults);
+    checkLabel(panel->label(1), second, faults);
+    if (panel->label(0)->text() == panel->label(1)->text())
+        faults << u"the drag labels look the same"_qs;
+    for (int i = 0; i < 8; ++i)
+        if (panel->label(i)->geometry().intersects(panel->bar(i)->geometry()) ||
+            !panel->rect().contains(panel->bar(i)->geometry()))
+            faults << panel->bar(i)->objectName() + u" is not beside its label"_qs;
+
+    // The step table's caption column (servo rows 4 and 5 are view rows 3 and 4).
+    GridView* view = w->gridView();
+    QHeaderView* h = view->verticalHeader();
+    const int maxWidth = twips::toPixels(GridView::CaptionColumnMaxTwips, w->dpi());
+    if (whole && h->sizeHint().width() > h->width())
+        faults << u"the caption column cuts its captions"_qs;
+    if (!whole && h->width() != maxWidth)
+        faults << u"the caption column is not at its widest"_qs;
+    const QImage strip = h->grab().toImage();
+    auto rowImage = [&](int row) {
+        return strip.copy(
+            QRect(0, h->sectionViewportPosition(row), h->width(), h->sectionSize(row)));
+    };
+    if (rowImage(3) == rowImage(4))
+        faults << u"the caption column shows servos 1 and 2 alike"_qs;
+    QToolTip::hideText();
+    const QPoint at(h->width() / 2, h->sectionViewportPosition(3) + h->sectionSize(3) / 2);
+    QHelpEvent help(QEvent::ToolTip, at, h->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(h->viewport(), &help);
+    if (QToolTip::text() != (whole ? QString() : first))
+        faults << u"the caption's tooltip is \""_qs + QToolTip::text() + u'"';
+    QToolTip::hideText();
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u", "_qs)));
+}
+
+QTEST_MAIN(tst_CaptionFit)
+#include "tst_captionfit.moc"
