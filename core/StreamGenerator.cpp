@@ -38,7 +38,7 @@ public:
         hi_.resize(static_cast<std::size_t>(servos_));
     }
 
-    bool build(int n, QString* error);
+    bool build(int n, std::vector<StreamStep>* steps, QString* error);
     QByteArray take()
     {
         out_.resize(len_);
@@ -387,7 +387,7 @@ finals:
     return true;
 }
 
-bool StreamBuilder::build(int n, QString* error)
+bool StreamBuilder::build(int n, std::vector<StreamStep>* steps, QString* error)
 {
     auto tooLong = [&] {
         if (error)
@@ -397,9 +397,13 @@ bool StreamBuilder::build(int n, QString* error)
     };
     if (!startPose())
         return tooLong();
+    if (steps && len_ > 0)
+        steps->push_back(StreamStep{1, 1, 0, len_ / 3});
     int i = 1;
     while (i < n) {
         const float c = code(i + 1);
+        const int first = i + 1;
+        const qsizetype start = len_;
         bool ok;
         if (c == 1.0f) {
             ok = speedConstant(i);
@@ -416,6 +420,8 @@ bool StreamBuilder::build(int n, QString* error)
         }
         if (!ok)
             return tooLong();
+        if (steps)
+            steps->push_back(StreamStep{first, i, start / 3, (len_ - start) / 3});
     }
     return true;
 }
@@ -437,6 +443,30 @@ std::optional<QByteArray> buildMotionStream(QStringView text, int n, int units, 
     WorkTable table;
     if (!string2Array(text, n, units, table, error))
         return std::nullopt;
+    return buildMotionStream(table, n, units, baud, nullptr, error);
+}
+
+std::optional<QByteArray> buildMotionStream(const WorkTable& table, int n, int units, int baud,
+                                            std::vector<StreamStep>* steps, QString* error)
+{
+    if (units < 1 || units > 32 || baud <= 0) {
+        if (error)
+            *error = QStringLiteral("Cannot build a stream for %1 units at %2 baud.")
+                         .arg(units)
+                         .arg(baud);
+        return std::nullopt;
+    }
+    if (steps)
+        steps->clear();
+    if (n < 1)
+        return QByteArray();
+    if (table.columns() < n || table.rows() < 3 + 8 * units) {
+        if (error)
+            *error = QStringLiteral("The work table holds fewer than %1 columns of %2 units.")
+                         .arg(n)
+                         .arg(units);
+        return std::nullopt;
+    }
     // Every position sent lies between positions of the table, so checking
     // the cells keeps every command byte in range.
     for (int col = 1; col <= n; ++col) {
@@ -455,7 +485,7 @@ std::optional<QByteArray> buildMotionStream(QStringView text, int n, int units, 
         }
     }
     StreamBuilder builder(table, units, baud);
-    if (!builder.build(n, error))
+    if (!builder.build(n, steps, error))
         return std::nullopt;
     return builder.take();
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 #include <optional>
+#include <vector>
 
 namespace kavrel {
 
@@ -30,6 +31,28 @@ inline constexpr qsizetype MaxMotionStreamBytes = qsizetype(512) * 1024 * 1024;
 // number, a servo position lies outside 0..255 (it would not fit the command
 // byte) or the stream would exceed MaxMotionStreamBytes.
 std::optional<QByteArray> buildMotionStream(QStringView text, int n, int units, int baud,
+                                            QString* error = nullptr);
+
+// Where one step of a block lies in its stream: the block columns it moves
+// into (firstColumn..lastColumn: one column, two for a three-point move; the
+// start pose is column 1 alone) and its commands, [firstCommand,
+// firstCommand + commands). Steps follow each other in the stream; a step
+// the generator leaves out (no Ticks) has no commands.
+struct StreamStep
+{
+    int firstColumn = 1;
+    int lastColumn = 1;
+    qsizetype firstCommand = 0;
+    qsizetype commands = 0;
+};
+
+class WorkTable;
+
+// Parsed form: the block is `table` (columns 1..n, see string2Array). When
+// `steps` is given it receives every step built, the start pose first when
+// the stream has one. The bytes are those of the text form.
+std::optional<QByteArray> buildMotionStream(const WorkTable& table, int n, int units, int baud,
+                                            std::vector<StreamStep>* steps,
                                             QString* error = nullptr);
 
 // Session form: builds at the configured baud rate for the configured units

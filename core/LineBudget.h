@@ -1,0 +1,51 @@
+#pragma once
+
+#include <vector>
+
+namespace kavrel {
+
+class MotionTimeline;
+
+// The longest a moving servo may wait for its next update before its motion
+// turns visibly jerky.
+inline constexpr double MaxUpdateIntervalSeconds = 0.050;
+
+// What the line can carry in one step of a stream. Every command takes one
+// Tick, so a step with more moving servos than Ticks lasts longer than its dT,
+// and when many servos move each one is updated only every few Ticks.
+struct StepBudget
+{
+    // The step's real time on the line (its Ticks) and its dT, in seconds.
+    double lineSeconds = 0;
+    double nominalSeconds = 0;
+    // The longest interval between two updates of a moving servo, in seconds,
+    // and that servo (-1: none). An interval counts when the update that ends
+    // it moves the servo by more than one position, i.e. the servo had fallen
+    // behind its path; a slow servo sent one position at a time, as soon as it
+    // changes, is not waiting. The first interval runs from the step's start.
+    double longestIntervalSeconds = 0;
+    int intervalServo = -1;
+    // Over its dT: longer by more than half a Tick, the most the rounding of
+    // its Tick count adds.
+    bool overrun = false;
+    // A moving servo waited more than MaxUpdateIntervalSeconds.
+    bool starved = false;
+
+    bool flagged() const { return overrun || starved; }
+};
+
+struct LineBudget
+{
+    // One per step of the timeline, in the same order.
+    std::vector<StepBudget> steps;
+    // The whole stream's time on the line and the sum of its dT values.
+    double lineSeconds = 0;
+    double nominalSeconds = 0;
+
+    // Indexes of the flagged steps, ascending.
+    std::vector<int> flagged() const;
+};
+
+LineBudget computeLineBudget(const MotionTimeline& timeline);
+
+} // namespace kavrel

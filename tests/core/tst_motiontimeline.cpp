@@ -1,0 +1,376 @@
+#include "core/LineBudget.h"
+#include "core/MotionTimeline.h"
+#include "core/PlotReduction.h"
+#include "core/StepTable.h"
+#include "core/StreamGenerator.h"
+#include "core/WorkTable.h"
+#include "support/StepBlock.h"
+
+#include <QTest>
+
+using namespace kavrel;
+using kavrel::test::blockText;
+using kavrel::test::StepColumn;
+
+namespace {
+
+StepColumn col(const char* in, const char* dt, QList<int> servos, int rest = 50)
+{
+    return StepColumn{QString::fromLatin1(in), QString::fromLatin1(dt), servos, rest};
+}
+
+// Column 1 of the small fixtures: servo 0 at 100, the others at 50.
+StepColumn first(const char* dt = "0")
+{
+    return col("2", dt, {100});
+}
+
+MotionTimeline timeline(const QList<StepColumn>& cols, int units = 1, int baud = 2400)
+{
+    WorkTable t;
+    const int n = int(cols.size());
+    if (!string2Array(blockText(cols, units), n, units, t))
+        qFatal("fixture does not parse");
+    QString error;
+    auto m = MotionTimeline::build(t, n, units, baud, 1, nullptr, &error);
+    if (!m)
+        qFatal("%s", qPrintable(error));
+    return *m;
+}
+
+// Every In code, a start pose, a pause, a step left out and a crowded step,
+// over two units.
+QList<StepColumn> mixedBlock()
+{
+    return {col("2", "20", {100, 40}),
+            col("1", "15", {130, 60, 70}),
+            col("2", "30", {90, 80, 20, 200}),
+            col("3", "10", {140, 10}),
+            col("0", "12", {100, 90, 30}),
+            col("69", "25", {20, 90, 31}),
+            col("2", "0", {25, 95}),
+            col("2", "8", {25, 95}),
+            col("2", "5", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, 0)};
+}
+
+} // namespace
+
+class tst_MotionTimeline : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void tracksHoldEveryCommandOfTheStream_data();
+    void tracksHoldEveryCommandOfTheStream();
+    void positionsAtGivenTimes_data();
+    void positionsAtGivenTimes();
+    void stepsOfTheStream_data();
+    void stepsOfTheStream();
+    void tableColumnsAndLabels();
+    void reduction_data();
+    void reduction();
+    void reductionMatchesThePositionsHeld();
+    void lineBudget_data();
+    void lineBudget();
+    void budgetOfTheWholeStream();
+};
+
+void tst_MotionTimeline::tracksHoldEveryCommandOfTheStream_data()
+{
+    QTest::addColumn<int>("baud");
+    QTest::newRow("2400 baud") << 2400;
+    QTest::newRow("9600 baud") << 9600;
+}
+
+// The timeline is the stream Play sends, command by command: replaying the
+// bytes gives each servo's position after every Tick.
+void tst_MotionTimeline::tracksHoldEveryCommandOfTheStream()
+{
+    QFETCH(int, baud);
+    const auto cols = mixedBlock();
+    const auto stream = buildMotionStream(blockText(cols, 2), int(cols.size()), 2, baud);
+    QVERIFY(stream);
+    const MotionTimeline m = timeline(cols, 2, baud);
+    QCOMPARE(m.totalTicks(), stream->size() / 3);
+    QCOMPARE(m.servoCount(), 16);
+
+    std::vector<int> held(16, 50);
+    held[0] = 100;
+    held[1] = 40;
+    std::vector<std::size_t> seen(16, 0);
+    for (qsizetype k = 0; k < stream->size() / 3; ++k) {
+        const int servo = static_cast<unsigned char>(stream->at(3 * k + 1));
+        held[std::size_t(servo)] = static_cast<unsigned char>(stream->at(3 * k + 2));
+        ++seen[std::size_t(servo)];
+        for (int s = 0; s < 16; ++s)
+            QCOMPARE(m.track(s).positionAt(k + 1), held[std::size_t(s)]);
+    }
+    for (int s = 0; s < 16; ++s)
+        QCOMPARE(m.track(s).ticks.size(), seen[std::size_t(s)]);
+
+    // The steps tile the stream in order.
+    std::int64_t next = 0;
+    for (const TimelineStep& step : m.steps()) {
+        QCOMPARE(step.firstTick, next);
+        next += step.ticks;
+    }
+    QCOMPARE(next, m.totalTicks());
+}
+
+void tst_MotionTimeline::positionsAtGivenTimes_data()
+{
+    QTest::addColumn<int>("servo");
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<int>("position");
+
+    // Code 2, 2400 baud: 12.5 ms Ticks carrying 101 103 106 110 114 117 119 120.
+    QTest::newRow("before the stream") << 0 << -1.0 << 100;
+    QTest::newRow("at its start") << 0 << 0.0 << 100;
+    QTest::newRow("just before the first arrives") << 0 << 0.0124 << 100;
+    QTest::newRow("the first command arrives") << 0 << 0.0125 << 101;
+    QTest::newRow("halfway") << 0 << 0.05 << 110;
+    QTest::newRow("between two commands") << 0 << 0.0874 << 117;
+    QTest::newRow("the target") << 0 << 0.1 << 120;
+    QTest::newRow("long after") << 0 << 10.0 << 120;
+    QTest::newRow("a still servo") << 3 << 0.05 << 50;
+    QTest::newRow("no such servo") << 8 << 0.05 << 0;
+}
+
+void tst_MotionTimeline::positionsAtGivenTimes()
+{
+    QFETCH(int, servo);
+    QFETCH(double, seconds);
+    QFETCH(int, position);
+    const MotionTimeline m = timeline({first(), col("2", "10", {120})});
+    QCOMPARE(m.positionAt(servo, seconds), position);
+}
+
+void tst_MotionTimeline::stepsOfTheStream_data()
+{
+    QTest::addColumn<QList<StepColumn>>("cols");
+    QTest::addColumn<int>("baud");
+    // Per step: first column, last column, first Tick, Ticks, dT in 1/100 s.
+    QTest::addColumn<QList<QList<int>>>("expected");
+
+    QTest::newRow("one step") << QList<StepColumn>{first(), col("2", "10", {120})} << 2400
+                              << QList<QList<int>>{{2, 2, 0, 8, 10}};
+    QTest::newRow("start pose first")
+        << QList<StepColumn>{first("20"), col("2", "10", {120})} << 2400
+        << QList<QList<int>>{{1, 1, 0, 8, 20}, {2, 2, 8, 8, 10}};
+    QTest::newRow("a three-point move is one step of two columns")
+        << QList<StepColumn>{first(), col("3", "5", {120}), col("0", "5", {100}),
+                             col("1", "10", {110})}
+        << 2400 << QList<QList<int>>{{2, 3, 0, 8, 10}, {4, 4, 8, 8, 10}};
+    QTest::newRow("a step of dT 0 is left out")
+        << QList<StepColumn>{first(), col("2", "0", {120}), col("2", "10", {100})} << 2400
+        << QList<QList<int>>{{2, 2, 0, 0, 0}, {3, 3, 0, 8, 10}};
+    QTest::newRow("four times the Ticks at 9600")
+        << QList<StepColumn>{first(), col("2", "10", {120})} << 9600
+        << QList<QList<int>>{{2, 2, 0, 32, 10}};
+    QTest::newRow("more servos than Ticks")
+        << QList<StepColumn>{first(), col("2", "5", {1, 2, 3, 4, 5, 6, 7, 8}, 0)} << 2400
+        << QList<QList<int>>{{2, 2, 0, 8, 5}};
+}
+
+void tst_MotionTimeline::stepsOfTheStream()
+{
+    QFETCH(QList<StepColumn>, cols);
+    QFETCH(int, baud);
+    QFETCH(QList<QList<int>>, expected);
+    const MotionTimeline m = timeline(cols, 1, baud);
+    QCOMPARE(int(m.steps().size()), int(expected.size()));
+    for (int i = 0; i < expected.size(); ++i) {
+        const TimelineStep& s = m.steps()[std::size_t(i)];
+        const QList<int> got{s.firstColumn, s.lastColumn, int(s.firstTick), int(s.ticks),
+                             int(qRound(s.nominalSeconds * 100))};
+        QCOMPARE(got, expected[i]);
+        QCOMPARE(s.startPose, i == 0 && s.firstColumn == 1);
+    }
+}
+
+// A block taken from the middle of the table numbers its steps as the table
+// does, carries their labels and says which step plays when.
+void tst_MotionTimeline::tableColumnsAndLabels()
+{
+    StepTable g;
+    g.setRowCount(12);
+    g.setColumnCount(6);
+    const QList<int> servo0{100, 120, 90, 90};
+    for (int c = 1; c <= 4; ++c) {
+        g.setCell(StepTable::HeaderRow, c,
+                  StepTable::headerText(c, c == 3 ? QStringLiteral("wave") : QString()));
+        g.setCell(StepTable::InRow, c, QStringLiteral("2"));
+        g.setCell(StepTable::DtRow, c, QStringLiteral("10"));
+        for (int r = 4; r < 12; ++r)
+            g.setCell(r, c, QString::number(r == 4 ? servo0[c - 1] : 50));
+    }
+    QString error;
+    const auto m = MotionTimeline::fromTable(g, 2, 4, 1, 2400, &error);
+    QVERIFY2(m, qPrintable(error));
+    // Step 2 starts the block: its dT pays for the start pose.
+    QCOMPARE(int(m->steps().size()), 3);
+    QCOMPARE(m->steps()[0].firstColumn, 2);
+    QVERIFY(m->steps()[0].startPose);
+    QCOMPARE(m->steps()[1].firstColumn, 3);
+    QCOMPARE(m->steps()[1].label, QStringLiteral("wave"));
+    QCOMPARE(m->steps()[2].firstColumn, 4);
+    QCOMPARE(m->steps()[2].ticks, 8); // a pause of holds
+    QCOMPARE(m->positionAt(0, 0), 120);
+    QCOMPARE(m->positionAt(0, 0.2), 90);
+    QCOMPARE(m->nominalSeconds(), 0.3);
+
+    QCOMPARE(m->stepAt(0), 0);
+    QCOMPARE(m->stepAt(0.0999), 0);
+    QCOMPARE(m->stepAt(0.1), 1);
+    QCOMPARE(m->stepAt(0.25), 2);
+    QCOMPARE(m->stepAt(99), 2);
+
+    QVERIFY(!MotionTimeline::fromTable(g, 3, 5, 1, 2400, &error));
+    QVERIFY(error.contains(QStringLiteral("not steps")));
+    g.setCell(6, 3, QStringLiteral("x"));
+    QVERIFY(!MotionTimeline::fromTable(g, 2, 4, 1, 2400, &error));
+    QVERIFY2(error.contains(QStringLiteral("\"x\"")), qPrintable(error));
+}
+
+void tst_MotionTimeline::reduction_data()
+{
+    QTest::addColumn<double>("from");
+    QTest::addColumn<double>("to");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<QList<int>>("expected"); // low, high per column
+
+    // Code 2, 2400 baud: Ticks 1..8 carry 101 103 106 110 114 117 119 120.
+    QTest::newRow("two Ticks a column") << 0.0 << 0.1 << 4
+                                        << QList<int>{100, 101, 103, 106, 110, 114, 117, 119};
+    QTest::newRow("one column for all") << 0.0 << 1.0 << 1 << QList<int>{100, 120};
+    QTest::newRow("half a Tick a column")
+        << 0.0 << 0.025 << 4 << QList<int>{100, 100, 100, 100, 101, 101, 101, 101};
+    QTest::newRow("a window opening on a command")
+        << 0.025 << 0.05 << 1 << QList<int>{103, 106};
+    QTest::newRow("after the stream") << 1.0 << 2.0 << 2 << QList<int>{120, 120, 120, 120};
+    QTest::newRow("before the stream") << -1.0 << 0.0 << 1 << QList<int>{100, 100};
+}
+
+void tst_MotionTimeline::reduction()
+{
+    QFETCH(double, from);
+    QFETCH(double, to);
+    QFETCH(int, columns);
+    QFETCH(QList<int>, expected);
+    const MotionTimeline m = timeline({first(), col("2", "10", {120})});
+    std::vector<ColumnRange> out;
+    reduceTrack(m.track(0), m.tickSeconds(), from, to, columns, out);
+    QList<int> got;
+    for (const ColumnRange& r : out)
+        got << r.low << r.high;
+    QCOMPARE(got, expected);
+}
+
+// Each column's range is exactly the positions held at the moments inside it.
+void tst_MotionTimeline::reductionMatchesThePositionsHeld()
+{
+    const MotionTimeline m = timeline(mixedBlock(), 2, 2400);
+    const double end = m.totalSeconds();
+    for (int columns : {7, 50, 333, 2000}) {
+        const double from = -0.01, to = end + 0.05;
+        const double w = (to - from) / columns;
+        for (int servo : {0, 2, 3, 15}) {
+            std::vector<ColumnRange> out;
+            reduceTrack(m.track(servo), m.tickSeconds(), from, to, columns, out);
+            for (int c = 0; c < columns; ++c) {
+                const double a = from + c * w, b = a + w;
+                int low = m.positionAt(servo, a), high = low;
+                for (std::int64_t k = m.tickAt(a) + 1; k * m.tickSeconds() < b - 1e-12; ++k) {
+                    low = std::min(low, m.track(servo).positionAt(k));
+                    high = std::max(high, m.track(servo).positionAt(k));
+                }
+                QCOMPARE(int(out[std::size_t(c)].low), low);
+                QCOMPARE(int(out[std::size_t(c)].high), high);
+            }
+        }
+    }
+}
+
+void tst_MotionTimeline::lineBudget_data()
+{
+    QTest::addColumn<QList<StepColumn>>("cols");
+    QTest::addColumn<int>("baud");
+    // The last step's figures, in milliseconds, and its flags.
+    QTest::addColumn<double>("lineMs");
+    QTest::addColumn<double>("intervalMs");
+    QTest::addColumn<int>("intervalServo");
+    QTest::addColumn<bool>("overrun");
+    QTest::addColumn<bool>("starved");
+
+    const QList<int> eightFar{200, 150, 150, 150, 150, 150, 150, 150};
+    QTest::newRow("one servo updated every Tick")
+        << QList<StepColumn>{first(), col("2", "10", {120})} << 2400 << 100.0 << 12.5 << 0
+        << false << false;
+    QTest::newRow("eight servos each every eighth Tick at 2400")
+        << QList<StepColumn>{first(), col("1", "100", eightFar)} << 2400 << 1000.0 << 100.0 << 0
+        << false << true;
+    // At 9600 a servo's position changes only every 3.2 Ticks, so a pass
+    // often sends nothing and the servos drift apart: the longest wait is 15
+    // Ticks, still inside the limit.
+    QTest::newRow("the same at 9600 keeps up")
+        << QList<StepColumn>{first(), col("1", "100", eightFar)} << 9600 << 1000.0 << 46.875 << 7
+        << false << false;
+    QTest::newRow("a slow servo sent one position at a time waits for nothing")
+        << QList<StepColumn>{first(), col("1", "200", {102})} << 2400 << 2000.0 << 0.0 << -1
+        << false << false;
+    QTest::newRow("more moving servos than Ticks run over")
+        << QList<StepColumn>{first(), col("2", "5", {1, 2, 3, 4, 5, 6, 7, 8}, 0)} << 2400
+        << 100.0 << 100.0 << 7 << true << true;
+    QTest::newRow("code 1 with dT 0 takes its moving servos and one more")
+        << QList<StepColumn>{first(), col("1", "0", {120, 60})} << 9600 << 9.375 << 9.375 << 1
+        << true << false;
+    QTest::newRow("a start pose longer than its dT")
+        << QList<StepColumn>{first("5")} << 2400 << 100.0 << 0.0 << -1 << true << false;
+    QTest::newRow("a pause")
+        << QList<StepColumn>{first(), col("2", "10", {100})} << 2400 << 100.0 << 0.0 << -1
+        << false << false;
+}
+
+void tst_MotionTimeline::lineBudget()
+{
+    QFETCH(QList<StepColumn>, cols);
+    QFETCH(int, baud);
+    QFETCH(double, lineMs);
+    QFETCH(double, intervalMs);
+    QFETCH(int, intervalServo);
+    QFETCH(bool, overrun);
+    QFETCH(bool, starved);
+    const MotionTimeline m = timeline(cols, 1, baud);
+    const LineBudget b = computeLineBudget(m);
+    QCOMPARE(b.steps.size(), m.steps().size());
+    const StepBudget& s = b.steps.back();
+    QCOMPARE(s.lineSeconds * 1000, lineMs);
+    QCOMPARE(s.longestIntervalSeconds * 1000, intervalMs);
+    QCOMPARE(s.intervalServo, intervalServo);
+    QCOMPARE(s.overrun, overrun);
+    QCOMPARE(s.starved, starved);
+    QCOMPARE(b.flagged().empty(), !(overrun || starved));
+}
+
+void tst_MotionTimeline::budgetOfTheWholeStream()
+{
+    const auto cols = mixedBlock();
+    const MotionTimeline m = timeline(cols, 2, 2400);
+    const LineBudget b = computeLineBudget(m);
+    QCOMPARE(b.lineSeconds, double(m.totalTicks()) * 30 / 2400);
+    QCOMPARE(b.nominalSeconds, 1.25);
+    // The crowded last step (16 servos in 4 Ticks) and the start pose of 16
+    // servos in 0.2 s (16 Ticks, 0.2 s: on time) at 2400 baud.
+    const std::vector<int> flagged = b.flagged();
+    QVERIFY(!flagged.empty());
+    QCOMPARE(flagged.back(), int(b.steps.size()) - 1);
+    QVERIFY(b.steps.back().overrun);
+    QVERIFY(!b.steps.front().overrun);
+    double sum = 0;
+    for (const StepBudget& s : b.steps)
+        sum += s.lineSeconds;
+    QCOMPARE(sum, b.lineSeconds);
+}
+
+QTEST_GUILESS_MAIN(tst_MotionTimeline)
+#include "tst_motiontimeline.moc"
