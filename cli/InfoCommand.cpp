@@ -44,7 +44,10 @@ const CommandRegistration reg{
             "Reads a sequence data file and prints the number of SSC units, the number of\n"
             "steps, the total time of the sequence (the sum of its dT values) and every\n"
             "step's label, then the time and length of the stream Play all would send\n"
-            "(after the autotime in Easy operation) at the configured or given baud rate.",
+            "(after the autotime in Easy operation) at the configured or given baud rate,\n"
+            "and that stream's line budget: its real time on the line against the tT, and\n"
+            "every step that runs over its dT or leaves a moving servo more than 50 ms\n"
+            "without an update, with both figures.",
             {configOption(), baudOption()},
             1,
             1,

@@ -1,30 +1,22 @@
 #include "cli/Commands.h"
 #include "cli/EngineOptions.h"
-#include "core/Autotime.h"
-#include "core/Frontend.h"
+#include "cli/PlayAllTable.h"
 #include "core/StreamGenerator.h"
-#include "core/Session.h"
-#include "core/InCodes.h"
 
 namespace kavrel::cli {
 
 namespace {
 
-// The stream Play all would send: the In row normalised as On Line operation
-// leaves it, every dT from the autotime in Easy operation, then all steps.
+// The stream Play all would send: the table prepared as Play all prepares it,
+// then all steps.
 void print(const Session& source, QTextStream& out)
 {
-    HeadlessFrontend headless;
-    Session s(headless.frontend());
-    s.config = source.config;
-    s.grid = source.grid;
-    s.grid.setObserver(nullptr);
-    s.speedLevel = source.speedLevel;
-    normaliseInCodes(s);
-    if (s.config.operationMode == OperationMode::Easy && !autotimeAll(s)) {
-        out << "play all: " << headless.status() << '\n';
+    PlayAllTable play(source);
+    if (!play.problem.isEmpty()) {
+        out << "play all: " << play.problem << '\n';
         return;
     }
+    Session& s = play.s;
     StepTable& g = s.grid;
     const int n = g.stepCount();
     g.setSelection(StepTable::InRow, 3 + 8 * s.config.sscCount, 1, n);

@@ -230,9 +230,13 @@ void tst_CliEngine::infoStream()
                                             : write(QStringLiteral("seq.KVR"), sequence);
     const Result r = run(QStringList{QStringLiteral("info"), file} + options);
     QCOMPARE(r.code, code);
-    if (code == 0)
-        QVERIFY2(r.out.endsWith(line), qPrintable(r.out));
-    else
+    if (code == 0) {
+        // The stream's line, then only its line budget.
+        const qsizetype at = r.out.indexOf(line);
+        QVERIFY2(at >= 0, qPrintable(r.out));
+        QVERIFY2(r.out.mid(at + line.size()).startsWith(QStringLiteral("line time: ")),
+                 qPrintable(r.out));
+    } else
         QVERIFY(r.err.contains(QStringLiteral("--baud")));
 }
 

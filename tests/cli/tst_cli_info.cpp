@@ -29,6 +29,7 @@ private Q_SLOTS:
     void usage_data();
     void usage();
     void infoOfExample();
+    void lineBudgetOfCrowdedSteps();
     void configChoice_data();
     void configChoice();
     void unreadableSequence_data();
@@ -105,9 +106,41 @@ void tst_CliInfo::infoOfExample()
                                        "labels: 1\n  step 2: wave\n"
                                        // Easy operation: the autotime sets the dTs
                                        // before the 72 commands are built.
-                                       "Sequence time: 0.22 seconds. Lenght :216 characters.\n")
+                                       "Sequence time: 0.22 seconds. Lenght :216 characters.\n"
+                                       // Then the line budget of that stream.
+                                       "line time: 0.225 s on the line for a tT of 0.23 s\n"
+                                       "steps the line cannot carry: none\n")
                             .arg(example()));
     }
+}
+
+// Advanced operation at 2400 baud (12.5 ms a command): step 2 moves all
+// eight servos in its eight Ticks, so servo 7 waits for them all; step 3 has
+// dT 0 but its move takes two commands.
+void tst_CliInfo::lineBudgetOfCrowdedSteps()
+{
+    QByteArray cfg = "\"2400\r2\r2\rCaptions\r";
+    for (int r = 4; r < 260; ++r)
+        cfg += "s" + QByteArray::number(r - 3) + "\t0\t127\t0\t255\t100\t80\t60\t40\t20\t0\r";
+    cfg.chop(1);
+    cfg += "\"\r\n";
+    QByteArray seq = "1,3,\"2\t2\t1\r0\t10\t0\r\tcrowd\t";
+    for (int servo = 0; servo < 8; ++servo)
+        seq += servo == 0 ? "\r127\t200\t127" : "\r127\t200\t200";
+    seq += "\",\"\"\r\n";
+    const QString config = writeFile(QStringLiteral("adv.CFG"), cfg);
+    const QString path = writeFile(QStringLiteral("crowd.KVR"), seq);
+    const Result r = run(QStringList{S("info"), path, S("--config"), config});
+    QCOMPARE(r.code, 0);
+    const QString tail =
+        QStringLiteral("Sequence time: 0.12 seconds. Lenght :30 characters.\n"
+                       "line time: 0.125 s on the line for a tT of 0.1 s\n"
+                       "steps the line cannot carry: 2\n"
+                       "  step 2 (crowd): 0.1 s on the line for a dT of 0.1 s, servo 7 waits "
+                       "100 ms for an update (a servo waits over 50 ms)\n"
+                       "  step 3: 0.025 s on the line for a dT of 0 s, servo 0 waits 12.5 ms "
+                       "for an update (over its dT)\n");
+    QVERIFY2(r.out.endsWith(tail), qPrintable(r.out + r.err));
 }
 
 void tst_CliInfo::configChoice_data()

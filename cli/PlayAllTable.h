@@ -1,0 +1,23 @@
+#pragma once
+
+#include "core/Frontend.h"
+#include "core/Session.h"
+
+#include <QString>
+
+namespace kavrel::cli {
+
+// The table as Play all would send it, in a session of its own: the In row
+// normalised as On Line operation leaves it and, in Easy operation, every dT
+// set by the autotime. `problem` holds why Play all could not start (the
+// autotime's status text), empty when the table is ready.
+struct PlayAllTable
+{
+    HeadlessFrontend headless;
+    Session s{headless.frontend()};
+    QString problem;
+
+    explicit PlayAllTable(const Session& source);
+};
+
+} // namespace kavrel::cli
