@@ -4,6 +4,7 @@
 #include "core/DataFile.h"
 #include "core/Frontend.h"
 #include "core/Session.h"
+#include "core/TextRules.h"
 
 namespace kavrel::cli {
 
@@ -44,7 +45,7 @@ int run(Invocation& inv)
         !error.isEmpty())
         return inv.fail(QStringLiteral("Data not saved. %1").arg(error));
     inv.out << status.trimmed() << '\n';
-    inv.out << "Data file " << outPath << " Saved.\n";
+    inv.out << "Data file " << text::printable(outPath) << " Saved.\n";
     return Done;
 }
 

@@ -4,6 +4,7 @@
 #include "core/DataFile.h"
 #include "core/ProgramFolder.h"
 #include "core/Session.h"
+#include "core/TextRules.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -29,14 +30,14 @@ std::vector<InfoSection>& sectionRegistry()
 
 int Invocation::fail(const QString& message, int code)
 {
-    err << "kavrel-cli: " << message << '\n';
+    err << "kavrel-cli: " << text::printable(message) << '\n';
     err.flush();
     return code;
 }
 
 void Invocation::note(const QString& message)
 {
-    err << "kavrel-cli: " << message << '\n';
+    err << "kavrel-cli: " << text::printable(message) << '\n';
     err.flush();
 }
 

@@ -73,8 +73,10 @@ struct Invocation
     QString value(const char* option) const { return options.value(QLatin1String(option)); }
 
     // Writes "kavrel-cli: " + message as one line on stderr and returns code.
+    // Control characters in the message (quoted from a file, say) are shown
+    // as escapes (text::printable), so that nothing reaches the terminal raw.
     int fail(const QString& message, int code = InputError);
-    // An informative line on stderr ("kavrel-cli: " + message).
+    // An informative line on stderr ("kavrel-cli: " + message), escaped alike.
     void note(const QString& message);
 };
 

@@ -2,6 +2,7 @@
 #include "cli/EngineOptions.h"
 #include "core/Frontend.h"
 #include "core/Session.h"
+#include "core/TextRules.h"
 
 namespace kavrel::cli {
 
@@ -20,7 +21,7 @@ int run(Invocation& inv)
     const StepTable& g = s.grid;
     const int n = g.stepCount();
     QTextStream& out = inv.out;
-    out << "file: " << path << '\n';
+    out << "file: " << text::printable(path) << '\n';
     out << "units: " << g.units() << '\n';
     out << "steps: " << n << '\n';
     out << "total time: " << g.cell(StepTable::TtRow, n) << " s\n";
@@ -31,7 +32,7 @@ int run(Invocation& inv)
     out << "labels: " << labelled << '\n';
     for (int c = 1; c <= n; ++c)
         if (const QString label = g.label(c); !label.isEmpty())
-            out << "  step " << c << ": " << label << '\n';
+            out << "  step " << c << ": " << text::printable(label) << '\n';
     for (const InfoSection& section : infoSections())
         section.print(s, out);
     return Done;

@@ -3,6 +3,7 @@
 #include "core/LineBudget.h"
 #include "core/MotionTimeline.h"
 #include "core/Numbers.h"
+#include "core/TextRules.h"
 
 #include <cmath>
 
@@ -55,7 +56,7 @@ void print(const Session& source, QTextStream& out)
         if (step.startPose)
             out << " (start pose)";
         else if (!step.label.isEmpty())
-            out << " (" << step.label << ')';
+            out << " (" << text::printable(step.label) << ')';
         out << ": " << seconds(sb.lineSeconds) << " s on the line for a dT of "
             << seconds(sb.nominalSeconds) << " s";
         if (sb.intervalServo >= 0)

@@ -3,6 +3,7 @@
 #include "core/Frontend.h"
 #include "core/Numbers.h"
 #include "core/Session.h"
+#include "core/TextRules.h"
 #include "edit/VerifyData.h"
 #include "serial/RobotController.h"
 #include "serial/Playback.h"
@@ -115,7 +116,7 @@ private:
         if (barShown_ && tty_)
             err_ << '\n';
         barShown_ = false;
-        err_ << "kavrel-cli: " << text << '\n';
+        err_ << "kavrel-cli: " << text::printable(text) << '\n';
         err_.flush();
     }
 

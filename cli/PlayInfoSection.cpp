@@ -2,6 +2,7 @@
 #include "cli/EngineOptions.h"
 #include "cli/PlayAllTable.h"
 #include "core/StreamGenerator.h"
+#include "core/TextRules.h"
 
 namespace kavrel::cli {
 
@@ -13,7 +14,7 @@ void print(const Session& source, QTextStream& out)
 {
     PlayAllTable play(source);
     if (!play.problem.isEmpty()) {
-        out << "play all: " << play.problem << '\n';
+        out << "play all: " << text::printable(play.problem) << '\n';
         return;
     }
     Session& s = play.s;
@@ -22,7 +23,7 @@ void print(const Session& source, QTextStream& out)
     g.setSelection(StepTable::InRow, 3 + 8 * s.config.sscCount, 1, n);
     QString error;
     if (!generateStream(s, g.selectionText(), n, &error)) {
-        out << "play all: stream not built: " << error << '\n';
+        out << "play all: stream not built: " << text::printable(error) << '\n';
         return;
     }
     out << streamSummary(s.motionStream.size(), s.config.baudRate) << '\n';

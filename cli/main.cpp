@@ -1,4 +1,5 @@
 #include "cli/Commands.h"
+#include "core/TextRules.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -154,7 +155,7 @@ int main(int argc, char* argv[])
                 printCommandHelp(out, *c);
                 return Done;
             }
-            err << "kavrel-cli: unknown command '" << args[1] << "'\n";
+            err << "kavrel-cli: unknown command '" << kavrel::text::printable(args[1]) << "'\n";
             return BadUsage;
         }
         printUsage(out);
@@ -162,7 +163,7 @@ int main(int argc, char* argv[])
     }
     const Command* command = findCommand(args.first());
     if (!command) {
-        err << "kavrel-cli: unknown command '" << args.first() << "'\n";
+        err << "kavrel-cli: unknown command '" << kavrel::text::printable(args.first()) << "'\n";
         err << "Try 'kavrel-cli --help'.\n";
         return BadUsage;
     }
@@ -177,7 +178,7 @@ int main(int argc, char* argv[])
         return Done;
     }
     if (parsed != Done) {
-        err << "kavrel-cli: " << error << '\n';
+        err << "kavrel-cli: " << kavrel::text::printable(error) << '\n';
         err << "Try 'kavrel-cli " << command->name << " --help'.\n";
         return parsed;
     }

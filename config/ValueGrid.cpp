@@ -3,6 +3,7 @@
 #include "core/Clipboard.h"
 #include "core/Numbers.h"
 #include "core/KeyCodes.h"
+#include "core/TextRules.h"
 
 #include <algorithm>
 
@@ -49,7 +50,7 @@ bool ValueGrid::validateEntry()
     std::optional<double> v = value(r, c);
     if (!v) {
         error(QStringLiteral("\"%1\" is not a number. Please enter a value from 0 to 255.")
-                  .arg(table_.cell(r, c)));
+                  .arg(text::printable(table_.cell(r, c))));
         return false;
     }
     if (*v > 255) {
@@ -178,7 +179,7 @@ bool ValueGrid::checkReadable()
                 bad << QStringLiteral("Row %1, column %2: \"%3\"")
                            .arg(r)
                            .arg(c)
-                           .arg(table_.cell(r, c));
+                           .arg(text::printable(table_.cell(r, c)));
     if (bad.isEmpty())
         return true;
     error(QStringLiteral("These cells do not hold a number:") + u'\r' + bad.join(u'\r'));

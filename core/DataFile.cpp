@@ -133,7 +133,7 @@ bool saveQuestion(Session& s, const QString& text)
 {
     MessageBoxes::Message m;
     m.title = programTitle();
-    m.text = text + s.dataPath;
+    m.text = text + text::printable(s.dataPath);
     m.icon = MessageBoxes::Icon::Exclamation;
     m.buttons = MessageBoxes::Buttons::YesNoCancel;
     m.defaultButton = MessageBoxes::Answer::Yes;

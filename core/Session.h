@@ -5,6 +5,7 @@
 #include "core/RobotControl.h"
 #include "core/SessionState.h"
 #include "core/StepTable.h"
+#include "core/TextRules.h"
 #include "core/UndoSnapshot.h"
 
 #include <QByteArray>
@@ -68,8 +69,9 @@ public:
     void setRobot(RobotControl* l) { robot = l ? l : &noRobot_; }
     bool isOnLine() const { return robot->isOnLine(); }
 
-    // Convenience for the StatusLine.
-    void status(const QString& text) { ui.status.setStatus(text); }
+    // Convenience for the StatusLine. The line shows what it quotes from
+    // files, cells and peers with its control characters made visible.
+    void status(const QString& text) { ui.status.setStatus(text::printable(text)); }
 
 private:
     // No port: always Off Line; the line settings are only stored.

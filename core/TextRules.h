@@ -20,4 +20,15 @@ QString filterCaption(const QString& caption);
 // apostrophe.
 QString filterInfo(const QString& info);
 
+// Text from outside (a cell, a file name, a peer's message) as a message
+// quotes it on the status line, in a message box or on a terminal: control
+// characters and the invisible characters that change how text is shown
+// (format characters such as the direction overrides, line and paragraph
+// separators, halves of broken surrogate pairs) become visible escapes, so
+// that nothing in the text can act on the terminal or hide what it says. TAB,
+// LF and CR read \t, \n, \r; other characters below 256 \xHH (ESC is
+// \x1b); the rest \u{HHHH}. Everything else stays as it is. For messages
+// only: what is stored is never changed.
+QString printable(QStringView text);
+
 } // namespace kavrel::text

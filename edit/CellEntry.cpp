@@ -2,6 +2,7 @@
 
 #include "core/Numbers.h"
 #include "core/Session.h"
+#include "core/TextRules.h"
 #include "core/StepBoxes.h"
 #include "edit/DragUnit.h"
 #include "edit/ExpandGrid.h"
@@ -52,6 +53,7 @@ void reportNotANumber(Session& s, const QString& text)
     if (shown.size() > 40)
         shown = shown.left(40) + QStringLiteral("...");
     shown.replace(u'\r', u' ').replace(u'\n', u' ').replace(u'\t', u' ');
+    shown = text::printable(shown);
     MessageBoxes::Message m;
     m.title = QStringLiteral("Wrong Entry");
     m.text = QStringLiteral("The selected cell holds \"") + shown +

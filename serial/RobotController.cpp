@@ -2,6 +2,7 @@
 
 #include "core/Numbers.h"
 #include "core/Session.h"
+#include "core/TextRules.h"
 #include "core/StepBoxes.h"
 #include "core/InCodes.h"
 #include "edit/VerifyData.h"
@@ -83,7 +84,7 @@ void RobotController::setCommPort(int n)
         m.text = QStringLiteral("Error opening com port ") + QString::number(n) +
                  QStringLiteral(" . Please try onother one.");
         m.icon = MessageBoxes::Icon::Stop;
-        m.detail = reason;
+        m.detail = text::printable(reason);
         s_.ui.boxes.ask(m);
     });
 }

@@ -308,6 +308,8 @@ void MainWindow::buildStatusBar()
     sb->setSizeGripEnabled(true);
     sb->setFixedHeight(twips::toPixels(MainLayout::StatusBarHeight, dpi_));
     statusPanel_ = new QLabel(QStringLiteral("Wellcome to ..."), sb);
+    // Plain text: a status that quotes a file or a peer is never taken for markup.
+    statusPanel_->setTextFormat(Qt::PlainText);
     statusPanel_->setObjectName(QStringLiteral("panel1"));
     statusPanel_->setFrameShape(QFrame::StyledPanel);
     statusPanel_->setFrameShadow(QFrame::Sunken);

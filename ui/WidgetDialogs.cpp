@@ -13,6 +13,8 @@ void WidgetMessageBoxes::build(QMessageBox& box, const Message& m)
     QString text = m.text;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
+    // Plain text: what a message quotes is never taken for markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     switch (m.icon) {
     case Icon::None:

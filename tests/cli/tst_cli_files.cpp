@@ -60,6 +60,8 @@ private Q_SLOTS:
     void onlyRegularFilesAreRead();
     void exportPairStaysOld();
     void saveFailureGivesTheSystemsReason();
+    void outsideTextIsShownEscaped_data();
+    void outsideTextIsShownEscaped();
 
 private:
     std::unique_ptr<QTemporaryDir> home_;
@@ -163,6 +165,42 @@ void tst_CliFiles::saveFailureGivesTheSystemsReason()
     QCOMPARE(readAll(out), QByteArray("old"));
     QCOMPARE(QDir(work_->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{S("out.KVR")});
+}
+
+void tst_CliFiles::outsideTextIsShownEscaped_data()
+{
+    QTest::addColumn<QStringList>("args"); // after the sequence
+    QTest::addColumn<QString>("line");     // the diagnostic that quotes the cell
+    const QString cell = S("'\\x1b]0;owned\\x07\\x1b[31m1'");
+    QTest::newRow("play") << QStringList{S("--port"), S("sim")}
+                          << S("kavrel-cli: Datum error: %1, step 2, row 4: ") + cell +
+                                 S(" is not a number.\n");
+    QTest::newRow("export") << QStringList{work("walk")}
+                            << S("kavrel-cli: Data not saved. Row 4 of column 2 is not a number: ");
+    QTest::newRow("info") << QStringList{}
+                          << S("play all: Error. Time not set: Row 4 of step 2 is not a number: ");
+}
+
+// A cell holding an escape sequence (it changed the terminal's title and
+// colours) is quoted with its control characters made visible, on stderr and
+// stdout alike; the file itself is not changed.
+void tst_CliFiles::outsideTextIsShownEscaped()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, line);
+    QByteArray table = "2\t2\r30\t30\r\t\r127\t\x1b]0;owned\x07\x1b[31m1";
+    for (int servo = 1; servo < 8; ++servo)
+        table += "\r127\t127";
+    const QByteArray bytes = "1,2,\"" + table + "\",\"\"\r\n";
+    const QString sequence = kavrel::test::writeFile(work("bad.KVR"), bytes);
+    const CliResult r =
+        runCli(home_->path(), QStringList{S(QTest::currentDataTag()), sequence} + args);
+    const QString text = r.err + r.out;
+    QVERIFY2(text.contains(line.contains(u"%1") ? line.arg(sequence) : line), qPrintable(text));
+    QVERIFY2(text.contains(S("\\x1b]0;owned\\x07\\x1b[31m1")), qPrintable(text));
+    for (const QChar c : text)
+        QVERIFY2(c >= u' ' || c == u'\n', qPrintable(text));
+    QCOMPARE(readAll(sequence), bytes);
 }
 
 QTEST_GUILESS_MAIN(tst_CliFiles)

@@ -1,6 +1,6 @@
+#include "core/KeyCodes.h"
 #include "core/Session.h"
 #include "edit/CellEntry.h"
-#include "core/KeyCodes.h"
 #include "support/SessionRig.h"
 
 #include <QTest>
@@ -219,6 +219,9 @@ void tst_CellEntry::validateReportsTextThatIsNotANumber_data()
     QTest::newRow("minus in dT") << 2 << "-5";
     QTest::newRow("label parked in tT") << 3 << "walk\tfast";
     QTest::newRow("two points in In") << 1 << "1.2.3";
+    QTest::newRow("escape sequence from a file") << 5
+                                                 << "\x1b]0;owned\x07"
+                                                    "12";
 }
 
 void tst_CellEntry::validateReportsTextThatIsNotANumber()
@@ -237,6 +240,12 @@ void tst_CellEntry::validateReportsTextThatIsNotANumber()
     QCOMPARE(m.icon, Icon::Exclamation);
     QVERIFY2(m.text.contains(QStringLiteral("not a number")), qPrintable(m.text));
     QVERIFY(!m.text.contains(u'\t'));
+    // The box quotes the cell with its control characters made visible; its
+    // only control character is its own line break.
+    for (const QChar c : m.text)
+        QVERIFY2(c >= u' ' || c == u'\r', qPrintable(m.text));
+    if (text.startsWith(u'\x1b'))
+        QVERIFY2(m.text.contains(QStringLiteral("\"\\x1b]0;owned\\x0712\"")), qPrintable(m.text));
     const auto sel = f.s.grid.selection();
     QCOMPARE(sel.startRow, row);
     QCOMPARE(sel.endRow, row);

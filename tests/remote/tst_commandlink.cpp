@@ -110,6 +110,8 @@ private Q_SLOTS:
     void fullTableDoesNotGrow_data();
     void fullTableDoesNotGrow();
     void brokenConversationIsReportedOnce();
+    void peerTextIsShownEscaped_data();
+    void peerTextIsShownEscaped();
 
 private:
     void paste(const QString& info = u"Calc|C:\\DATA\\[ROBOT.XLS]Sheet1!R1C1:R9C1"_qs);
@@ -633,6 +635,47 @@ void tst_CommandLink::brokenConversationIsReportedOnce()
     rig->goOnLine();
     rig->robot.moveNow(1, 2);
     QVERIFY(client->pokes.isEmpty());
+}
+
+void tst_CommandLink::peerTextIsShownEscaped_data()
+{
+    QTest::addColumn<QString>("from"); // what brings the text
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    const QString hostile = u"\x1b]0;owned\x07\x1b[31m"_qs;
+    const QString escaped = u"\\x1b]0;owned\\x07\\x1b[31m"_qs;
+    QTest::newRow("a SELECT argument")
+        << u"select"_qs << hostile
+        << u"Link command SELECT needs a whole number of steps, not \""_qs + escaped + u"\"."_qs;
+    QTest::newRow("the reason the link broke")
+        << u"failed"_qs << hostile << u"DDE Conversation Terminated. "_qs + escaped;
+    QTest::newRow("the topic of the clipboard's link")
+        << u"topic"_qs
+        << u"\x1b[31mSheet1\x07"_qs
+        // The topic runs from the link's last "[".
+        << u"DDE Conversation Iniciated. Topic: Calc|[31mSheet1\\x07"_qs;
+}
+
+// What a peer sends reaches the status line with its control characters made
+// visible: an escape sequence is shown, not acted on.
+void tst_CommandLink::peerTextIsShownEscaped()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    if (from == u"topic") {
+        rig->ui.clipboard.setLinkedText(u"Command"_qs, u"Calc|"_qs + text + u"!R1C1:R9C1"_qs);
+        dde->pasteLink();
+    } else {
+        paste();
+        if (from == u"select")
+            client->arrive(u"SELECT,"_qs + text + u"\r1"_qs);
+        else
+            client->failed(text);
+    }
+    QVERIFY2(rig->ui.statusText.startsWith(shown), qPrintable(rig->ui.statusText));
+    for (const QChar c : rig->ui.statusText)
+        QVERIFY2(c >= u' ', qPrintable(rig->ui.statusText));
 }
 
 QTEST_GUILESS_MAIN(tst_CommandLink)

@@ -3,6 +3,7 @@
 // stdout; every line typed on stdin becomes the item's new text. In what is
 // printed and typed ';' separates the lines of the item's text (CR on the
 // link) and TAB the cells of a line; "\;" stands for a literal ';'.
+#include "core/TextRules.h"
 #include "remote/LinkPeer.h"
 
 #include <QClipboard>
@@ -26,7 +27,12 @@ QString shown(const QString& text)
     out.replace(QStringLiteral("\r\n"), QStringLiteral(";"));
     out.replace(u'\r', u';');
     out.replace(u'\n', u';');
-    return out;
+    // TAB separates the cells; any other control character is shown as an
+    // escape, so that a poke cannot act on the terminal.
+    QStringList cells = out.split(u'\t');
+    for (QString& cell : cells)
+        cell = kavrel::text::printable(cell);
+    return cells.join(u'\t');
 }
 
 QString typed(const QString& line)
@@ -98,7 +104,7 @@ int main(int argc, char** argv)
     err.flush();
 
     QObject::connect(&peer, &LinkPeer::opened, [&](const QString& t, const QString& i) {
-        out << "open " << t << ' ' << i << '\n';
+        out << "open " << kavrel::text::printable(t) << ' ' << kavrel::text::printable(i) << '\n';
         out.flush();
     });
     QObject::connect(&peer, &LinkPeer::poked, [&](const QString& text) {
@@ -106,11 +112,11 @@ int main(int argc, char** argv)
         out.flush();
     });
     QObject::connect(&peer, &LinkPeer::closed, [&](const QString& reason) {
-        out << "close " << reason << '\n';
+        out << "close " << kavrel::text::printable(reason) << '\n';
         out.flush();
     });
     QObject::connect(&peer, &LinkPeer::refused, [&](const QString& reason) {
-        err << "kavrel-link-peer: refused " << reason << '\n';
+        err << "kavrel-link-peer: refused " << kavrel::text::printable(reason) << '\n';
         err.flush();
     });
 
