@@ -331,8 +331,9 @@ void MainActions::helpContents()
 {
     MessageBoxes::Message m;
     m.title = QStringLiteral("Help?");
-    m.text = QStringLiteral("Help is not yed available. Please read README.DOC document. Help "
-                            "messages for the configutations are available.");
+    m.text = QStringLiteral("Please read the README.md document that comes with the program: "
+                            "it describes the window, the files, the serial ports and "
+                            "kavrel-cli. Help messages for the configutations are available.");
     m.icon = MessageBoxes::Icon::Information;
     session().ui.boxes.ask(m);
 }

@@ -29,6 +29,24 @@ bool forwardsFocus(Qt::FocusReason r)
            r != Qt::MenuBarFocusReason;
 }
 
+// Copy, paste, cut and undo, which the text boxes would otherwise take for
+// themselves: in the boxes they are the Edit menu's, as the menu offers them
+// in each mode (the label and info boxes' text commands, the table's Undo).
+bool isEditShortcut(const QKeyEvent& k)
+{
+    if ((k.modifiers() & ~Qt::KeypadModifier) != Qt::ControlModifier)
+        return false;
+    switch (k.key()) {
+    case Qt::Key_C:
+    case Qt::Key_V:
+    case Qt::Key_X:
+    case Qt::Key_Z:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 WindowEvents::WindowEvents(Program& program, const Controls& controls, QObject* parent)
@@ -134,9 +152,22 @@ bool WindowEvents::eventFilter(QObject* watched, QEvent* e)
     if (program_.isShutDown())
         return false; // the window is going
     Session& s = session();
+    const bool textBox = watched == c_.dtBox || watched == c_.labelBox || watched == c_.infoBox;
     switch (e->type()) {
+    case QEvent::ShortcutOverride:
+        // Left unaccepted, the key goes to the Edit menu's shortcut instead of
+        // the box's own editing.
+        if (textBox && isEditShortcut(*static_cast<QKeyEvent*>(e))) {
+            e->ignore();
+            return true;
+        }
+        return false;
     case QEvent::KeyPress: {
         const auto* k = static_cast<QKeyEvent*>(e);
+        // An edit shortcut whose menu item cannot be chosen now (hidden or
+        // disabled) does nothing, as the menu would.
+        if (textBox && isEditShortcut(*k))
+            return true;
         const int key = keys::virtualKey(*k);
         const int shift = keys::shiftMask(k->modifiers());
         bool consumed = false;

@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -54,6 +56,8 @@ private Q_SLOTS:
     void columnCommandsAndUndo();
     void shortcutsOfTheTable();
     void labelModeCopiesTheLabelText();
+    void shortcutsInTheBoxesAreTheMenus_data();
+    void shortcutsInTheBoxesAreTheMenus();
     void openingTheMenuEnablesPasteLink();
     void itemsFollowTheFocus_data();
     void itemsFollowTheFocus();
@@ -177,6 +181,115 @@ void tst_EditMenu::labelModeCopiesTheLabelText()
     QCOMPARE(label->text(), u"raise raise"_qs);
     QCOMPARE(s.grid.cell(0, 3), u"3\rraise raise"_qs);
     QCOMPARE(s.grid.stepCount(), 4); // no column was pasted
+}
+
+void tst_EditMenu::shortcutsInTheBoxesAreTheMenus_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("clipboardBefore");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("clipboardAfter");
+    QTest::addColumn<QString>("boxAfter");
+    QTest::addColumn<int>("stepsAfter");
+    // The box holds "L3 raise" with "raise" selected; the table has 4 steps
+    // after a Cut Columns of its fifth, which Undo brings back.
+    QTest::newRow("label Ctrl+C") << u"label"_qs << int(Qt::Key_C) << u"old"_qs
+                                  << u"Text label data copied to clipboard."_qs << u"raise"_qs
+                                  << u"L3 raise"_qs << 4;
+    QTest::newRow("info Ctrl+C") << u"info"_qs << int(Qt::Key_C) << u"old"_qs
+                                 << u"Text info data copied to clipboard."_qs << u"raise"_qs
+                                 << u"L3 raise"_qs << 4;
+    QTest::newRow("label Ctrl+X") << u"label"_qs << int(Qt::Key_X) << u"old"_qs
+                                  << u"Text Label cut to clipboard."_qs << u"raise"_qs
+                                  << u"L3 "_qs << 4;
+    QTest::newRow("info Ctrl+V") << u"info"_qs << int(Qt::Key_V) << u"new"_qs
+                                 << u"Text Info copied from clipboard."_qs << u"new"_qs
+                                 << u"L3 new"_qs << 4;
+    QTest::newRow("label Ctrl+V, empty clipboard")
+        << u"label"_qs << int(Qt::Key_V) << QString() << u"Error! ClipBoard was empy"_qs
+        << QString() << u"L3 raise"_qs << 4;
+    // Ctrl+Z is the table's Undo: the cut step comes back (the label box then
+    // shows the current step's label, the info box keeps its text).
+    QTest::newRow("label Ctrl+Z") << u"label"_qs << int(Qt::Key_Z) << u"old"_qs << QString()
+                                  << QString() << QString() << 5;
+    QTest::newRow("info Ctrl+Z") << u"info"_qs << int(Qt::Key_Z) << u"old"_qs << QString()
+                                 << QString() << u"L3 raise"_qs << 5;
+    // The dT box has no text commands in the Edit menu: only Undo answers.
+    QTest::newRow("dT Ctrl+C") << u"dt"_qs << int(Qt::Key_C) << u"old"_qs << QString()
+                               << u"old"_qs << QString() << 4;
+    QTest::newRow("dT Ctrl+Z") << u"dt"_qs << int(Qt::Key_Z) << u"old"_qs << QString()
+                               << QString() << QString() << 5;
+}
+
+// Copy, paste, cut and undo typed in the label, info and dT boxes run the
+// Edit menu's items, with their status texts and checks, not the boxes' own
+// editing.
+void tst_EditMenu::shortcutsInTheBoxesAreTheMenus()
+{
+    QFETCH(QString, box);
+    QFETCH(int, key);
+    QFETCH(QString, clipboardBefore);
+    QFETCH(QString, status);
+    QFETCH(QString, clipboardAfter);
+    QFETCH(QString, boxAfter);
+    QFETCH(int, stepsAfter);
+
+    open();
+    Session& s = w->session();
+    test::fillSteps(s, 5);
+    s.grid.setCursor(1, 5);
+    s.grid.setSelection(1, s.grid.lastServoRow(), 5, 5);
+    w->action(Control::CutColumns)->trigger(); // an Undo to come back to
+    QCOMPARE(s.grid.stepCount(), 4);
+    if (clipboardBefore.isNull())
+        fake.clipboard.clear();
+    else
+        fake.clipboard.setText(clipboardBefore);
+    s.grid.setCursor(2, 3);
+    w->activateWindow();
+
+    QWidget* target = nullptr;
+    if (box == u"label") {
+        auto* label = qobject_cast<QLineEdit*>(w->widget(Control::LabelBox));
+        label->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(label->hasFocus());
+        label->setText(u"L3 raise"_qs);
+        label->setSelection(3, 5);
+        target = label;
+    } else if (box == u"info") {
+        auto* info = qobject_cast<QPlainTextEdit*>(w->widget(Control::InfoBox));
+        info->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(info->hasFocus());
+        info->setPlainText(u"L3 raise"_qs);
+        QTextCursor c = info->textCursor();
+        c.setPosition(3);
+        c.setPosition(8, QTextCursor::KeepAnchor);
+        info->setTextCursor(c);
+        target = info;
+    } else {
+        w->action(Control::AdvancedMode)->trigger(); // the dT box is for Advanced operation
+        auto* dt = qobject_cast<QLineEdit*>(w->widget(Control::DtBox));
+        QVERIFY(dt->isEnabled());
+        dt->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(dt->hasFocus());
+        dt->selectAll();
+        target = dt;
+    }
+    const QString statusBefore = w->statusText();
+    QTest::keyClick(target, Qt::Key(key), Qt::ControlModifier);
+
+    QCOMPARE(s.grid.stepCount(), stepsAfter);
+    if (!status.isNull())
+        QCOMPARE(w->statusText(), status);
+    if (!clipboardAfter.isNull() || clipboardBefore.isNull())
+        QCOMPARE(fake.clipboard.text(), clipboardAfter);
+    if (auto* label = qobject_cast<QLineEdit*>(target); label && !boxAfter.isNull())
+        QCOMPARE(label->text(), boxAfter);
+    if (auto* info = qobject_cast<QPlainTextEdit*>(target))
+        QCOMPARE(info->toPlainText(), boxAfter);
+    if (box == u"dt" && key == Qt::Key_C)
+        QCOMPARE(w->statusText(), statusBefore); // nothing ran
 }
 
 void tst_EditMenu::openingTheMenuEnablesPasteLink()

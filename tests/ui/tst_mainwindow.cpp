@@ -290,8 +290,10 @@ void tst_MainWindow::helpContents()
     QCOMPARE(fake.messages.size(), 1);
     const auto& m = fake.messages.first();
     QCOMPARE(m.title, u"Help?"_qs);
-    QCOMPARE(m.text, u"Help is not yed available. Please read README.DOC document. Help messages "
-                     "for the configutations are available."_qs);
+    // It points to what exists: the README, and the dialogs' own help.
+    QCOMPARE(m.text, u"Please read the README.md document that comes with the program: it "
+                     "describes the window, the files, the serial ports and kavrel-cli. Help "
+                     "messages for the configutations are available."_qs);
     QCOMPARE(m.icon, MessageBoxes::Icon::Information);
     QCOMPARE(m.buttons, MessageBoxes::Buttons::Ok);
 }
