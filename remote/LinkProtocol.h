@@ -55,6 +55,8 @@ public:
     Message take();
     bool failed() const { return !error_.isEmpty(); }
     QString error() const { return error_; }
+    // Bytes of an unfinished line held until its end arrives.
+    qsizetype buffered() const { return buffer_.size(); }
 
 private:
     void parseLine(const QByteArray& line);

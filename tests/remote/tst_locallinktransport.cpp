@@ -1,16 +1,20 @@
 #include "remote/LinkPeer.h"
-#include "remote/LocalLinkTransport.h"
 #include "remote/LocalEndpoint.h"
+#include "remote/LocalLinkTransport.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace kavrel;
 using State = LinkTransport::State;
@@ -32,6 +36,9 @@ private Q_SLOTS:
     void peerFailures();
     void noPeer();
     void secondPeerOnTheSameName();
+    void peerBoundsItsConnections();
+    void peerDropsIdleConnections();
+    void peerKeepsListeningWithoutDescriptors();
     void peerProgram();
 
 private:
@@ -240,6 +247,136 @@ void tst_LocalLinkTransport::secondPeerOnTheSameName()
     LinkPeer third(u"twice"_qs, u"S"_qs, u"I"_qs);
     QString error;
     QVERIFY2(third.listen(&error), qPrintable(error));
+}
+
+namespace {
+
+// A client that connects and then does only what the test makes it do.
+std::unique_ptr<QLocalSocket> rawClient(const QString& path)
+{
+    auto s = std::make_unique<QLocalSocket>();
+    s->connectToServer(path);
+    if (!s->waitForConnected(2000))
+        return nullptr;
+    return s;
+}
+
+// Opens a conversation on the peer served as "peer|S", item "I".
+bool openConversation(LocalLinkTransport& client)
+{
+    client.setTarget(u"peer|S"_qs, u"I"_qs);
+    return client.setState(State::Automatic);
+}
+
+} // namespace
+
+void tst_LocalLinkTransport::peerBoundsItsConnections()
+{
+    LinkPeer peer(u"peer"_qs, u"S"_qs, u"I"_qs);
+    peer.setLimits(3, 60000);
+    QVERIFY(peer.listen());
+    QSignalSpy refused(&peer, &LinkPeer::refused);
+    std::vector<std::unique_ptr<QLocalSocket>> clients;
+    for (int i = 0; i < 5; ++i) {
+        clients.push_back(rawClient(peer.socketPath()));
+        QVERIFY(clients.back());
+    }
+    QTRY_COMPARE(refused.size(), 2);
+    QVERIFY(refused[0][0].toString().contains(u"3 connections are open"_qs));
+    QCOMPARE(peer.connections(), 3);
+    QTRY_COMPARE(clients[3]->state(), QLocalSocket::UnconnectedState);
+    QTRY_COMPARE(clients[4]->state(), QLocalSocket::UnconnectedState);
+    QCOMPARE(clients[0]->state(), QLocalSocket::ConnectedState);
+
+    // Once one leaves there is room again.
+    clients[0]->disconnectFromServer();
+    QTRY_COMPARE(peer.connections(), 2);
+    LocalLinkTransport client;
+    QVERIFY2(openConversation(client), qPrintable(client.lastError()));
+    QTRY_COMPARE(peer.conversations(), 1);
+}
+
+// A connection that opens no conversation, or stops in the middle of a line,
+// is dropped after the time-out; an open conversation that is merely quiet
+// stays.
+void tst_LocalLinkTransport::peerDropsIdleConnections()
+{
+    LinkPeer peer(u"peer"_qs, u"S"_qs, u"I"_qs);
+    peer.setLimits(LinkPeer::MaxConnections, 300);
+    QVERIFY(peer.listen());
+    auto silent = rawClient(peer.socketPath());
+    auto halfLine = rawClient(peer.socketPath());
+    QVERIFY(silent && halfLine);
+    halfLine->write("OPEN\tpeer|S\tI");
+    halfLine->flush();
+    LocalLinkTransport quiet;
+    QVERIFY2(openConversation(quiet), qPrintable(quiet.lastError()));
+    auto halfAfterOpen = rawClient(peer.socketPath());
+    QVERIFY(halfAfterOpen);
+    halfAfterOpen->write("OPEN\tpeer|S\tI\nPOKE\tnever ");
+    halfAfterOpen->flush();
+
+    QTRY_VERIFY_WITH_TIMEOUT(silent->state() == QLocalSocket::UnconnectedState, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(halfLine->state() == QLocalSocket::UnconnectedState, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(halfAfterOpen->state() == QLocalSocket::UnconnectedState, 10000);
+    QVERIFY(halfLine->readAll().startsWith("ERROR\tno conversation opened"));
+    const QByteArray afterOpen = halfAfterOpen->readAll();
+    QVERIFY2(afterOpen.startsWith("ERROR\ta line left unfinished"), afterOpen.constData());
+    QCOMPARE(peer.connections(), 1);
+    QCOMPARE(peer.conversations(), 1);
+    QVERIFY(quiet.connected());
+    peer.setItemText(u"still there"_qs);
+    QTRY_COMPARE(quiet.linkText(), u"still there"_qs);
+}
+
+// When the process has no file descriptor left, a connection cannot be
+// accepted; it is refused, and the peer keeps its socket and listens on.
+void tst_LocalLinkTransport::peerKeepsListeningWithoutDescriptors()
+{
+    LinkPeer peer(u"peer"_qs, u"S"_qs, u"I"_qs);
+    QVERIFY(peer.listen());
+    QSignalSpy refused(&peer, &LinkPeer::refused);
+
+    rlimit old{};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    std::vector<int> fillers;
+    {
+        // A low limit, so that the table fills quickly; everything is given
+        // back when this block ends, whatever happens in it.
+        struct Restore
+        {
+            rlimit limit;
+            std::vector<int>& fds;
+            ~Restore()
+            {
+                for (int fd : fds)
+                    ::close(fd);
+                fds.clear();
+                ::setrlimit(RLIMIT_NOFILE, &limit);
+            }
+        } restore{old, fillers};
+        rlimit low = old;
+        low.rlim_cur = std::min<rlim_t>(old.rlim_cur, 512);
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &low), 0);
+        for (int fd; (fd = ::dup(0)) >= 0;)
+            fillers.push_back(fd);
+        QCOMPARE(errno, EMFILE);
+        // One descriptor for the client; none for the peer to accept with.
+        QVERIFY(!fillers.empty());
+        ::close(fillers.back());
+        fillers.pop_back();
+        auto client = rawClient(peer.socketPath());
+        QVERIFY(client);
+        // Not kept waiting: the connection is closed at once.
+        QTRY_COMPARE(client->state(), QLocalSocket::UnconnectedState);
+    }
+    QVERIFY(QFileInfo::exists(peer.socketPath()));
+    QVERIFY(!refused.isEmpty());
+    QVERIFY2(refused[0][0].toString().contains(u"no file descriptor left"_qs),
+             qPrintable(refused[0][0].toString()));
+    LocalLinkTransport client;
+    QVERIFY2(openConversation(client), qPrintable(client.lastError()));
+    QTRY_COMPARE(peer.conversations(), 1);
 }
 
 void tst_LocalLinkTransport::peerProgram()
