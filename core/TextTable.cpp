@@ -449,10 +449,13 @@ void TextTable::swapColumnRows(int r1, int r2, int first, std::vector<Column>& c
         if (theirs.size() == mine.size() && r2 - r1 + 1 >= rows_ / 2) {
             // Whole columns change places; the outside rows go back.
             mine.swap(theirs);
-            for (int r = 0; r < rows_; ++r)
-                if (r < r1 || r > r2)
-                    std::swap(mine[static_cast<std::size_t>(r)],
-                              theirs[static_cast<std::size_t>(r)]);
+            const auto swapRow = [&](int r) {
+                std::swap(mine[static_cast<std::size_t>(r)], theirs[static_cast<std::size_t>(r)]);
+            };
+            for (int r = 0; r < r1; ++r)
+                swapRow(r);
+            for (int r = r2 + 1; r < rows_; ++r)
+                swapRow(r);
         } else {
             if (theirs.size() < static_cast<std::size_t>(r2 + 1))
                 theirs.resize(static_cast<std::size_t>(r2 + 1));
