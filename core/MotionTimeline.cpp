@@ -99,9 +99,9 @@ std::optional<MotionTimeline> MotionTimeline::build(const WorkTable& table, int 
         step.startPose = poseFirst && &step == &m.steps_.front();
         step.firstColumn += shift;
         step.lastColumn += shift;
-        if (g)
-            step.label = g->label(step.firstColumn);
     }
+    if (g)
+        m.labelSteps(*g);
     double total = 0;
     for (int c = 1; c <= n; ++c)
         total += static_cast<double>(table.at(c, 2));
@@ -124,6 +124,12 @@ std::optional<MotionTimeline> MotionTimeline::fromTable(const StepTable& g, int 
     if (!readColumns(g, first, n, units, table, error))
         return std::nullopt;
     return build(table, n, units, baud, first, &g, error);
+}
+
+void MotionTimeline::labelSteps(const StepTable& g)
+{
+    for (TimelineStep& step : steps_)
+        step.label = g.label(step.firstColumn);
 }
 
 std::int64_t MotionTimeline::tickAt(double seconds) const

@@ -71,6 +71,9 @@ public:
     static MotionTimeline fromStream(const QByteArray& stream, const std::vector<StreamStep>& marks,
                                      const std::vector<int>& start, int baud);
 
+    // Gives every step the label of its first column's heading in `g`.
+    void labelSteps(const StepTable& g);
+
     int baud() const { return baud_; }
     double tickSeconds() const { return 30.0 / baud_; }
     int servoCount() const { return static_cast<int>(tracks_.size()); }

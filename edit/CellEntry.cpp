@@ -8,6 +8,8 @@
 #include "edit/ExpandGrid.h"
 #include "core/KeyCodes.h"
 
+#include <algorithm>
+
 namespace kavrel::cellentry {
 
 namespace {
@@ -229,6 +231,17 @@ void mousePressed(Session& s)
     stepboxes::colChanged(s);
     if (full)
         s.status(gridFullText());
+}
+
+void stepChosen(Session& s, int col)
+{
+    StepTable& g = s.grid;
+    if (col < 1 || col > g.stepCount())
+        return;
+    const int row = std::max(g.cursorRow(), 1);
+    g.setCursor(row, col);
+    g.setSelection(row, row, col, col);
+    mousePressed(s);
 }
 
 } // namespace kavrel::cellentry

@@ -36,6 +36,11 @@ void keyReleased(Session& s, int key, int modifiers = 0);
 // heading, a whole row for a caption) stays as it is.
 void mousePressed(Session& s);
 
+// A step chosen outside the table (a click in the motion plot): the cursor
+// goes to step `col` on its row, with the selection on that cell, and then as
+// for a click in the table. A column that is not a step is ignored.
+void stepChosen(Session& s, int col);
+
 // Checks and rewrites the cursor cell (Off Line only): servo values are held
 // inside the row's limits, no value may exceed 30000, the text is rewritten as
 // its single precision value and an In code is an integer 0..3 (always 2 in

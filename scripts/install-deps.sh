@@ -4,7 +4,7 @@
 # --fuzz adds clang and its sanitizer and libFuzzer runtimes (preset "fuzz").
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config
-          qt6-base-dev qt6-serialport-dev libqt6test6 qt6-qpa-plugins
+          qt6-base-dev qt6-serialport-dev qt6-svg-dev libqt6test6 qt6-qpa-plugins
           libbenchmark-dev fonts-dejavu-core)
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)

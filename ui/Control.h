@@ -13,6 +13,7 @@ enum class Control
     SaveData,
     SaveDataAs,
     ExportCode,
+    ExportPlotImage,
     ImportConfig,
     SaveConfig,
     SaveConfigAs,
@@ -55,6 +56,9 @@ enum class Control
     LimitsDialog,
     EasyMode,
     AdvancedMode,
+    // View
+    MotionPlotView,
+    ServoMonitorView,
     // Help
     HelpContents,
     About,

@@ -39,6 +39,13 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         return grid_.cell(index.row() + 1, index.column() + 1);
     case Qt::TextAlignmentRole:
         return int(Qt::AlignRight | Qt::AlignVCenter);
+    case Qt::ToolTipRole:
+        if (notes_ && index.row() + 1 == StepTable::DtRow) {
+            const QString note = notes_(index.column() + 1);
+            if (!note.isEmpty())
+                return note;
+        }
+        return {};
     default:
         return {};
     }
@@ -78,6 +85,13 @@ Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
 {
     // No Qt cell editor: typing goes to the table's key handling.
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+void GridModel::stepNotesChanged()
+{
+    const int row = StepTable::DtRow - 1;
+    if (shownCols_ > 0 && row < shownRows_)
+        Q_EMIT dataChanged(index(row, 0), index(row, shownCols_ - 1), {Qt::ToolTipRole});
 }
 
 void GridModel::cellsChanged(int r1, int c1, int r2, int c2)

@@ -3,6 +3,7 @@
 #include "core/TableObserver.h"
 
 #include <QAbstractTableModel>
+#include <functional>
 
 namespace kavrel {
 
@@ -32,6 +33,11 @@ public:
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+    // The tooltip of a step's dT cell (the line budget's note), by table
+    // column; none when empty or not set. stepNotesChanged re-reads them.
+    void setStepNotes(std::function<QString(int column)> notes) { notes_ = std::move(notes); }
+    void stepNotesChanged();
+
     // A header cell as shown: the CR between number and label becomes a line
     // break.
     static QString shownHeader(const QString& cellText);
@@ -47,6 +53,7 @@ Q_SIGNALS:
 
 private:
     StepTable& grid_;
+    std::function<QString(int)> notes_;
     // What the views were last told, so that rows and columns are announced
     // correctly even though the grid has changed already.
     int shownRows_;

@@ -43,6 +43,13 @@ void MainActions::bindHandlers()
         {Control::SaveData, [this] { datafile::saveData(session()); }},
         {Control::SaveDataAs, [this] { datafile::saveDataAs(session()); }},
         {Control::ExportCode, [this] { exportAscii(session()); }},
+        {Control::ExportPlotImage,
+         [this] {
+             if (context_.exportPlotImage)
+                 context_.exportPlotImage();
+         }},
+        {Control::MotionPlotView, [this] { showView(Control::MotionPlotView); }},
+        {Control::ServoMonitorView, [this] { showView(Control::ServoMonitorView); }},
         {Control::ImportConfig, [this] { configfile::importConfiguration(session()); }},
         {Control::SaveConfig, [this] { configfile::saveConfiguration(session()); }},
         {Control::SaveConfigAs, [this] { configfile::saveConfigurationAs(session()); }},
@@ -95,6 +102,13 @@ void MainActions::bindHandlers()
     };
     for (const auto& [c, handler] : table)
         handlers_[slot(c)] = handler;
+}
+
+void MainActions::showView(Control c)
+{
+    // The click asks to flip the item; its mark follows the window shown.
+    if (context_.showView)
+        context_.showView(c, !action(c)->isChecked());
 }
 
 void MainActions::trigger(Control c)
@@ -153,6 +167,7 @@ void MainActions::buildMenus(QMenuBar* bar)
         ->setEnabled(false);
     addItem(file, Control::SaveDataAs, QStringLiteral("Save Data &As..."));
     addItem(file, Control::ExportCode, QStringLiteral("Export ASCII code..."));
+    addItem(file, Control::ExportPlotImage, QStringLiteral("Export plot image..."));
     file->addSeparator();
     addItem(file, Control::ImportConfig, QStringLiteral("Import configuration..."));
     addItem(file, Control::SaveConfig, QStringLiteral("Save Configuration"))->setEnabled(false);
@@ -245,6 +260,11 @@ void MainActions::buildMenus(QMenuBar* bar)
     easy->setCheckable(true);
     easy->setChecked(true);
     addItem(op, Control::AdvancedMode, QStringLiteral("Advanced"))->setCheckable(true);
+
+    QMenu* view = bar->addMenu(QStringLiteral("&View"));
+    view->setObjectName(QStringLiteral("mnuView"));
+    addItem(view, Control::MotionPlotView, QStringLiteral("Motion Plot"))->setCheckable(true);
+    addItem(view, Control::ServoMonitorView, QStringLiteral("Servo Monitor"))->setCheckable(true);
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("mnuHelp"));

@@ -38,6 +38,11 @@ public:
         std::function<int(QDialog&)> runDialog;
         // File > Exit.
         std::function<void()> close;
+        // File > Export plot image...
+        std::function<void()> exportPlotImage;
+        // A View item was clicked: show (true) or hide its window, which
+        // sets the item's mark.
+        std::function<void(Control, bool)> showView;
     };
 
     MainActions(QMenuBar* bar, Program& program, Context context);
@@ -58,6 +63,7 @@ private:
     QAction* addSeparator(QMenu* menu, Control c);
     void describePorts();
     void helpContents();
+    void showView(Control c);
     void showAbout();
 
     Program& program_;

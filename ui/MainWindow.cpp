@@ -10,6 +10,7 @@
 #include "ui/GridModel.h"
 #include "ui/GridView.h"
 #include "ui/MainActions.h"
+#include "ui/MotionViews.h"
 #include "ui/SystemClipboard.h"
 #include "ui/Twips.h"
 #include "ui/WidgetDialogs.h"
@@ -87,12 +88,16 @@ MainWindow::MainWindow(Options options, QWidget* parent)
     setFont(controlFont());
 
     buildControls();
+    views_ = new MotionViews(*this, *program_, *model_);
     MainActions::Context context;
     context.window = this;
     context.editTarget = [this] { return activeEditControl(); };
     context.runDialog = options_.runDialog;
     context.close = [this] { close(); };
+    context.exportPlotImage = [this] { views_->exportPlotImage(); };
+    context.showView = [this](Control c, bool on) { views_->show(c, on); };
     actions_ = new MainActions(menuBar(), *program_, std::move(context));
+    views_->attach(*actions_);
     buildStatusBar();
     front_->setWidgets({statusPanel_, dtBox_, labelBox_, infoBox_, progress_});
     placeControls();

@@ -30,6 +30,7 @@ class FileDialogs;
 class GridModel;
 class GridView;
 class MainActions;
+class MotionViews;
 class MessageBoxes;
 class Program;
 class RobotController;
@@ -80,6 +81,7 @@ public:
     GridView* gridView() const { return grid_; }
     GridModel* gridModel() const { return model_; }
     DragPanelWidget* dragPanel() const { return drag_; }
+    MotionViews* motionViews() const { return views_; }
     QAction* action(Control c) const;
     QWidget* widget(Control c) const;
     QString statusText() const;
@@ -117,6 +119,7 @@ private:
     std::unique_ptr<WindowFrontend> front_;
     std::unique_ptr<Program> program_;
     MainActions* actions_ = nullptr;
+    MotionViews* views_ = nullptr;
     WindowEvents* events_ = nullptr;
 
     std::array<QWidget*, static_cast<std::size_t>(Control::Count)> widgets_{};

@@ -125,6 +125,7 @@ void tst_MainWindow::menus_data()
                                          u"Save Data|Ctrl+S|d"_qs,
                                          u"Save Data &As...||"_qs,
                                          u"Export ASCII code...||"_qs,
+                                         u"Export plot image...||"_qs,
                                          u"-"_qs,
                                          u"Import configuration...||"_qs,
                                          u"Save Configuration||d"_qs,
@@ -168,6 +169,9 @@ void tst_MainWindow::menus_data()
                                              u"9600 BPS (320 steps/sec.)||"_qs};
     QTest::newRow("Operation") << u"&Configuration/Operation"_qs
                                << QStringList{u"Easy mode||c"_qs, u"Advanced||"_qs};
+    // The servo monitor is not there yet.
+    QTest::newRow("View") << u"&View"_qs
+                          << QStringList{u"Motion Plot||"_qs, u"Servo Monitor||d"_qs};
     QTest::newRow("Help") << u"&Help"_qs << QStringList{u"Contents|F1|"_qs, u"About...||"_qs};
 }
 

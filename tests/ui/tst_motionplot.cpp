@@ -1,0 +1,250 @@
+#include "core/MotionPlotModel.h"
+#include "core/Session.h"
+#include "support/FakeFrontend.h"
+#include "support/ScriptedPort.h"
+#include "support/StepFixtures.h"
+#include "ui/GridModel.h"
+#include "ui/MainWindow.h"
+#include "ui/MotionPlotWidget.h"
+#include "ui/MotionViews.h"
+
+#include <QAction>
+#include <QDeadlineTimer>
+#include <QDockWidget>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kavrel;
+
+// The motion plot in the main window: it follows the table, tells what lies
+// under the pointer, zooms, pans, picks steps, marks the steps the line cannot
+// carry and exports its picture.
+class tst_MotionPlot : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void followsTheTable();
+    void hoverTellsServoTimePositionAndStep();
+    void wheelZoomsAndDragPans();
+    void clickMovesTheCursorToTheStep();
+    void flaggedStepsOnTheDtTooltip();
+    void selectionRange();
+    void exportsPngAndSvg();
+    void viewMenuShowsAndRemembersTheDock();
+
+private:
+    Session& s() { return w->session(); }
+    MotionViews& views() { return *w->motionViews(); }
+    MotionPlotWidget& plot() { return views().plot(); }
+    // Waits until the plot has been rebuilt after the last change.
+    bool settled()
+    {
+        QDeadlineTimer deadline(5000);
+        while (views().plotModel().pending() && !deadline.hasExpired())
+            QTest::qWait(5);
+        return !views().plotModel().pending() && views().plotModel().data()->timeline.has_value();
+    }
+    void showPlot()
+    {
+        views().show(Control::MotionPlotView, true);
+        plot().resize(800, 300);
+        QVERIFY(settled());
+        plot().fitAll();
+    }
+
+    test::FakeFrontend fake;
+    test::NoDevicePorts noDevices;
+    MainWindow* w = nullptr;
+};
+
+void tst_MotionPlot::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings().clear();
+}
+
+void tst_MotionPlot::init()
+{
+    fake = {};
+    MainWindow::Options o;
+    o.boxes = &fake;
+    o.dialogs = &fake;
+    o.devicePort = &noDevices;
+    w = new MainWindow(o);
+    test::fillSteps(s(), 4, 2);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+}
+
+void tst_MotionPlot::cleanup()
+{
+    delete w;
+    w = nullptr;
+    QSettings().clear();
+}
+
+void tst_MotionPlot::followsTheTable()
+{
+    QVERIFY(settled());
+    const auto before = views().plotModel().data();
+    // fillSteps: step c holds 20 c + row; servo 0 (row 4) ends at 84.
+    const double end = before->timeline->totalSeconds();
+    QCOMPARE(before->timeline->positionAt(0, end), 84);
+    // Edits in a burst are built once they stop, the last one counting.
+    s().grid.setCell(4, 4, QStringLiteral("100"));
+    s().grid.setCell(4, 4, QStringLiteral("120"));
+    QVERIFY(settled());
+    const auto after = views().plotModel().data();
+    QVERIFY(after->generation > before->generation);
+    QCOMPARE(after->timeline->positionAt(0, after->timeline->totalSeconds()), 120);
+    // A cell that is not a number leaves a message instead of a plot.
+    s().grid.setCell(6, 2, QStringLiteral("x"));
+    QVERIFY(!settled());
+    QVERIFY(views().plotModel().data()->error.contains(QStringLiteral("\"x\"")));
+}
+
+void tst_MotionPlot::hoverTellsServoTimePositionAndStep()
+{
+    showPlot();
+    // The plot shows the drag panel's unit: servos 0..7, captions "1".."8".
+    QCOMPARE(plot().servos().size(), std::size_t(8));
+    const QRect a = plot().plotArea();
+    const auto d = views().plotModel().data();
+    const TimelineStep& third = d->timeline->steps()[2];
+    const double t = (third.firstTick + third.ticks / 2) * d->timeline->tickSeconds();
+    const int x = int(std::lround(plot().xAt(t)));
+    const int position = d->timeline->positionAt(0, t);
+    const int y = int(std::lround(a.bottom() + 1 - position / 255.0 * a.height()));
+    const QString text = plot().hoverText(QPoint(x, y));
+    QVERIFY2(text.contains(QStringLiteral("(servo 0)")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("position %1").arg(position)), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("step %1 L%1").arg(third.firstColumn)), qPrintable(text));
+    QVERIFY(plot().hoverText(QPoint(1, 1)).isEmpty());
+}
+
+void tst_MotionPlot::wheelZoomsAndDragPans()
+{
+    showPlot();
+    const double span = plot().viewTo() - plot().viewFrom();
+    const QRect a = plot().plotArea();
+    const QPoint mid = a.center();
+    const double atMid = plot().timeAt(mid.x());
+    QWheelEvent in(mid, plot().mapToGlobal(mid), QPoint(), QPoint(0, 120), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&plot(), &in);
+    QVERIFY(plot().viewTo() - plot().viewFrom() < span * 0.9);
+    // The moment under the pointer stays there.
+    QVERIFY(std::abs(plot().timeAt(mid.x()) - atMid) < 1e-9);
+
+    const double from = plot().viewFrom();
+    QTest::mousePress(&plot(), Qt::LeftButton, {}, mid);
+    QTest::mouseMove(&plot(), mid - QPoint(100, 0));
+    QTest::mouseRelease(&plot(), Qt::LeftButton, {}, mid - QPoint(100, 0));
+    QVERIFY(plot().viewFrom() > from);
+    // A drag is no click: the cursor stays.
+    QCOMPARE(s().grid.cursorCol(), 1);
+}
+
+void tst_MotionPlot::clickMovesTheCursorToTheStep()
+{
+    showPlot();
+    const auto d = views().plotModel().data();
+    const TimelineStep& step = d->timeline->steps()[3];
+    const double t = (step.firstTick + 1) * d->timeline->tickSeconds();
+    const QPoint at(int(std::lround(plot().xAt(t))), plot().plotArea().center().y());
+    QTest::mouseClick(&plot(), Qt::LeftButton, {}, at);
+    QCOMPARE(s().grid.cursorCol(), step.firstColumn);
+    // The table's logic took it: the dT box shows that step.
+    auto* dt = qobject_cast<QLineEdit*>(w->widget(Control::DtBox));
+    QVERIFY(dt);
+    QCOMPARE(dt->text(), s().grid.cell(StepTable::DtRow, step.firstColumn));
+}
+
+void tst_MotionPlot::flaggedStepsOnTheDtTooltip()
+{
+    // Step 3 moves all 16 servos in 0.03 s: too many for the line.
+    s().grid.setCell(StepTable::DtRow, 3, QStringLiteral("3"));
+    QVERIFY(settled());
+    GridModel& model = *w->gridModel();
+    auto tip = [&](int col) {
+        return model.data(model.index(StepTable::DtRow - 1, col - 1), Qt::ToolTipRole).toString();
+    };
+    QVERIFY2(tip(3).contains(QStringLiteral("runs over its dT")), qPrintable(tip(3)));
+    QVERIFY(tip(3).contains(QStringLiteral("On the line: ")));
+    // Every step's cell has a note exactly when the budget flags it.
+    const auto d = views().plotModel().data();
+    for (std::size_t i = 0; i < d->timeline->steps().size(); ++i)
+        QCOMPARE(!tip(d->timeline->steps()[i].firstColumn).isEmpty(), d->budget.steps[i].flagged());
+    QVERIFY(model.data(model.index(4, 2), Qt::ToolTipRole).toString().isEmpty());
+}
+
+void tst_MotionPlot::selectionRange()
+{
+    views().plotModel().setRange(MotionPlotModel::Range::Selection);
+    s().grid.setSelection(1, s().grid.lastServoRow(), 2, 2);
+    QVERIFY(settled());
+    // A single column plays into the next one: steps 2 (start pose) and 3.
+    const auto d = views().plotModel().data();
+    QCOMPARE(d->timeline->steps().front().firstColumn, 2);
+    QCOMPARE(d->timeline->steps().back().firstColumn, 3);
+}
+
+void tst_MotionPlot::exportsPngAndSvg()
+{
+    showPlot();
+    QTemporaryDir dir;
+    QString error;
+    const QString png = dir.filePath(QStringLiteral("plot.png"));
+    QVERIFY2(views().writePlotImage(png, 900, 400, &error), qPrintable(error));
+    QCOMPARE(QImage(png).size(), QSize(900, 400));
+    const QString svg = dir.filePath(QStringLiteral("plot.svg"));
+    QVERIFY2(views().writePlotImage(svg, 900, 400, &error), qPrintable(error));
+    QFile f(svg);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll().contains("<svg"));
+
+    // Through File > Export plot image...; a name that cannot be written is
+    // said in a box and nothing else happens.
+    fake.chooseFile(dir.filePath(QStringLiteral("menu.png")));
+    w->action(Control::ExportPlotImage)->trigger();
+    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("menu.png"))));
+    fake.chooseFile(dir.filePath(QStringLiteral("no/such/folder/x.png")));
+    w->action(Control::ExportPlotImage)->trigger();
+    QVERIFY(!fake.messages.isEmpty());
+    QVERIFY(fake.messages.last().text.contains(QStringLiteral("was not written")));
+}
+
+void tst_MotionPlot::viewMenuShowsAndRemembersTheDock()
+{
+    QAction* item = w->action(Control::MotionPlotView);
+    QVERIFY(views().plotDock().isHidden());
+    item->trigger();
+    QVERIFY(item->isChecked());
+    QVERIFY(views().plotDock().isVisible());
+    QCOMPARE(QSettings().value(QStringLiteral("view/motionPlot")).toBool(), true);
+    delete w;
+    // The next window opens with the plot.
+    MainWindow::Options o;
+    o.boxes = &fake;
+    o.dialogs = &fake;
+    o.devicePort = &noDevices;
+    w = new MainWindow(o);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QVERIFY(views().plotDock().isVisible());
+    QVERIFY(w->action(Control::MotionPlotView)->isChecked());
+    w->action(Control::MotionPlotView)->trigger();
+    QVERIFY(views().plotDock().isHidden());
+    QCOMPARE(QSettings().value(QStringLiteral("view/motionPlot")).toBool(), false);
+}
+
+QTEST_MAIN(tst_MotionPlot)
+#include "tst_motionplot.moc"

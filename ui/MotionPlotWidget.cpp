@@ -1,0 +1,422 @@
+#include "ui/MotionPlotWidget.h"
+
+#include "core/Numbers.h"
+#include "core/PlotReduction.h"
+#include "core/RobotConfig.h"
+
+#include <QEvent>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPolygonF>
+#include <QToolTip>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+namespace kavrel {
+
+namespace {
+
+constexpr int MaxPosition = 255;
+
+QString seconds(double s)
+{
+    return num::formatDouble(std::round(s * 1000) / 1000);
+}
+
+// A time step for the axis marks: 1, 2 or 5 times a power of ten, so that
+// marks stand at least `minSpacing` seconds apart.
+double niceStep(double minSpacing)
+{
+    if (!(minSpacing > 0))
+        return 1;
+    const double p = std::pow(10.0, std::floor(std::log10(minSpacing)));
+    for (double m : {1.0, 2.0, 5.0, 10.0})
+        if (m * p >= minSpacing)
+            return m * p;
+    return 10 * p;
+}
+
+} // namespace
+
+MotionPlotWidget::MotionPlotWidget(MotionPlotModel& model, const RobotConfig& config,
+                                   QWidget* parent)
+    : QWidget(parent), model_(model), config_(config)
+{
+    setObjectName(QStringLiteral("motionPlot"));
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    connect(&model_, &MotionPlotModel::changed, this, &MotionPlotWidget::dataChanged);
+    dataChanged();
+}
+
+QColor MotionPlotWidget::servoColour(int index)
+{
+    static const QColor colours[] = {
+        QColor(31, 119, 180), QColor(214, 39, 40),  QColor(44, 160, 44),   QColor(148, 103, 189),
+        QColor(255, 127, 14), QColor(23, 190, 207), QColor(140, 86, 75),   QColor(227, 119, 194),
+        QColor(127, 127, 127), QColor(188, 189, 34)};
+    constexpr int n = int(sizeof colours / sizeof colours[0]);
+    QColor c = colours[index % n];
+    if ((index / n) % 2)
+        c = c.darker(140);
+    return c;
+}
+
+void MotionPlotWidget::setServos(std::vector<int> servos)
+{
+    servos_ = std::move(servos);
+    update();
+}
+
+double MotionPlotWidget::totalSeconds() const
+{
+    const auto d = model_.data();
+    return d->timeline ? d->timeline->totalSeconds() : 0.0;
+}
+
+void MotionPlotWidget::setView(double from, double to)
+{
+    const auto d = model_.data();
+    const double tick = d->timeline ? d->timeline->tickSeconds() : 0.003125;
+    if (!(to - from >= 4 * tick)) {
+        const double mid = (from + to) / 2;
+        from = mid - 2 * tick;
+        to = mid + 2 * tick;
+    }
+    from_ = from;
+    to_ = to;
+    fitted_ = false;
+    update();
+}
+
+void MotionPlotWidget::fitAll()
+{
+    const double total = totalSeconds();
+    from_ = 0;
+    to_ = total > 0 ? total : 1;
+    fitted_ = true;
+    update();
+}
+
+void MotionPlotWidget::dataChanged()
+{
+    if (fitted_)
+        fitAll();
+    else
+        update();
+}
+
+void MotionPlotWidget::setPlayhead(double s)
+{
+    if (s == playhead_)
+        return;
+    playhead_ = s;
+    update();
+}
+
+QRect MotionPlotWidget::plotArea(const QSize& size) const
+{
+    const QFontMetrics fm(font());
+    const int left = fm.horizontalAdvance(QStringLiteral("255")) + 10;
+    const int top = 2 * fm.height() + 6;
+    const int bottom = fm.height() + 6;
+    return QRect(left, top, std::max(size.width() - left - 8, 10),
+                 std::max(size.height() - top - bottom, 10));
+}
+
+double MotionPlotWidget::timeAt(double x, const QRect& a) const
+{
+    return from_ + (x - a.left()) / a.width() * (to_ - from_);
+}
+
+double MotionPlotWidget::xAt(double s, const QRect& a) const
+{
+    return a.left() + (s - from_) / (to_ - from_) * a.width();
+}
+
+double MotionPlotWidget::timeAt(double x) const
+{
+    return timeAt(x, plotArea());
+}
+
+double MotionPlotWidget::xAt(double s) const
+{
+    return xAt(s, plotArea());
+}
+
+void MotionPlotWidget::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    render(p, size());
+}
+
+void MotionPlotWidget::render(QPainter& p, const QSize& size) const
+{
+    const QRect a = plotArea(size);
+    const QPalette& pal = palette();
+    p.fillRect(QRect(QPoint(0, 0), size), pal.color(QPalette::Base));
+    p.setFont(font());
+    const QFontMetrics fm(font());
+    const auto plot = model_.data();
+    auto yAt = [&](double position) {
+        return a.bottom() + 1 - position / MaxPosition * a.height();
+    };
+
+    if (!plot->timeline) {
+        p.setPen(pal.color(QPalette::Text));
+        p.drawText(a, Qt::AlignCenter,
+                   plot->error.isEmpty() ? QStringLiteral("Building the plot...") : plot->error);
+        return;
+    }
+    const MotionTimeline& m = *plot->timeline;
+    const double tick = m.tickSeconds();
+    const auto& steps = m.steps();
+    p.save();
+    p.setClipRect(a);
+
+    // Steps the line cannot carry: a tinted band over their time on the line.
+    const QColor band(255, 120, 100, 70);
+    for (std::size_t i = 0; i < steps.size() && i < plot->budget.steps.size(); ++i) {
+        if (!plot->budget.steps[i].flagged())
+            continue;
+        const double x0 = xAt(double(steps[i].firstTick) * tick, a);
+        const double x1 = xAt(double(steps[i].firstTick + steps[i].ticks) * tick, a);
+        if (x1 < a.left() || x0 > a.right())
+            continue;
+        p.fillRect(QRectF(x0, a.top(), std::max(x1 - x0, 1.0), a.height()), band);
+    }
+
+    // Step boundaries, at most one line every three pixels.
+    const QColor boundary = pal.color(QPalette::Mid);
+    p.setPen(QPen(boundary, 0));
+    {
+        double lastX = -1e9;
+        auto first = std::lower_bound(steps.begin(), steps.end(), from_ / tick,
+                                      [](const TimelineStep& s, double t) {
+                                          return double(s.firstTick + s.ticks) < t;
+                                      });
+        for (auto it = first; it != steps.end(); ++it) {
+            const double x = xAt(double(it->firstTick) * tick, a);
+            if (x > a.right())
+                break;
+            if (x - lastX < 3)
+                continue;
+            p.drawLine(QLineF(x, a.top(), x, a.bottom()));
+            lastX = x;
+        }
+    }
+
+    // The limits of the shown servos.
+    for (std::size_t k = 0; k < servos_.size(); ++k) {
+        const int row = servos_[k] + RobotConfig::FirstRow;
+        if (row > RobotConfig::LastRow)
+            continue;
+        QColor c = servoColour(int(k));
+        c.setAlpha(110);
+        p.setPen(QPen(c, 0, Qt::DashLine));
+        for (int limit : {int(config_.lowerLimit[std::size_t(row)]),
+                          int(config_.upperLimit[std::size_t(row)])}) {
+            const double y = yAt(limit);
+            p.drawLine(QLineF(a.left(), y, a.right(), y));
+        }
+    }
+
+    // The tracks: one position range per pixel column.
+    std::vector<ColumnRange> ranges;
+    QPolygonF line;
+    const int columns = a.width();
+    for (std::size_t k = 0; k < servos_.size(); ++k) {
+        const int servo = servos_[k];
+        if (servo < 0 || servo >= m.servoCount())
+            continue;
+        reduceTrack(m.track(servo), tick, from_, to_, columns, ranges);
+        line.resize(0);
+        line.reserve(2 * columns);
+        int previous = ranges.empty() ? 0 : ranges.front().low;
+        for (int c = 0; c < columns; ++c) {
+            const ColumnRange r = ranges[std::size_t(c)];
+            const double x = a.left() + c + 0.5;
+            // Enter the column from the side the trace comes from.
+            if (std::abs(previous - r.low) <= std::abs(previous - r.high)) {
+                line << QPointF(x, yAt(r.low)) << QPointF(x, yAt(r.high));
+                previous = r.high;
+            } else {
+                line << QPointF(x, yAt(r.high)) << QPointF(x, yAt(r.low));
+                previous = r.low;
+            }
+        }
+        p.setPen(QPen(servoColour(int(k)), 1.5));
+        p.drawPolyline(line);
+    }
+
+    if (playhead_ >= 0) {
+        const double x = xAt(playhead_, a);
+        p.setPen(QPen(QColor(200, 0, 0), 2));
+        p.drawLine(QLineF(x, a.top(), x, a.bottom()));
+    }
+    p.restore();
+
+    // Frame, position marks and time marks.
+    p.setPen(pal.color(QPalette::Text));
+    p.drawRect(a.adjusted(0, 0, -1, -1));
+    for (int v : {0, 127, 254}) {
+        const double y = yAt(v);
+        p.drawText(QRectF(0, y - fm.height() / 2.0, a.left() - 5, fm.height()),
+                   Qt::AlignRight | Qt::AlignVCenter, QString::number(v));
+    }
+    const double markStep = niceStep((to_ - from_) / std::max(a.width() / 80.0, 1.0));
+    for (double t = std::ceil(from_ / markStep) * markStep; t <= to_ + 1e-12; t += markStep) {
+        const double x = xAt(t, a);
+        p.drawLine(QLineF(x, a.bottom(), x, a.bottom() + 4));
+        const QString text = seconds(t) + QStringLiteral(" s");
+        p.drawText(QRectF(x - 50, a.bottom() + 4, 100, fm.height()), Qt::AlignCenter, text);
+    }
+
+    // Step numbers and labels above the plot, where there is room.
+    {
+        double freeFrom = a.left();
+        for (const TimelineStep& s : steps) {
+            const double x = xAt(double(s.firstTick) * tick, a);
+            if (x > a.right())
+                break;
+            if (x < a.left() - 1 || x < freeFrom)
+                continue;
+            QString number = QString::number(s.firstColumn);
+            if (s.lastColumn != s.firstColumn)
+                number += u'-' + QString::number(s.lastColumn);
+            const int w = std::max(fm.horizontalAdvance(number), fm.horizontalAdvance(s.label));
+            p.drawText(QPointF(x + 2, a.top() - fm.descent() - fm.height() - 3), number);
+            if (!s.label.isEmpty())
+                p.drawText(QPointF(x + 2, a.top() - fm.descent() - 3), s.label);
+            freeFrom = x + w + 8;
+        }
+    }
+}
+
+QString MotionPlotWidget::hoverText(const QPoint& pos) const
+{
+    const QRect a = plotArea();
+    const auto plot = model_.data();
+    if (!a.contains(pos) || !plot->timeline || servos_.empty())
+        return {};
+    const MotionTimeline& m = *plot->timeline;
+    const double t = std::max(timeAt(pos.x(), a), 0.0);
+    const double position = (a.bottom() + 1 - pos.y()) * double(MaxPosition) / a.height();
+    int best = -1;
+    double bestDistance = 1e9;
+    for (int servo : servos_) {
+        if (servo < 0 || servo >= m.servoCount())
+            continue;
+        const double d = std::abs(m.positionAt(servo, t) - position);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = servo;
+        }
+    }
+    if (best < 0)
+        return {};
+    const int row = best + RobotConfig::FirstRow;
+    const QString caption = row <= RobotConfig::LastRow ? config_.captions[std::size_t(row)]
+                                                        : QString::number(best);
+    QString text = QStringLiteral("%1 (servo %2)\n%3 s: position %4")
+                       .arg(caption)
+                       .arg(best)
+                       .arg(seconds(t))
+                       .arg(m.positionAt(best, t));
+    const int i = m.stepAt(t);
+    if (i >= 0) {
+        const TimelineStep& s = m.steps()[std::size_t(i)];
+        text += QStringLiteral("\nstep %1").arg(s.firstColumn);
+        if (s.lastColumn != s.firstColumn)
+            text += u'-' + QString::number(s.lastColumn);
+        if (s.startPose)
+            text += QStringLiteral(" (start pose)");
+        else if (!s.label.isEmpty())
+            text += QStringLiteral(" ") + s.label;
+        if (std::size_t(i) < plot->budget.steps.size()) {
+            const StepBudget& b = plot->budget.steps[std::size_t(i)];
+            if (b.overrun)
+                text += QStringLiteral("\nruns over its dT: %1 s on the line for %2 s")
+                            .arg(seconds(b.lineSeconds), seconds(b.nominalSeconds));
+            if (b.starved)
+                text += QStringLiteral("\nservo %1 waits %2 ms for an update")
+                            .arg(b.intervalServo)
+                            .arg(num::formatDouble(std::round(b.longestIntervalSeconds * 1e6) / 1000));
+        }
+    }
+    return text;
+}
+
+bool MotionPlotWidget::event(QEvent* e)
+{
+    if (e->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(e);
+        const QString text = hoverText(help->pos());
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, this);
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+void MotionPlotWidget::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(e);
+    pressed_ = true;
+    dragging_ = false;
+    pressAt_ = e->position().toPoint();
+    pressFrom_ = from_;
+    pressTo_ = to_;
+}
+
+void MotionPlotWidget::mouseMoveEvent(QMouseEvent* e)
+{
+    if (!pressed_)
+        return;
+    const QPoint d = e->position().toPoint() - pressAt_;
+    if (!dragging_ && d.manhattanLength() < 4)
+        return;
+    dragging_ = true;
+    const double shift = -double(d.x()) / plotArea().width() * (pressTo_ - pressFrom_);
+    setView(pressFrom_ + shift, pressTo_ + shift);
+}
+
+void MotionPlotWidget::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton || !pressed_)
+        return QWidget::mouseReleaseEvent(e);
+    pressed_ = false;
+    if (dragging_)
+        return;
+    const auto plot = model_.data();
+    if (!plot->timeline || !plotArea().contains(e->position().toPoint()))
+        return;
+    const int i = plot->timeline->stepAt(timeAt(e->position().x()));
+    if (i >= 0)
+        Q_EMIT stepClicked(plot->timeline->steps()[std::size_t(i)].firstColumn);
+}
+
+void MotionPlotWidget::wheelEvent(QWheelEvent* e)
+{
+    const double notches = e->angleDelta().y() / 120.0;
+    if (notches == 0)
+        return;
+    const double factor = std::pow(0.8, notches);
+    const double at = timeAt(e->position().x());
+    const double total = std::max(totalSeconds(), 0.001);
+    double from = at - (at - from_) * factor;
+    double to = at + (to_ - at) * factor;
+    if (to - from > 2 * total) {
+        from = -0.5 * total;
+        to = 1.5 * total;
+    }
+    setView(from, to);
+    e->accept();
+}
+
+} // namespace kavrel
