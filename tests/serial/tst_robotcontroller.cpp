@@ -1,4 +1,7 @@
+#include "core/DataFile.h"
+#include "serial/SimulatedSscLine.h"
 #include "support/RobotRig.h"
+#include "support/TestFiles.h"
 
 #include <QTest>
 #include <algorithm>
@@ -61,6 +64,9 @@ private Q_SLOTS:
     void portFailureDuringMove_data();
     void portFailureDuringMove();
     void portFailureWhileHoming();
+
+    void homingAsRecorded_data();
+    void homingAsRecorded();
 };
 
 void tst_RobotController::setBaudRate_data()
@@ -643,6 +649,272 @@ void tst_RobotController::portFailureWhileHoming()
     QCOMPARE(rig.allCells(), cells);
     QVERIFY(!rig.s.offLineHoming);
     QVERIFY(rig.ui.statusText.startsWith(QStringLiteral("Sending stopped")));
+}
+
+namespace {
+
+// The simulated line, every write stamped with the clock's time at that moment.
+class StampedLine : public SerialPort
+{
+public:
+    explicit StampedLine(const FakeClock& clock) : clock_(clock), line_(clock) {}
+    bool open(int n, const LineSettings& s) override { return line_.open(n, s); }
+    void close() override { line_.close(); }
+    bool isOpen() const override { return line_.isOpen(); }
+    void setLineSettings(const LineSettings& s) override { line_.setLineSettings(s); }
+    bool write(QByteArrayView bytes) override
+    {
+        writes << qMakePair(clock_.peek(), bytes.toByteArray());
+        return line_.write(bytes);
+    }
+    std::int64_t pendingOutput() override { return line_.pendingOutput(); }
+    QString errorString() const override { return line_.errorString(); }
+
+    SimulatedSscLine& line() { return line_; }
+    QList<QPair<double, QByteArray>> writes;
+
+private:
+    const FakeClock& clock_;
+    SimulatedSscLine line_;
+};
+
+// The operations that home the robot or move it between home and a step.
+enum class Homing
+{
+    OnLine,           // the On Line switch: home, then step 1
+    OnLineRefused,    // a table that fails the check: the Off Line switch homes
+    OffLine,          // the Off Line switch from step 3, through intermediate homes
+    OffLineAtHome,    // the Off Line switch with the step at home: a refresh
+    OffThenOn,        // the resynchronisation of the limits dialog or an import
+    HomeServosOnLine, // Home Servos from step 2: the step takes the home pose
+    HomeServosOffLine,
+    RefreshOnLine,
+    RefreshOffLine,
+    Exit,
+};
+
+// Two units, homes and intermediate homes inside and outside the limits, three
+// steps; the clock moves 1 ms on every reading.
+struct LineRig
+{
+    FakeFrontend ui;
+    Session s{ui.frontend()};
+    FakeClock clock{0.001};
+    StampedLine port{clock};
+    RobotController robot{s, port, clock};
+    int pokes = 0;
+    // The servo cells the command link would poke, one string per poke.
+    QStringList poked;
+    long readsBefore = 0;
+
+    LineRig()
+    {
+        s.setRobot(&robot);
+        robot.pokeIfAutomatic = [this] {
+            ++pokes;
+            QStringList cells;
+            for (int r = 4; r <= s.grid.lastServoRow(); ++r)
+                cells << s.grid.cell(r, s.currentColumn);
+            poked << cells.join(u' ');
+        };
+        s.config.sscCount = 2;
+        s.grid.setRowCount(4 + 16);
+        RobotConfig& c = s.config;
+        for (int i = 0; i < 16; ++i)
+            c.finalHome[std::size_t(4 + i)] = std::int16_t(60 + 9 * i);
+        c.finalHome[4] = 300;
+        c.upperLimit[4] = 250;
+        c.finalHome[6] = 5;
+        c.lowerLimit[6] = 20;
+        c.intermediateHome[5] = 240;
+        c.upperLimit[5] = 230;
+        c.intermediateHome[7] = 40;
+        c.intermediateHome[16] = 200;
+        c.velocity[4][10] = 70;
+        s.speedLevel = 4;
+        StepTable& g = s.grid;
+        g.setColumnCount(5);
+        for (int col = 1; col <= 3; ++col) {
+            g.setCell(StepTable::HeaderRow, col, QString::number(col));
+            g.setCell(StepTable::InRow, col, QStringLiteral("2"));
+            g.setCell(StepTable::DtRow, col, QStringLiteral("100"));
+            for (int i = 0; i < 16; ++i) {
+                const int v = col == 1 ? 100 + 5 * i : col == 2 ? 200 - 7 * i : 30 + 11 * i;
+                g.setCell(4 + i, col, QString::number(v));
+            }
+        }
+        g.recomputeTotalTimes();
+    }
+
+    // The column holds every servo's final home.
+    void stepAtHome(int col)
+    {
+        for (int r = 4; r <= s.grid.lastServoRow(); ++r)
+            s.grid.setCell(r, col, QString::number(s.config.finalHome[std::size_t(r)]));
+    }
+
+    void openPort() { robot.setCommPort(0); }
+    void goOnLine()
+    {
+        openPort();
+        robot.selectOnLine();
+    }
+
+    // Sets up `op` and forgets what that sent, with the line idle.
+    void prepare(Homing op)
+    {
+        switch (op) {
+        case Homing::OnLine:
+        case Homing::HomeServosOffLine:
+        case Homing::RefreshOffLine:
+            openPort();
+            break;
+        case Homing::OnLineRefused:
+            s.grid.setCell(9, 2, QStringLiteral("1x0"));
+            openPort();
+            break;
+        case Homing::OffLineAtHome:
+            s.config.finalHome[4] = 250; // inside the limits, so the check keeps it
+            s.config.finalHome[6] = 20;
+            stepAtHome(1);
+            goOnLine();
+            break;
+        case Homing::OffLine:
+        case Homing::OffThenOn:
+        case Homing::Exit:
+            goOnLine();
+            robot.walkTo(3);
+            break;
+        case Homing::HomeServosOnLine:
+        case Homing::RefreshOnLine:
+            goOnLine();
+            s.grid.setCursor(6, 2);
+            robot.walkTo(2);
+            break;
+        }
+        if (op == Homing::HomeServosOffLine)
+            s.grid.setCursor(5, 2);
+        clock.advance(1.0);
+        port.line().clearRecord();
+        port.writes.clear();
+        ui.statusHistory.clear();
+        ui.progressHistory.clear();
+        ui.messages.clear();
+        ui.pumps = 0;
+        pokes = 0;
+        poked.clear();
+        readsBefore = clock.reads();
+    }
+
+    void run(Homing op)
+    {
+        switch (op) {
+        case Homing::OnLine:
+        case Homing::OnLineRefused:
+            robot.selectOnLine();
+            break;
+        case Homing::OffLine:
+        case Homing::OffLineAtHome:
+            robot.selectOffLine();
+            break;
+        case Homing::OffThenOn:
+            robot.selectOffLine();
+            robot.selectOnLine();
+            break;
+        case Homing::HomeServosOnLine:
+        case Homing::HomeServosOffLine:
+            robot.homeServosClicked();
+            break;
+        case Homing::RefreshOnLine:
+        case Homing::RefreshOffLine:
+            robot.refreshRobotClicked();
+            break;
+        case Homing::Exit:
+            ui.answerNext(MessageBoxes::Answer::No); // not saved
+            datafile::exitProgram(s);
+            break;
+        }
+    }
+
+    // What the line and the window saw, one item a line: every write with the
+    // moment it was made, every command with the moment it arrived, then the
+    // status line's texts, the progress bar, pokes, paints, clock readings,
+    // the step the robot holds and the table.
+    QString record()
+    {
+        const long reads = clock.reads() - readsBefore;
+        const auto t = [](double v) { return QString::number(v, 'g', 17); };
+        QStringList out;
+        for (const auto& w : port.writes)
+            out << QStringLiteral("write %1 %2")
+                       .arg(t(w.first), QString::fromLatin1(w.second.toHex()));
+        for (const auto& a : port.line().log())
+            out << QStringLiteral("arrive %1 %2 %3").arg(t(a.time)).arg(a.servo).arg(a.position);
+        for (const QString& st : ui.statusHistory)
+            out << QStringLiteral("status ") + st;
+        for (const auto& m : ui.messages)
+            out << QStringLiteral("box ") + m.title;
+        QStringList progress;
+        for (const int p : ui.progressHistory)
+            progress << QString::number(p);
+        out << QStringLiteral("progress ") + progress.join(u' ');
+        out << QStringLiteral("pokes %1").arg(pokes);
+        for (const QString& p : poked)
+            out << QStringLiteral("poke ") + p;
+        out << QStringLiteral("paints %1").arg(ui.pumps);
+        out << QStringLiteral("clock reads %1").arg(reads);
+        out << QStringLiteral("on line %1").arg(robot.isOnLine() ? 1 : 0);
+        out << QStringLiteral("current column %1").arg(s.currentColumn);
+        const StepTable& g = s.grid;
+        for (int r = 0; r < g.rowCount(); ++r)
+            out << QStringLiteral("row %1: ").arg(r) +
+                       g.rangeText(r, 0, r, g.columnCount() - 1).replace(u'\t', u' ');
+        return out.join(u'\n') + u'\n';
+    }
+};
+
+} // namespace
+
+void tst_RobotController::homingAsRecorded_data()
+{
+    QTest::addColumn<Homing>("op");
+    QTest::addColumn<QString>("recording");
+    const struct
+    {
+        Homing op;
+        const char* name;
+    } cases[] = {
+        {Homing::OnLine, "on-line"},
+        {Homing::OnLineRefused, "on-line-refused"},
+        {Homing::OffLine, "off-line"},
+        {Homing::OffLineAtHome, "off-line-at-home"},
+        {Homing::OffThenOn, "off-then-on"},
+        {Homing::HomeServosOnLine, "home-servos-on-line"},
+        {Homing::HomeServosOffLine, "home-servos-off-line"},
+        {Homing::RefreshOnLine, "refresh-on-line"},
+        {Homing::RefreshOffLine, "refresh-off-line"},
+        {Homing::Exit, "exit"},
+    };
+    for (const auto& c : cases)
+        QTest::newRow(c.name) << c.op
+                              << QStringLiteral(KAVREL_TEST_DATA "/robotcontroller/%1.txt")
+                                     .arg(QLatin1String(c.name));
+}
+
+void tst_RobotController::homingAsRecorded()
+{
+    // The bytes on the line and the moments they were written and arrived,
+    // compared with recordings of these operations. KAVREL_RECORD=1 writes the
+    // recordings instead.
+    QFETCH(Homing, op);
+    QFETCH(QString, recording);
+    LineRig rig;
+    rig.prepare(op);
+    rig.run(op);
+    const QByteArray got = rig.record().toUtf8();
+    if (qEnvironmentVariableIntValue("KAVREL_RECORD") == 1)
+        QVERIFY(!writeFile(recording, got).isEmpty());
+    QCOMPARE(QString::fromUtf8(got), QString::fromUtf8(readAll(recording)));
 }
 
 QTEST_GUILESS_MAIN(tst_RobotController)

@@ -7,6 +7,8 @@ namespace kavrel::test {
 MessageBoxes::Answer FakeFrontend::ask(const Message& m)
 {
     messages << m;
+    if (onPaint)
+        onPaint(); // the window paints under the box
     if (!answers.empty()) {
         const Answer a = answers.front();
         answers.pop_front();

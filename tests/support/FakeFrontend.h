@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <optional>
 
 namespace kavrel::test {
@@ -66,7 +67,12 @@ public:
 
     // ProgressBar, EventPump
     void setProgress(int p) override { progressHistory << p; }
-    void keepPainting() override { ++pumps; }
+    void keepPainting() override
+    {
+        ++pumps;
+        if (onPaint)
+            onPaint();
+    }
 
     std::deque<Answer> answers;
     std::deque<std::optional<QString>> files;
@@ -83,6 +89,9 @@ public:
     QPair<qsizetype, qsizetype> infoSelection{0, 0};
     QList<int> progressHistory;
     int pumps = 0;
+    // Called at every keepPainting and at every message box: the moments the
+    // window would paint.
+    std::function<void()> onPaint;
     // The clipboard: scripted with setText / setLinkedText.
     MemoryClipboard clipboard;
 };
