@@ -145,6 +145,10 @@ void BM_LiveMove(benchmark::State& state)
         s.config.sscCount = static_cast<std::int16_t>(units);
         s.speedLevel = 5;
         s.grid.setColumnCount(4);
+        for (const int c : {1, 2}) {
+            s.grid.setCell(StepTable::InRow, c, QStringLiteral("2"));
+            s.grid.setCell(StepTable::DtRow, c, QStringLiteral("100"));
+        }
         for (int r = 4; r <= s.grid.lastServoRow(); ++r) {
             s.grid.setCell(r, 1, QString::number(r % 2 ? 0 : 250));
             s.grid.setCell(r, 2, QString::number(r % 2 ? 250 : 0));
@@ -155,8 +159,10 @@ void BM_LiveMove(benchmark::State& state)
         RobotController robot(s, port, clock);
         s.setRobot(&robot);
         robot.setCommPort(0);
-        // Moves run On Line or while homing; the flag spares the switch's moves.
-        s.offLineHoming = true;
+        // Moves between steps run On Line: the switch homes the robot and
+        // takes it to step 1; the move is timed once the line is idle.
+        robot.selectOnLine();
+        robot.waitUntilSent({});
         port.stamps.clear();
 
         const double T = 1.5 * 250 * s.config.velocityAt(4, 5) / 17000.0;

@@ -43,8 +43,6 @@ public:
     int speedLevel = 3;
     // Unit slider of the drag panel, 1 .. units.
     int dragUnit = 1;
-    // Raised only while the Off Line switch homes the robot.
-    bool offLineHoming = false;
     // The last stream built for playback or export.
     QByteArray motionStream;
 

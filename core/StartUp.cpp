@@ -37,7 +37,6 @@ bool startUp(Session& s, const std::function<void()>& showWindow)
     s.state.setWindowTitle(programTitle());
     s.config = RobotConfig();
     s.currentColumn = 1;
-    s.offLineHoming = false;
     resetGrid(s);
 
     s.robot->setBaudRate(9600);

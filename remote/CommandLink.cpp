@@ -25,9 +25,9 @@ CommandLink::CommandLink(Session& session, LinkTransport& client, RobotControlle
     client_.setLinkText(initialText());
     client_.textArrived = [this](const QString& text) { received(text); };
     client_.failed = [this](const QString& reason) { broken(reason); };
-    link_.pokeIfAutomatic = [this] {
+    link_.pokeIfAutomatic = [this](const Pose* pose) {
         if (isAutomatic())
-            ddePoke();
+            ddePoke(pose);
     };
 }
 
@@ -104,23 +104,25 @@ void CommandLink::broken(const QString& reason)
     s_.status(QStringLiteral("DDE Conversation Terminated. ") + reason);
 }
 
-QString CommandLink::pokedText() const
+QString CommandLink::pokedText(const Pose* pose) const
 {
     const StepTable& g = s_.grid;
     QString text = QStringLiteral("Command");
     for (int r = FirstServoRow; r <= g.lastServoRow(); ++r)
-        text += u'\r' + g.cell(r, s_.currentColumn);
+        text +=
+            u'\r' + (pose ? QString::number((*pose)[static_cast<std::size_t>(r - FirstServoRow)])
+                          : g.cell(r, s_.currentColumn));
     return text;
 }
 
-bool CommandLink::ddePoke()
+bool CommandLink::ddePoke(const Pose* pose)
 {
     if (!open_)
         return false;
     StepTable& g = s_.grid;
     client_.setState(State::None);
     g.setSelection(FirstServoRow, g.lastServoRow(), s_.currentColumn, s_.currentColumn);
-    client_.setLinkText(pokedText());
+    client_.setLinkText(pokedText(pose));
     if (!client_.setState(State::Manual))
         return false;
     if (!client_.poke())

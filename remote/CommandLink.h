@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Pose.h"
 #include "remote/LinkBlock.h"
 #include "remote/LinkInfo.h"
 #include "remote/LinkTransport.h"
@@ -68,9 +69,10 @@ public:
     bool canPasteLink() const;
     bool canEndConversation() const { return isAutomatic(); }
 
-    // Writes "Command" and the servo positions of the CurrentColumn to the
-    // peer, leaving the conversation Automatic. False when it could not.
-    bool ddePoke();
+    // Writes "Command" and the servo positions of the current step (or of
+    // `pose`, the one a move between poses ended at) to the peer, leaving the
+    // conversation Automatic. False when it could not.
+    bool ddePoke(const Pose* pose = nullptr);
 
     // The commands and servo values of one received text.
     void handleLinkText(const QString& text);
@@ -93,7 +95,7 @@ Q_SIGNALS:
 private:
     void opened(bool automatic);
     void broken(const QString& reason);
-    QString pokedText() const;
+    QString pokedText(const Pose* pose) const;
     bool runCommand(const QString& cell);
     void select(const QString& argument);
     void append();

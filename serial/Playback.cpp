@@ -117,7 +117,7 @@ bool Playback::playAll()
         stepboxes::colChanged(s_);
         s_.state.requestFocus(FocusTarget::StepTable);
         if (link_.pokeIfAutomatic)
-            link_.pokeIfAutomatic();
+            link_.pokeIfAutomatic(nullptr);
         played = !link_.lineFailed();
     });
     return played;
@@ -159,7 +159,7 @@ bool Playback::playSelection()
         g.setCursorRow(c);
         s_.state.requestFocus(FocusTarget::StepTable);
         if (link_.pokeIfAutomatic)
-            link_.pokeIfAutomatic();
+            link_.pokeIfAutomatic(nullptr);
         played = !link_.lineFailed();
     });
     return played;

@@ -24,22 +24,6 @@ std::size_t at(int row)
     return static_cast<std::size_t>(row);
 }
 
-// The cells of rows r1..r2 of one column, kept verbatim.
-std::vector<QString> columnCells(const TextTable& g, int col, int r1, int r2)
-{
-    std::vector<QString> cells;
-    for (int r = r1; r <= r2; ++r)
-        cells.push_back(g.cell(r, col));
-    return cells;
-}
-
-void setColumnCells(TextTable& g, int col, int r1, const std::vector<QString>& cells)
-{
-    TableUpdate batch(g);
-    for (std::size_t i = 0; i < cells.size(); ++i)
-        g.setCell(r1 + static_cast<int>(i), col, cells[i]);
-}
-
 } // namespace
 
 RobotController::RobotController(Session& session, SerialPort& port, Clock& clock)
@@ -225,10 +209,10 @@ void RobotController::finishFailure()
     s_.status(text);
 }
 
-void RobotController::poke()
+void RobotController::poke(const Pose* pose)
 {
     if (pokeIfAutomatic)
-        pokeIfAutomatic();
+        pokeIfAutomatic(pose);
 }
 
 // ------------------------------------------------------------- the switches
@@ -245,10 +229,12 @@ void RobotController::setPlayEnabled(bool enabled)
 
 void RobotController::selectOnLine()
 {
-    operation([&] {
-        setModeChecks(true);
-        onLineSwitch();
-    });
+    // The mode turns On Line once the robot stands at step 1; a switch that
+    // is refused leaves it Off Line throughout, and says so again, so that a
+    // window takes back the On Line option the user selected.
+    operation([&] { onLineSwitch(); });
+    if (!onLine_)
+        Q_EMIT stateChanged();
 }
 
 void RobotController::selectOffLine()
@@ -271,22 +257,23 @@ void RobotController::onLineSwitch()
         selectOffLine();
         return;
     }
-    const int t = g.trailingColumn();
+    // The robot jumps to its home pose, then moves in real time to step 1.
     const int n = g.lastServoRow();
+    Pose home{};
     for (int r = StepTable::FirstServoRow; r <= n && !failed_; ++r) {
-        const int home = s_.config.limited(r, s_.config.finalHome[at(r)]);
-        g.setCell(r, t, QString::number(home));
-        sendServo(r - 4, home);
+        home[at(r - 4)] = s_.config.limited(r, s_.config.finalHome[at(r)]);
+        sendServo(r - 4, home[at(r - 4)]);
     }
-    if (!failed_)
-        moveNow(t, 1);
-    {
-        TableUpdate batch(g);
-        for (int r = StepTable::HeaderRow; r <= n; ++r)
-            g.setCell(r, t, QString());
+    if (!failed_) {
+        g.setSelection(StepTable::InRow, n, 1, 1);
+        if (travel(home, poseOfColumn(g, 1))) {
+            s_.currentColumn = 1;
+            poke();
+        }
     }
     if (failed_)
         return;
+    setModeChecks(true);
     setPlayEnabled(true);
     s_.status(QStringLiteral("Online operation enabled."));
     normaliseInCodes(s_);
@@ -305,18 +292,12 @@ void RobotController::offLineSwitch()
     for (int i = 1; i <= SessionState::Interpolations; ++i)
         s_.state.setInterpolationEnabled(i, true);
     if (port_.isOpen() && !failed_) {
-        s_.offLineHoming = true;
-        const int c = s_.currentColumn;
-        const int n = g.lastServoRow();
-        const std::vector<QString> copy = columnCells(g, c, StepTable::InRow, n);
-        goHome();
-        setColumnCells(g, c, StepTable::InRow, copy);
+        home(true);
         g.setSelection(selection);
         if (!failed_)
             s_.status(QStringLiteral(
                 "Offline operatio is now enabled. You may edit the sequence freely."));
     }
-    s_.offLineHoming = false;
 }
 
 void RobotController::modeOptionKeyDown(int keyCode)
@@ -327,78 +308,79 @@ void RobotController::modeOptionKeyDown(int keyCode)
 
 // ------------------------------------------------------------------- moves
 
-bool RobotController::moving() const
-{
-    return onLine_ || s_.offLineHoming;
-}
-
 void RobotController::moveNow(int startCol, int finalCol)
 {
     operation([&] {
-        if (moving() && !failed_) {
+        if (onLine_ && !failed_) {
             StepTable& g = s_.grid;
-            const int n = g.lastServoRow();
-            g.setSelection(StepTable::InRow, n, finalCol, finalCol);
-
-            struct Servo
-            {
-                int servo;
-                int p0;
-                int p1;
-                double a2 = 0;
-                double a3 = 0;
-                int last;
-            };
-            std::vector<Servo> servos;
-            const int level = std::clamp(s_.speedLevel, 1, RobotConfig::Levels);
-            double T = 0;
-            for (int r = StepTable::FirstServoRow; r <= n; ++r) {
-                const int p0 = num::cellInt(g.cell(r, startCol));
-                const int p1 = num::cellInt(g.cell(r, finalCol));
-                if (p0 == p1)
-                    continue;
-                const double v = s_.config.velocityAt(r, level);
-                T = std::max(T, std::fabs(1.5 * (p1 - p0) * v / 17000.0));
-                servos.push_back(Servo{r - 4, p0, p1, 0, 0, p0});
-            }
-
-            if (T > 0) {
-                for (Servo& m : servos) {
-                    const double d = m.p1 - m.p0;
-                    m.a2 = 3.0 * d / (T * T);
-                    m.a3 = -2.0 * d / (T * T * T);
-                }
-                const double start = clock_.now();
-                while (!failed_ && clock_.now() - start < T) {
-                    for (Servo& m : servos) {
-                        const double t = std::min(clock_.now() - start, T);
-                        const int x = static_cast<int>(
-                            num::roundHalfEven(m.p0 + m.a2 * t * t + m.a3 * t * t * t));
-                        if (x != m.last) {
-                            sendServo(m.servo, x);
-                            if (failed_)
-                                break;
-                            m.last = x;
-                        }
-                    }
-                    s_.ui.pump.keepPainting();
-                }
-            }
-            for (const Servo& m : servos) {
-                if (failed_)
-                    break;
-                sendServo(m.servo, m.p1);
-            }
+            g.setSelection(StepTable::InRow, g.lastServoRow(), finalCol, finalCol);
             // A move the port broke off leaves the robot's pose unknown: the
-            // columns stay as they were and the failure takes the program
+            // current step stays as it was and the failure takes the program
             // Off Line.
-            if (failed_)
+            if (!travel(poseOfColumn(g, startCol), poseOfColumn(g, finalCol)))
                 return;
             s_.currentColumn = finalCol;
-            s_.status(QString());
         }
         poke();
     });
+}
+
+bool RobotController::travel(const Pose& from, const Pose& to)
+{
+    struct Servo
+    {
+        int servo;
+        int p0;
+        int p1;
+        double a2 = 0;
+        double a3 = 0;
+        int last;
+    };
+    std::vector<Servo> servos;
+    const int level = std::clamp(s_.speedLevel, 1, RobotConfig::Levels);
+    const int n = s_.grid.lastServoRow();
+    double T = 0;
+    for (int r = StepTable::FirstServoRow; r <= n; ++r) {
+        const int p0 = from[at(r - 4)];
+        const int p1 = to[at(r - 4)];
+        if (p0 == p1)
+            continue;
+        const double v = s_.config.velocityAt(r, level);
+        T = std::max(T, std::fabs(1.5 * (p1 - p0) * v / 17000.0));
+        servos.push_back(Servo{r - 4, p0, p1, 0, 0, p0});
+    }
+
+    if (T > 0) {
+        for (Servo& m : servos) {
+            const double d = m.p1 - m.p0;
+            m.a2 = 3.0 * d / (T * T);
+            m.a3 = -2.0 * d / (T * T * T);
+        }
+        const double start = clock_.now();
+        while (!failed_ && clock_.now() - start < T) {
+            for (Servo& m : servos) {
+                const double t = std::min(clock_.now() - start, T);
+                const int x =
+                    static_cast<int>(num::roundHalfEven(m.p0 + m.a2 * t * t + m.a3 * t * t * t));
+                if (x != m.last) {
+                    sendServo(m.servo, x);
+                    if (failed_)
+                        break;
+                    m.last = x;
+                }
+            }
+            s_.ui.pump.keepPainting();
+        }
+    }
+    for (const Servo& m : servos) {
+        if (failed_)
+            break;
+        sendServo(m.servo, m.p1);
+    }
+    if (failed_)
+        return false;
+    s_.status(QString());
+    return true;
 }
 
 void RobotController::walkTo(int target)
@@ -426,6 +408,11 @@ void RobotController::walkTo(int target)
 
 void RobotController::goHome()
 {
+    home(false);
+}
+
+void RobotController::home(bool leavingOnLine)
+{
     operation([&] {
         StepTable& g = s_.grid;
         const RobotConfig& cfg = s_.config;
@@ -446,31 +433,43 @@ void RobotController::goHome()
             return;
         }
 
-        const int t = g.trailingColumn();
-        const std::vector<QString> before = columnCells(g, c, StepTable::FirstServoRow, n);
-        {
-            TableUpdate batch(g);
-            for (int r = StepTable::FirstServoRow; r <= n; ++r) {
-                const int mid = cfg.intermediateHome[at(r)];
-                g.setCell(r, t, mid > 0 ? QString::number(cfg.limited(r, mid)) : g.cell(r, c));
-            }
+        // The intermediate pose: the servos with an intermediate home there,
+        // the others where the current step has them. Then the final homes.
+        const Pose step = poseOfColumn(g, c);
+        Pose between = step;
+        Pose homes{};
+        for (int r = StepTable::FirstServoRow; r <= n; ++r) {
+            const int mid = cfg.intermediateHome[at(r)];
+            if (mid > 0)
+                between[at(r - 4)] = cfg.limited(r, mid);
+            homes[at(r - 4)] = cfg.limited(r, cfg.finalHome[at(r)]);
         }
-        moveNow(c, t);
+        const bool moves = onLine_ || leavingOnLine;
+
+        // Phase 1: the servos with an intermediate home get out of the way.
+        if (!moves) {
+            poke();
+        } else {
+            g.setSelection(StepTable::InRow, n, c, c);
+            if (travel(step, between))
+                poke(&between);
+        }
+        // Phase 2: every servo to its final home. Homing from the Home Servos
+        // button leaves the home pose in the current step; a homing the port
+        // broke off leaves the step as it was.
         if (!failed_) {
-            {
-                TableUpdate batch(g);
-                for (int r = StepTable::FirstServoRow; r <= n; ++r)
-                    g.setCell(r, c, QString::number(cfg.limited(r, cfg.finalHome[at(r)])));
+            if (moves) {
+                g.setSelection(StepTable::InRow, n, c, c);
+                travel(between, homes);
             }
-            moveNow(t, c);
-        }
-        {
-            TableUpdate batch(g);
-            for (int r = StepTable::FirstServoRow; r <= n; ++r)
-                g.setCell(r, t, QString());
-            // A homing the port broke off leaves the step as it was.
-            if (failed_)
-                setColumnCells(g, c, StepTable::FirstServoRow, before);
+            if (!failed_) {
+                if (!leavingOnLine) {
+                    TableUpdate batch(g);
+                    for (int r = StepTable::FirstServoRow; r <= n; ++r)
+                        g.setCell(r, c, QString::number(homes[at(r - 4)]));
+                }
+                poke(leavingOnLine ? &homes : nullptr);
+            }
         }
         g.setCursorCol(s_.currentColumn);
         g.setSelectionCols(s_.currentColumn, s_.currentColumn);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Pose.h"
 #include "core/RobotControl.h"
 #include "serial/DrainWatch.h"
 
@@ -16,8 +17,10 @@ class SerialPort;
 class Session;
 
 // On Line and Off Line operation over one serial port: the line settings and
-// the port choice, the servo command, the timed live moves between the poses of
-// two columns, the column-by-column walk, the home procedure and the refresh.
+// the port choice, the servo command, the timed live moves between two poses
+// (the poses of two steps, or home and a step), the step-by-step walk, the
+// home procedure and the refresh. Moves take their poses as values: the step
+// table only ever holds the sequence.
 //
 // Moves and playback busy-wait on the clock and the port without handling user
 // input; they only let the window paint (EventPump). Every wait is bounded: a
@@ -61,6 +64,8 @@ public:
     int checkedPort() const { return checkedPort_; }
 
     // The home procedure: through the intermediate homes to the final homes.
+    // On Line the robot moves; in every mode the current step takes the home
+    // pose, so that it agrees with the robot again.
     void goHome();
 
     // Button actions of the main window.
@@ -69,10 +74,12 @@ public:
     // KeyDown of optOnLine / optOffLine: Enter hands the focus to the table.
     void modeOptionKeyDown(int keyCode);
 
-    // Set by the DDE link: runs DDEpoke when its conversation is Automatic.
-    // Left empty while no DDE link exists; the link calls it at the end of
-    // every move, after a refresh and after playing.
-    std::function<void()> pokeIfAutomatic;
+    // Set by the command link: pokes the pose the robot now holds when its
+    // conversation is Automatic. Left empty while no command link exists; the
+    // link calls it at the end of every move, after a refresh and after
+    // playing. `pose` is the pose a move between poses ended at; null means
+    // the current step's cells.
+    std::function<void(const Pose* pose)> pokeIfAutomatic;
 
     // For playback and the command-line player: the port, the clock and the
     // session this link sends through.
@@ -133,8 +140,15 @@ private:
     void onLineSwitch();
     void offLineSwitch();
     void finishFailure();
-    void poke();
-    bool moving() const;
+    void poke(const Pose* pose = nullptr);
+    // The timed move from one pose to another over the servos of the table's
+    // units, in real time, whatever the mode; empties the status line on
+    // arrival. False when the port failed on the way.
+    bool travel(const Pose& from, const Pose& to);
+    // The home procedure. Leaving On Line, the robot moves although the
+    // program is already Off Line and the table is left as it is; otherwise
+    // the robot moves only On Line and the current step takes the home pose.
+    void home(bool leavingOnLine);
     bool outputStalled(std::int64_t pending);
     void resetWatch();
 

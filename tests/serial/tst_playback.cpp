@@ -48,7 +48,7 @@ struct PlayRig
     PlayRig(const QStringList& steps, bool easy = false, int dt = 50)
     {
         s.setRobot(&robot);
-        robot.pokeIfAutomatic = [this] { ++pokes; };
+        robot.pokeIfAutomatic = [this](const Pose*) { ++pokes; };
         s.config.operationMode = easy ? OperationMode::Easy : OperationMode::Advanced;
         StepTable& g = s.grid;
         g.setColumnCount(int(steps.size()) + 2);

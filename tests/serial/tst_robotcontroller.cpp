@@ -1,8 +1,10 @@
 #include "core/DataFile.h"
+#include "core/TableObserver.h"
 #include "serial/SimulatedSscLine.h"
 #include "support/RobotRig.h"
 #include "support/TestFiles.h"
 
+#include <QRect>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
@@ -67,6 +69,8 @@ private Q_SLOTS:
 
     void homingAsRecorded_data();
     void homingAsRecorded();
+    void homingShowsOnlyTheSequence_data() { homingAsRecorded_data(); }
+    void homingShowsOnlyTheSequence();
 };
 
 void tst_RobotController::setBaudRate_data()
@@ -391,7 +395,6 @@ void tst_RobotController::offLineHomesAndKeepsTable()
 
     rig.robot.selectOffLine();
     QVERIFY(!rig.robot.isOnLine());
-    QVERIFY(!rig.s.offLineHoming);
     QCOMPARE(rig.allCells(), cells);
     QCOMPARE(rig.s.grid.selection().startRow, 5);
     QCOMPARE(rig.s.grid.selection().endRow, 6);
@@ -647,7 +650,6 @@ void tst_RobotController::portFailureWhileHoming()
     rig.port.refuseWritesAfter = rig.port.writes.size() + 5;
     rig.robot.selectOffLine();
     QCOMPARE(rig.allCells(), cells);
-    QVERIFY(!rig.s.offLineHoming);
     QVERIFY(rig.ui.statusText.startsWith(QStringLiteral("Sending stopped")));
 }
 
@@ -710,11 +712,12 @@ struct LineRig
     LineRig()
     {
         s.setRobot(&robot);
-        robot.pokeIfAutomatic = [this] {
+        robot.pokeIfAutomatic = [this](const Pose* pose) {
             ++pokes;
             QStringList cells;
             for (int r = 4; r <= s.grid.lastServoRow(); ++r)
-                cells << s.grid.cell(r, s.currentColumn);
+                cells << (pose ? QString::number((*pose)[std::size_t(r - 4)])
+                               : s.grid.cell(r, s.currentColumn));
             poked << cells.join(u' ');
         };
         s.config.sscCount = 2;
@@ -744,6 +747,11 @@ struct LineRig
             }
         }
         g.recomputeTotalTimes();
+    }
+
+    QString allCells() const
+    {
+        return s.grid.rangeText(0, 0, s.grid.rowCount() - 1, s.grid.columnCount() - 1);
     }
 
     // The column holds every servo's final home.
@@ -915,6 +923,80 @@ void tst_RobotController::homingAsRecorded()
     if (qEnvironmentVariableIntValue("KAVREL_RECORD") == 1)
         QVERIFY(!writeFile(recording, got).isEmpty());
     QCOMPARE(QString::fromUtf8(got), QString::fromUtf8(readAll(recording)));
+}
+
+namespace {
+
+// The cell ranges a table reports changed.
+struct ChangeLog : TableObserver
+{
+    QList<QRect> cells; // x: columns, y: rows
+    int shapes = 0;     // column or row count changes
+    void cellsChanged(int r1, int c1, int r2, int c2) override
+    {
+        cells << QRect(QPoint(c1, r1), QPoint(c2, r2));
+    }
+    void columnCountChanged(int, int) override { ++shapes; }
+    void rowCountChanged(int, int) override { ++shapes; }
+    void cursorChanged() override {}
+};
+
+} // namespace
+
+void tst_RobotController::homingShowsOnlyTheSequence()
+{
+    // Whenever the window paints (during the moves, under a message box) the
+    // table shows the sequence as it was and the mode has not gone back and
+    // forth; the table reports no change but the sequence's own: the checked
+    // steps of the On Line switch and the home pose Home Servos leaves in the
+    // current step.
+    QFETCH(Homing, op);
+    LineRig rig;
+    rig.prepare(op);
+    StepTable& g = rig.s.grid;
+    const QString before = rig.allCells();
+    const int step = rig.s.currentColumn;
+    ChangeLog changes;
+    g.setObserver(&changes);
+    QList<bool> modes{rig.robot.isOnLine()};
+    int paintsShowingOtherCells = 0;
+    rig.ui.onPaint = [&] {
+        if (rig.allCells() != before)
+            ++paintsShowingOtherCells;
+        if (modes.last() != rig.robot.isOnLine())
+            modes << rig.robot.isOnLine();
+    };
+    rig.run(op);
+    rig.ui.onPaint = nullptr;
+    g.setObserver(nullptr);
+    if (modes.last() != rig.robot.isOnLine())
+        modes << rig.robot.isOnLine();
+
+    QCOMPARE(paintsShowingOtherCells, 0);
+    // Each switch changes the mode once at most: Off Line then On Line again
+    // when the program selects both.
+    if (op == Homing::OffThenOn)
+        QCOMPARE(modes, (QList<bool>{true, false, true}));
+    else
+        QVERIFY2(modes.size() <= 2, "the mode went back and forth");
+    QCOMPARE(changes.shapes, 0);
+    const bool checksSteps =
+        op == Homing::OnLine || op == Homing::OnLineRefused || op == Homing::OffThenOn;
+    const bool homesStep = op == Homing::HomeServosOnLine || op == Homing::HomeServosOffLine;
+    const QRect stepServos(QPoint(step, 4), QPoint(step, g.lastServoRow()));
+    for (const QRect& r : changes.cells) {
+        const QString where = QStringLiteral("rows %1..%2, columns %3..%4")
+                                  .arg(r.top())
+                                  .arg(r.bottom())
+                                  .arg(r.left())
+                                  .arg(r.right());
+        QVERIFY2(r.right() < g.trailingColumn(), qPrintable(where));
+        QVERIFY2(checksSteps || (homesStep && r == stepServos), qPrintable(where));
+    }
+    if (homesStep)
+        QCOMPARE(changes.cells.size(), 1);
+    else if (!checksSteps)
+        QCOMPARE(rig.allCells(), before);
 }
 
 QTEST_GUILESS_MAIN(tst_RobotController)

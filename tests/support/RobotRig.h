@@ -31,7 +31,7 @@ struct RobotRig
     RobotRig()
     {
         s.setRobot(&robot);
-        robot.pokeIfAutomatic = [this] { ++pokes; };
+        robot.pokeIfAutomatic = [this](const Pose*) { ++pokes; };
     }
 
     // Replaces the steps: one string per step with the servo values of

@@ -35,6 +35,7 @@ private Q_SLOTS:
     void easyModeQuestion_data();
     void easyModeQuestion();
     void onLineMovesTheSimulatedRobot();
+    void refusedOnLineTakesBackTheOption();
     void playAllOnTheSimulatedLine();
     void portMenuNamesTheDevices();
     void closingRunsExit();
@@ -125,6 +126,25 @@ void tst_WindowWiring::startUpOnTheSimulatedLineGoesOnLine()
     QVERIFY(w->action(portItem(2))->isChecked());
     QVERIFY(fake.messages.isEmpty());
     QCOMPARE(w->statusText(), u"Error getting Default.CFG. Using internal configuration."_qs);
+}
+
+void tst_WindowWiring::refusedOnLineTakesBackTheOption()
+{
+    // The user selects On Line on a table that fails the check: the mode
+    // stays Off Line, and so does the Mode frame.
+    open(true);
+    auto* onLine = qobject_cast<QRadioButton*>(w->widget(Control::OnLineOption));
+    auto* offLine = qobject_cast<QRadioButton*>(w->widget(Control::OffLineOption));
+    offLine->click();
+    QVERIFY(!w->session().isOnLine());
+    w->session().grid.setCell(5, 1, u"1x0"_qs);
+    fake.messages.clear();
+    onLine->click();
+    QVERIFY(!w->session().isOnLine());
+    QCOMPARE(fake.messages.size(), 1);
+    QCOMPARE(fake.messages.first().title, u"Wrong Entry"_qs);
+    QVERIFY(offLine->isChecked());
+    QVERIFY(!onLine->isChecked());
 }
 
 void tst_WindowWiring::typingIntoTheTable()
