@@ -150,6 +150,8 @@ void BM_LiveMove(benchmark::State& state)
             s.grid.setCell(StepTable::DtRow, c, QStringLiteral("100"));
         }
         for (int r = 4; r <= s.grid.lastServoRow(); ++r) {
+            // Step 1 is the home pose: going On Line moves nothing.
+            s.config.finalHome[static_cast<std::size_t>(r)] = r % 2 ? 0 : 250;
             s.grid.setCell(r, 1, QString::number(r % 2 ? 0 : 250));
             s.grid.setCell(r, 2, QString::number(r % 2 ? 250 : 0));
         }
@@ -159,8 +161,8 @@ void BM_LiveMove(benchmark::State& state)
         RobotController robot(s, port, clock);
         s.setRobot(&robot);
         robot.setCommPort(0);
-        // Moves between steps run On Line: the switch homes the robot and
-        // takes it to step 1; the move is timed once the line is idle.
+        // Moves between steps run On Line: the switch sends the home pose,
+        // which is step 1's; the move is timed once the line is idle.
         robot.selectOnLine();
         robot.waitUntilSent({});
         port.stamps.clear();
