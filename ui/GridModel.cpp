@@ -78,7 +78,8 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
         return role == Qt::ToolTipRole ? QVariant(grid_.label(section + 1))
                                        : QVariant(shownHeader(text));
     }
-    return grid_.cell(section + 1, 0);
+    const QString& caption = grid_.cell(section + 1, 0);
+    return role == Qt::DisplayRole && captionShown_ ? captionShown_(caption) : caption;
 }
 
 Qt::ItemFlags GridModel::flags(const QModelIndex& index) const

@@ -41,6 +41,12 @@ public:
     // A header cell as shown: the CR between number and label becomes a line
     // break.
     static QString shownHeader(const QString& cellText);
+    // How a row caption is shown (the view elides one too long for its
+    // column); the tooltip role gives it whole.
+    void setCaptionShown(std::function<QString(const QString&)> shown)
+    {
+        captionShown_ = std::move(shown);
+    }
 
     // TableObserver
     void cellsChanged(int r1, int c1, int r2, int c2) override;
@@ -54,6 +60,7 @@ Q_SIGNALS:
 private:
     StepTable& grid_;
     std::function<QString(int)> notes_;
+    std::function<QString(const QString&)> captionShown_;
     // What the views were last told, so that rows and columns are announced
     // correctly even though the grid has changed already.
     int shownRows_;

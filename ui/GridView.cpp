@@ -44,7 +44,12 @@ GridView::GridView(GridModel* model, QWidget* parent) : QTableView(parent), mode
         h->viewport()->installEventFilter(this);
     }
     horizontalHeader()->setTextElideMode(Qt::ElideRight);
-    verticalHeader()->setTextElideMode(Qt::ElideMiddle);
+    model_->setCaptionShown([this](const QString& caption) {
+        const QHeaderView* h = verticalHeader();
+        const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+        return h->fontMetrics().elidedText(caption, Qt::ElideMiddle,
+                                           h->maximumWidth() - 2 * margin - 2);
+    });
 
     corner_ = findChild<QAbstractButton*>();
     if (corner_)
@@ -106,21 +111,23 @@ void GridView::fitCaptionColumn()
     QStringList captions;
     captions.reserve(model_->rowCount());
     for (int r = 0; r < model_->rowCount(); ++r)
-        captions << model_->headerData(r, Qt::Vertical).toString();
+        captions << model_->grid().cell(r + 1, 0);
     const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
     const int w = captionfit::width(h->fontMetrics(), captions, 2 * margin + 2,
                                     twips::toPixels(CaptionColumnTwips, dpi_),
                                     twips::toPixels(CaptionColumnMaxTwips, dpi_));
-    if (h->width() != w || h->minimumWidth() != w)
+    if (h->width() != w || h->minimumWidth() != w) {
         h->setFixedWidth(w);
+        h->viewport()->update();
+    }
 }
 
 bool GridView::captionElided(int section) const
 {
     const QHeaderView* h = verticalHeader();
     const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
-    const QString text = model_->headerData(section, Qt::Vertical).toString();
-    return h->fontMetrics().horizontalAdvance(text) + 2 * margin + 2 > h->width();
+    const QString& text = model_->grid().cell(section + 1, 0);
+    return h->fontMetrics().horizontalAdvance(text) + 2 * margin + 2 > h->maximumWidth();
 }
 
 void GridView::setLogo(const QPixmap& logo)
@@ -467,8 +474,7 @@ bool GridView::eventFilter(QObject* watched, QEvent* e)
             const auto* he = static_cast<QHelpEvent*>(e);
             const int at = header->logicalIndexAt(he->pos());
             if (at >= 0 && captionElided(at))
-                QToolTip::showText(he->globalPos(), model_->headerData(at, Qt::Vertical).toString(),
-                                   header);
+                QToolTip::showText(he->globalPos(), model_->grid().cell(at + 1, 0), header);
             else
                 QToolTip::hideText();
             return true;

@@ -1,7 +1,7 @@
 #include "ui/ValueGridView.h"
 
-#include "core/KeyCodes.h"
 #include "config/ValueGrid.h"
+#include "core/KeyCodes.h"
 #include "ui/GridView.h"
 #include "ui/KeyCodes.h"
 #include "ui/Twips.h"
@@ -10,7 +10,10 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyle>
+#include <QToolTip>
 #include <algorithm>
+#include <functional>
 
 namespace kavrel {
 
@@ -42,9 +45,13 @@ public:
     {
         if (role != Qt::DisplayRole)
             return {};
-        return o == Qt::Horizontal ? g_.table().cell(0, section + 1)
-                                   : g_.table().cell(section + 1, 0);
+        if (o == Qt::Horizontal)
+            return g_.table().cell(0, section + 1);
+        const QString& caption = g_.table().cell(section + 1, 0);
+        return captionShown ? captionShown(caption) : caption;
     }
+    // A caption too long for its column is elided in the middle.
+    std::function<QString(const QString&)> captionShown;
     Qt::ItemFlags flags(const QModelIndex&) const override
     {
         return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
@@ -76,6 +83,13 @@ ValueGridView::ValueGridView(ValueGrid& grid, QWidget* parent)
         h->setDefaultAlignment(Qt::AlignCenter);
     }
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    static_cast<ValueGridModel*>(model_)->captionShown = [this](const QString& caption) {
+        const QHeaderView* h = verticalHeader();
+        const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+        return h->fontMetrics().elidedText(caption, Qt::ElideMiddle,
+                                           h->maximumWidth() - 2 * margin - 2);
+    };
+    verticalHeader()->viewport()->installEventFilter(this);
     refresh();
 }
 
@@ -195,6 +209,23 @@ void ValueGridView::mouseReleaseEvent(QMouseEvent* e)
 void ValueGridView::mouseDoubleClickEvent(QMouseEvent* e)
 {
     e->accept();
+}
+
+bool ValueGridView::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched != verticalHeader()->viewport() || e->type() != QEvent::ToolTip)
+        return QTableView::eventFilter(watched, e);
+    const QHeaderView* h = verticalHeader();
+    const auto* he = static_cast<QHelpEvent*>(e);
+    const int at = h->logicalIndexAt(he->pos());
+    const QString caption = at >= 0 ? grid_.table().cell(at + 1, 0) : QString();
+    const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+    if (!caption.isEmpty() &&
+        h->fontMetrics().horizontalAdvance(caption) + 2 * margin + 2 > h->maximumWidth())
+        QToolTip::showText(he->globalPos(), caption, verticalHeader());
+    else
+        QToolTip::hideText();
+    return true;
 }
 
 } // namespace kavrel

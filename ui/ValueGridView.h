@@ -31,6 +31,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    // A caption too long for its column is elided in the middle; its tooltip
+    // gives it whole.
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     ValueGrid& grid_;

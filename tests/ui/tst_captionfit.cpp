@@ -2,9 +2,11 @@
 #include "support/FakeFrontend.h"
 #include "ui/CaptionsDialog.h"
 #include "ui/DragPanelWidget.h"
+#include "ui/GridDialog.h"
 #include "ui/GridView.h"
 #include "ui/MainWindow.h"
 #include "ui/Twips.h"
+#include "ui/ValueGridView.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -16,6 +18,17 @@
 #include <functional>
 
 using namespace kavrel;
+
+namespace {
+
+// Hides any tooltip and waits until it is gone, so that the next one read is new.
+bool noToolTip()
+{
+    QToolTip::hideText();
+    return QTest::qWaitFor([] { return QToolTip::text().isEmpty(); });
+}
+
+} // namespace
 
 // Servo captions where the window names the servos: the step table's caption
 // column, the drag panel's labels and the labels of the "Caption..." dialog.
@@ -36,7 +49,7 @@ private:
     test::FakeFrontend fake;
     MemoryClipboard clipboard;
     MainWindow* w = nullptr;
-    std::function<void(CaptionsDialog&)> drive_;
+    std::function<void(QDialog&)> drive_;
 };
 
 void tst_CaptionFit::init()
@@ -49,7 +62,7 @@ void tst_CaptionFit::init()
     o.runDialog = [this](QDialog& d) {
         d.show();
         if (drive_)
-            drive_(static_cast<CaptionsDialog&>(d));
+            drive_(d);
         if (d.isVisible())
             d.reject();
         return d.result();
@@ -68,7 +81,7 @@ void tst_CaptionFit::cleanup()
 
 void tst_CaptionFit::openCaptions(std::function<void(CaptionsDialog&)> drive)
 {
-    drive_ = std::move(drive);
+    drive_ = [drive](QDialog& d) { drive(static_cast<CaptionsDialog&>(d)); };
     w->action(Control::CaptionsDialog)->trigger();
 }
 
@@ -143,13 +156,40 @@ void tst_CaptionFit::captionsShown()
     };
     if (rowImage(3) == rowImage(4))
         faults << u"the caption column shows servos 1 and 2 alike"_qs;
-    QToolTip::hideText();
+    QVERIFY(noToolTip());
     const QPoint at(h->width() / 2, h->sectionViewportPosition(3) + h->sectionSize(3) / 2);
     QHelpEvent help(QEvent::ToolTip, at, h->viewport()->mapToGlobal(at));
     QCoreApplication::sendEvent(h->viewport(), &help);
     if (QToolTip::text() != (whole ? QString() : first))
         faults << u"the caption's tooltip is \""_qs + QToolTip::text() + u'"';
-    QToolTip::hideText();
+    QVERIFY(noToolTip());
+
+    // The grid dialogs keep their columns: a caption too long for the caption
+    // column is elided in the middle, its tooltip whole, and servos 1 and 2
+    // still look different there.
+    drive_ = [&](QDialog& d) {
+        auto* g = qobject_cast<GridDialog*>(&d);
+        QHeaderView* vh = g->grid()->verticalHeader();
+        const QImage captions = vh->grab().toImage();
+        auto servo = [&](int row) {
+            return captions.copy(
+                QRect(0, vh->sectionViewportPosition(row), vh->width(), vh->sectionSize(row)));
+        };
+        if (servo(0) == servo(1))
+            faults << d.objectName() + u" shows servos 1 and 2 alike"_qs;
+        if (!noToolTip())
+            faults << u"a tooltip stays"_qs;
+        const QPoint p(vh->width() / 2, vh->sectionViewportPosition(0) + vh->sectionSize(0) / 2);
+        QHelpEvent tip(QEvent::ToolTip, p, vh->viewport()->mapToGlobal(p));
+        QCoreApplication::sendEvent(vh->viewport(), &tip);
+        const bool cut = vh->fontMetrics().horizontalAdvance(first) >= vh->width();
+        if (cut && QToolTip::text() != first)
+            faults << d.objectName() + u" has no tooltip for a cut caption"_qs;
+        if (!cut && !QToolTip::text().isEmpty())
+            faults << d.objectName() + u" has a tooltip for a whole caption"_qs;
+    };
+    for (Control c : {Control::LimitsDialog, Control::HomeDialog, Control::VelocityDialog})
+        w->action(c)->trigger();
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u", "_qs)));
 }
 
