@@ -75,6 +75,7 @@ CaptionsDialog::CaptionsDialog(Session& s, QWidget* parent)
     });
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
 
+    dialogmetrics::makeToolWindow(*this, dpi, 4935, 3825, 0);
     showUnit();
     fitLabels();
 }
@@ -105,8 +106,7 @@ void CaptionsDialog::fitLabels()
     slider_->move(px(2880) + grow, slider_->y());
     ok_->move(px(3000) + grow, ok_->y());
     cancel_->move(px(3000) + grow, cancel_->y());
-    dialogmetrics::makeToolWindow(*this, dpi_, 4935, 3825, 0);
-    setFixedWidth(width() + grow);
+    setFixedWidth(px(4935) + grow);
 }
 
 void CaptionsDialog::showUnit()

@@ -118,6 +118,8 @@ void tst_CaptionFit::captionsShown()
         QTest::keyClicks(c.captionBox(1), second);
         checkLabel(c.moveLabel(0), first, faults);
         checkLabel(c.moveLabel(1), second, faults);
+        if (!c.isVisible())
+            faults << u"the dialog closed while its labels grew"_qs;
         if (c.moveLabel(0)->text() == c.moveLabel(1)->text())
             faults << u"the dialog's labels look the same"_qs;
         c.okButton()->click();
