@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -104,12 +105,15 @@ int loadConfiguration(Invocation& inv, Session& s);
 int loadSequence(Invocation& inv, Session& s, const QString& path);
 
 // Lines that `info` prints after its own, one provider per registration:
-// other modules add sections without touching the info command.
+// other modules add sections without touching the info command. With
+// --json, `json` adds the same facts to the one object info prints instead
+// (under a key of its own, documented in the README).
 struct InfoSection
 {
     // Sections print in ascending order; info's own lines are order 0.
     int order;
     void (*print)(const Session& s, QTextStream& out);
+    void (*json)(const Session& s, QJsonObject& object);
 };
 
 class InfoSectionRegistration

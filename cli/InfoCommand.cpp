@@ -2,7 +2,12 @@
 #include "cli/EngineOptions.h"
 #include "core/Frontend.h"
 #include "core/Session.h"
+#include "core/Numbers.h"
 #include "core/TextRules.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace kavrel::cli {
 
@@ -21,6 +26,27 @@ int run(Invocation& inv)
     const StepTable& g = s.grid;
     const int n = g.stepCount();
     QTextStream& out = inv.out;
+    if (inv.has("json")) {
+        // The same facts as one object, for scripts: texts as they are (the
+        // JSON escapes control characters), numbers as numbers.
+        QJsonObject o;
+        o.insert(QStringLiteral("file"), path);
+        o.insert(QStringLiteral("units"), g.units());
+        o.insert(QStringLiteral("steps"), n);
+        const QString total = g.cell(StepTable::TtRow, n);
+        o.insert(QStringLiteral("totalTimeSeconds"), num::readPrefixed(total).value_or(0));
+        QJsonArray labels;
+        for (int c = 1; c <= n; ++c)
+            if (const QString label = g.label(c); !label.isEmpty())
+                labels.append(QJsonObject{{QStringLiteral("step"), c},
+                                          {QStringLiteral("label"), label}});
+        o.insert(QStringLiteral("labels"), labels);
+        for (const InfoSection& section : infoSections())
+            if (section.json)
+                section.json(s, o);
+        out << QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Indented));
+        return Done;
+    }
     out << "file: " << text::printable(path) << '\n';
     out << "units: " << g.units() << '\n';
     out << "steps: " << n << '\n';
@@ -48,8 +74,13 @@ const CommandRegistration reg{
             "(after the autotime in Easy operation) at the configured or given baud rate,\n"
             "and that stream's line budget: its real time on the line against the tT, and\n"
             "every step that runs over its dT or leaves a moving servo more than 50 ms\n"
-            "without an update, with both figures.",
-            {configOption(), baudOption()},
+            "without an update, with both figures.\n"
+            "\n"
+            "With --json the same facts come as one JSON object, for scripts.",
+            {configOption(),
+             baudOption(),
+             {"json", nullptr,
+              "print the same facts as one JSON object (keys: see the README)"}},
             1,
             1,
             run}};

@@ -5,7 +5,11 @@
 #include "core/Numbers.h"
 #include "core/TextRules.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
+
 #include <cmath>
+#include <optional>
 
 namespace kavrel::cli {
 
@@ -22,23 +26,39 @@ QString milliseconds(double s)
     return num::formatDouble(std::round(s * 1e6) / 1000);
 }
 
+// The timeline and line budget of the stream Play all would send; none when
+// the stream cannot be built (the play all line says why).
+struct PlayAllBudget
+{
+    std::optional<MotionTimeline> timeline;
+    LineBudget budget;
+
+    explicit PlayAllBudget(const Session& source)
+    {
+        PlayAllTable play(source);
+        if (!play.problem.isEmpty())
+            return;
+        const Session& s = play.s;
+        const StepTable& g = s.grid;
+        QString error;
+        timeline = MotionTimeline::fromTable(g, 1, g.stepCount(), s.config.sscCount,
+                                             s.config.baudRate, &error);
+        if (timeline)
+            budget = computeLineBudget(*timeline);
+    }
+};
+
 // The line budget of the stream Play all would send: its real time on the
 // line against its tT, then every step the line cannot carry, with its time
 // on the line against its dT and the longest a moving servo waits for an
 // update.
 void print(const Session& source, QTextStream& out)
 {
-    PlayAllTable play(source);
-    if (!play.problem.isEmpty())
-        return; // the play line above says why
-    const Session& s = play.s;
-    const StepTable& g = s.grid;
-    QString error;
-    const auto m = MotionTimeline::fromTable(g, 1, g.stepCount(), s.config.sscCount,
-                                             s.config.baudRate, &error);
-    if (!m)
-        return; // as above
-    const LineBudget b = computeLineBudget(*m);
+    const PlayAllBudget all(source);
+    if (!all.timeline)
+        return;
+    const auto& m = all.timeline;
+    const LineBudget& b = all.budget;
     out << "line time: " << seconds(b.lineSeconds) << " s on the line for a tT of "
         << seconds(b.nominalSeconds) << " s\n";
     const std::vector<int> flagged = b.flagged();
@@ -74,7 +94,44 @@ void print(const Session& source, QTextStream& out)
     }
 }
 
-const InfoSectionRegistration reg{InfoSection{200, print}};
+// "lineBudget": the same figures, rounded as the text rounds them.
+void json(const Session& source, QJsonObject& object)
+{
+    const PlayAllBudget all(source);
+    if (!all.timeline)
+        return;
+    const LineBudget& b = all.budget;
+    const auto rounded = [](double v, double scale) { return std::round(v * scale) / scale; };
+    QJsonObject budget;
+    budget.insert(QStringLiteral("lineSeconds"), rounded(b.lineSeconds, 1000));
+    budget.insert(QStringLiteral("tTSeconds"), rounded(b.nominalSeconds, 1000));
+    QJsonArray steps;
+    for (const int i : b.flagged()) {
+        const TimelineStep& step = all.timeline->steps()[static_cast<std::size_t>(i)];
+        const StepBudget& sb = b.steps[static_cast<std::size_t>(i)];
+        QJsonObject o;
+        o.insert(QStringLiteral("firstStep"), step.firstColumn);
+        o.insert(QStringLiteral("lastStep"), step.lastColumn);
+        o.insert(QStringLiteral("startPose"), step.startPose);
+        o.insert(QStringLiteral("label"), step.startPose ? QString() : step.label);
+        o.insert(QStringLiteral("lineSeconds"), rounded(sb.lineSeconds, 1000));
+        o.insert(QStringLiteral("dTSeconds"), rounded(sb.nominalSeconds, 1000));
+        if (sb.intervalServo >= 0) {
+            o.insert(QStringLiteral("waitingServo"), sb.intervalServo);
+            o.insert(QStringLiteral("waitMilliseconds"), rounded(sb.longestIntervalSeconds * 1000, 1000));
+        } else {
+            o.insert(QStringLiteral("waitingServo"), QJsonValue());
+            o.insert(QStringLiteral("waitMilliseconds"), QJsonValue());
+        }
+        o.insert(QStringLiteral("overDt"), sb.overrun);
+        o.insert(QStringLiteral("servoWaitsTooLong"), sb.starved);
+        steps.append(o);
+    }
+    budget.insert(QStringLiteral("stepsTheLineCannotCarry"), steps);
+    object.insert(QStringLiteral("lineBudget"), budget);
+}
+
+const InfoSectionRegistration reg{InfoSection{200, print, json}};
 
 } // namespace
 } // namespace kavrel::cli

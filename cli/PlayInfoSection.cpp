@@ -4,32 +4,72 @@
 #include "core/StreamGenerator.h"
 #include "core/TextRules.h"
 
+#include <QJsonObject>
+
 namespace kavrel::cli {
 
 namespace {
 
 // The stream Play all would send: the table prepared as Play all prepares it,
-// then all steps.
+// then all steps. Either `problem` says why there is none, or `length` and
+// `baud` describe it.
+struct PlayAllStream
+{
+    QString problem;
+    qsizetype length = 0;
+    int baud = 0;
+
+    explicit PlayAllStream(const Session& source)
+    {
+        PlayAllTable play(source);
+        if (!play.problem.isEmpty()) {
+            problem = play.problem;
+            return;
+        }
+        Session& s = play.s;
+        StepTable& g = s.grid;
+        const int n = g.stepCount();
+        g.setSelection(StepTable::InRow, 3 + 8 * s.config.sscCount, 1, n);
+        QString error;
+        if (!generateStream(s, g.selectionText(), n, &error)) {
+            problem = QStringLiteral("stream not built: ") + error;
+            return;
+        }
+        length = s.motionStream.size();
+        baud = s.config.baudRate;
+    }
+};
+
 void print(const Session& source, QTextStream& out)
 {
-    PlayAllTable play(source);
-    if (!play.problem.isEmpty()) {
-        out << "play all: " << text::printable(play.problem) << '\n';
+    const PlayAllStream stream(source);
+    if (!stream.problem.isEmpty()) {
+        out << "play all: " << text::printable(stream.problem) << '\n';
         return;
     }
-    Session& s = play.s;
-    StepTable& g = s.grid;
-    const int n = g.stepCount();
-    g.setSelection(StepTable::InRow, 3 + 8 * s.config.sscCount, 1, n);
-    QString error;
-    if (!generateStream(s, g.selectionText(), n, &error)) {
-        out << "play all: stream not built: " << text::printable(error) << '\n';
-        return;
-    }
-    out << streamSummary(s.motionStream.size(), s.config.baudRate) << '\n';
+    out << streamSummary(stream.length, stream.baud) << '\n';
 }
 
-const InfoSectionRegistration reg{InfoSection{100, print}};
+// "playAll": {"problem": text} or {"status", "sequenceSeconds", "length",
+// "baud"}, the time cut to hundredths as the status line has it.
+void json(const Session& source, QJsonObject& object)
+{
+    const PlayAllStream stream(source);
+    QJsonObject play;
+    if (!stream.problem.isEmpty()) {
+        play.insert(QStringLiteral("problem"), stream.problem);
+    } else {
+        const qint64 hundredths =
+            qint64(stream.length) * 1000 / (stream.baud > 0 ? stream.baud : 9600);
+        play.insert(QStringLiteral("status"), streamSummary(stream.length, stream.baud));
+        play.insert(QStringLiteral("sequenceSeconds"), static_cast<double>(hundredths) / 100.0);
+        play.insert(QStringLiteral("length"), static_cast<qint64>(stream.length));
+        play.insert(QStringLiteral("baud"), stream.baud);
+    }
+    object.insert(QStringLiteral("playAll"), play);
+}
+
+const InfoSectionRegistration reg{InfoSection{100, print, json}};
 
 } // namespace
 } // namespace kavrel::cli

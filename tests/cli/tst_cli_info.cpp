@@ -1,7 +1,11 @@
+#include "core/TextRules.h"
 #include "support/CliProcess.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,6 +34,8 @@ private Q_SLOTS:
     void usage();
     void infoOfExample();
     void lineBudgetOfCrowdedSteps();
+    void jsonHasTheTextsFacts_data();
+    void jsonHasTheTextsFacts();
     void configChoice_data();
     void configChoice();
     void unreadableSequence_data();
@@ -141,6 +147,118 @@ void tst_CliInfo::lineBudgetOfCrowdedSteps()
                        "  step 3: 0.025 s on the line for a dT of 0 s, servo 0 waits 12.5 ms "
                        "for an update (over its dT)\n");
     QVERIFY2(r.out.endsWith(tail), qPrintable(r.out + r.err));
+}
+
+void tst_CliInfo::jsonHasTheTextsFacts_data()
+{
+    QTest::addColumn<QString>("sequence");
+    QTest::addColumn<bool>("advanced"); // Advanced operation at 2400 baud
+    const QString data = QStringLiteral(KAVREL_TEST_DATA);
+    QTest::newRow("example") << data + S("/datafile/example/input.KVR") << false;
+    QTest::newRow("two units, no labels")
+        << data + S("/datafile/two-units-no-labels/input.KVR") << false;
+    QTest::newRow("three-point, advanced")
+        << data + S("/export/three-point-two-units/input.KVR") << true;
+    QTest::newRow("start pose, advanced")
+        << data + S("/export/start-pose-two-servos/input.KVR") << true;
+    QTest::newRow("not normalised, easy") << data + S("/export/not-normalised/input.KVR") << false;
+    // A label beyond ASCII, as UTF-8 in both.
+    QTest::newRow("crowded, odd label") << S("crowd") << true;
+}
+
+// `info --json` gives the same facts as the text, which stays as it is.
+void tst_CliInfo::jsonHasTheTextsFacts()
+{
+    QFETCH(QString, sequence);
+    QFETCH(bool, advanced);
+    QStringList extra;
+    if (advanced) {
+        QByteArray cfg = "\"2400\r2\r2\rCaptions\r";
+        for (int r = 4; r < 260; ++r)
+            cfg += "s" + QByteArray::number(r - 3) + "\t0\t127\t0\t255\t100\t80\t60\t40\t20\t0\r";
+        cfg.chop(1);
+        cfg += "\"\r\n";
+        extra << S("--config") << writeFile(QStringLiteral("adv.CFG"), cfg);
+    }
+    if (sequence == u"crowd") {
+        QByteArray seq = "1,3,\"2\t2\t1\r0\t10\t0\r\tcaf\xe9\t\r127\t200\t127";
+        for (int servo = 1; servo < 8; ++servo)
+            seq += "\r127\t200\t200";
+        seq += "\",\"\"\r\n";
+        sequence = writeFile(QStringLiteral("crowd.KVR"), seq);
+    }
+    const Result text = run(QStringList{S("info"), sequence} + extra);
+    const Result json = run(QStringList{S("info"), S("--json"), sequence} + extra);
+    QCOMPARE(text.code, 0);
+    QCOMPARE(json.code, 0);
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(json.out.toUtf8(), &error);
+    QVERIFY2(error.error == QJsonParseError::NoError && doc.isObject(), qPrintable(json.out));
+    const QJsonObject o = doc.object();
+
+    // The text's facts, line by line.
+    QHash<QString, QString> facts;
+    QStringList labelLines;
+    QStringList budgetLines;
+    for (const QString& line : text.out.split(u'\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith(S("  step ")))
+            (facts.contains(S("steps the line cannot carry")) ? budgetLines : labelLines) << line;
+        else if (line.startsWith(S("Sequence time: ")))
+            facts.insert(S("status"), line);
+        else if (const qsizetype colon = line.indexOf(S(": ")); colon > 0)
+            facts.insert(line.left(colon), line.mid(colon + 2));
+    }
+    QCOMPARE(o.value(S("file")).toString(), facts.value(S("file")));
+    QCOMPARE(QString::number(o.value(S("units")).toInt()), facts.value(S("units")));
+    QCOMPARE(QString::number(o.value(S("steps")).toInt()), facts.value(S("steps")));
+    QCOMPARE(QString::number(o.value(S("totalTimeSeconds")).toDouble()) + S(" s"),
+             facts.value(S("total time")));
+    const QJsonArray labels = o.value(S("labels")).toArray();
+    QCOMPARE(QString::number(labels.size()), facts.value(S("labels")));
+    QCOMPARE(labels.size(), labelLines.size());
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        const QJsonObject l = labels[i].toObject();
+        QCOMPARE(S("  step %1: %2")
+                     .arg(l.value(S("step")).toInt())
+                     .arg(kavrel::text::printable(l.value(S("label")).toString())),
+                 labelLines[i]);
+    }
+    const QJsonObject play = o.value(S("playAll")).toObject();
+    QCOMPARE(play.value(S("status")).toString(), facts.value(S("status")));
+    QVERIFY2(facts.value(S("status")).contains(S("Sequence time: %1 seconds. Lenght :%2 ")
+                                                   .arg(play.value(S("sequenceSeconds")).toDouble())
+                                                   .arg(play.value(S("length")).toInt())),
+             qPrintable(json.out));
+    QCOMPARE(play.value(S("baud")).toInt(), advanced ? 2400 : 9600);
+    const QJsonObject budget = o.value(S("lineBudget")).toObject();
+    QCOMPARE(S("%1 s on the line for a tT of %2 s")
+                 .arg(budget.value(S("lineSeconds")).toDouble())
+                 .arg(budget.value(S("tTSeconds")).toDouble()),
+             facts.value(S("line time")));
+    const QJsonArray flagged = budget.value(S("stepsTheLineCannotCarry")).toArray();
+    QCOMPARE(flagged.isEmpty() ? S("none") : QString::number(flagged.size()),
+             facts.value(S("steps the line cannot carry")));
+    QCOMPARE(flagged.size(), budgetLines.size());
+    for (qsizetype i = 0; i < flagged.size(); ++i) {
+        const QJsonObject f = flagged[i].toObject();
+        const QString line = budgetLines[i];
+        QVERIFY2(line.startsWith(S("  step %1").arg(f.value(S("firstStep")).toInt())), qPrintable(line));
+        QVERIFY2(line.contains(S(": %1 s on the line for a dT of %2 s")
+                                   .arg(f.value(S("lineSeconds")).toDouble())
+                                   .arg(f.value(S("dTSeconds")).toDouble())),
+                 qPrintable(line));
+        if (!f.value(S("waitingServo")).isNull())
+            QVERIFY2(line.contains(S("servo %1 waits %2 ms")
+                                       .arg(f.value(S("waitingServo")).toInt())
+                                       .arg(f.value(S("waitMilliseconds")).toDouble())),
+                     qPrintable(line));
+        QCOMPARE(line.contains(S("over its dT")), f.value(S("overDt")).toBool());
+        QCOMPARE(line.contains(S("waits over 50 ms")), f.value(S("servoWaitsTooLong")).toBool());
+    }
+    if (sequence.endsWith(S("crowd.KVR"))) {
+        QCOMPARE(labels[0].toObject().value(S("label")).toString(), QString::fromLatin1("caf\xe9"));
+        QCOMPARE(flagged.size(), 2);
+    }
 }
 
 void tst_CliInfo::configChoice_data()
