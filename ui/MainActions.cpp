@@ -23,6 +23,18 @@
 
 namespace kavrel {
 
+namespace {
+
+// The desktop's own key for a standard command where it has one, else the
+// usual one on Linux desktops.
+QKeySequence standardShortcut(QKeySequence::StandardKey key, const QKeySequence& usual)
+{
+    const QList<QKeySequence> keys = QKeySequence::keyBindings(key);
+    return keys.isEmpty() ? usual : keys.front();
+}
+
+} // namespace
+
 MainActions::MainActions(QMenuBar* bar, Program& program, Context context)
     : QObject(bar), program_(program), context_(std::move(context))
 {
@@ -158,14 +170,16 @@ void MainActions::buildMenus(QMenuBar* bar)
 
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("mnuFile"));
-    addItem(file, Control::NewSequence, QStringLiteral("New Sequence"));
+    addItem(file, Control::NewSequence, QStringLiteral("New Sequence"),
+            standardShortcut(QKeySequence::New, QKeySequence(Qt::CTRL | Qt::Key_N)));
     addItem(file, Control::OpenData, QStringLiteral("Open Data..."),
             QKeySequence(Qt::CTRL | Qt::Key_O));
     file->addSeparator();
     addItem(file, Control::SaveData, QStringLiteral("Save Data"),
             QKeySequence(Qt::CTRL | Qt::Key_S))
         ->setEnabled(false);
-    addItem(file, Control::SaveDataAs, QStringLiteral("Save Data &As..."));
+    addItem(file, Control::SaveDataAs, QStringLiteral("Save Data &As..."),
+            standardShortcut(QKeySequence::SaveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)));
     addItem(file, Control::ExportCode, QStringLiteral("Export ASCII code..."));
     addItem(file, Control::ExportPlotImage, QStringLiteral("Export plot image..."));
     file->addSeparator();
@@ -173,7 +187,8 @@ void MainActions::buildMenus(QMenuBar* bar)
     addItem(file, Control::SaveConfig, QStringLiteral("Save Configuration"))->setEnabled(false);
     addItem(file, Control::SaveConfigAs, QStringLiteral("Save configuration as..."));
     file->addSeparator();
-    addItem(file, Control::Exit, QStringLiteral("E&xit"));
+    addItem(file, Control::Exit, QStringLiteral("E&xit"),
+            standardShortcut(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
 
     QMenu* editMenu = bar->addMenu(QStringLiteral("&Edit"));
     editMenu->setObjectName(QStringLiteral("mnuEdit"));

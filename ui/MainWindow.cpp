@@ -256,7 +256,7 @@ void MainWindow::buildControls()
     playSelectionButton_ = button(Control::PlaySelectionButton, QStringLiteral("Play Selection"), "cmdPlayOne");
     playAllButton_ = button(Control::PlayAllButton, QStringLiteral("&Play all Sequence"), "cmdPlay");
     refreshButton_ = button(Control::RefreshRobot, QStringLiteral("&Refresh Robot"), "cmdRefresh");
-    homeButton_ = button(Control::HomeServos, QStringLiteral("&Home Servos"), "cmdHome");
+    homeButton_ = button(Control::HomeServos, QStringLiteral("Home &Servos"), "cmdHome");
     connect(autotimeSelectionButton_, &QPushButton::clicked, this,
             [this] { actions_->trigger(Control::AutotimeSelection); });
     connect(autotimeAllButton_, &QPushButton::clicked, this,

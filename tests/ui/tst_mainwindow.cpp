@@ -119,11 +119,11 @@ void tst_MainWindow::menus_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QStringList>("items");
     QTest::newRow("File") << u"&File"_qs
-                          << QStringList{u"New Sequence||"_qs,
+                          << QStringList{u"New Sequence|Ctrl+N|"_qs,
                                          u"Open Data...|Ctrl+O|"_qs,
                                          u"-"_qs,
                                          u"Save Data|Ctrl+S|d"_qs,
-                                         u"Save Data &As...||"_qs,
+                                         u"Save Data &As...|Ctrl+Shift+S|"_qs,
                                          u"Export ASCII code...||"_qs,
                                          u"Export plot image...||"_qs,
                                          u"-"_qs,
@@ -131,7 +131,7 @@ void tst_MainWindow::menus_data()
                                          u"Save Configuration||d"_qs,
                                          u"Save configuration as...||"_qs,
                                          u"-"_qs,
-                                         u"E&xit||"_qs};
+                                         u"E&xit|Ctrl+Q|"_qs};
     QTest::newRow("Edit") << u"&Edit"_qs
                           << QStringList{u"Can't Undo|Ctrl+Z|d"_qs,
                                          u"-"_qs,
@@ -205,7 +205,7 @@ void tst_MainWindow::controlsAtTheirPlaces_data()
     QTest::newRow("cmdRefresh") << int(Control::RefreshRobot) << QRect(2640, 1560, 1695, 375)
                                 << u"&Refresh Robot"_qs;
     QTest::newRow("cmdHome") << int(Control::HomeServos) << QRect(2640, 2040, 1695, 375)
-                             << u"&Home Servos"_qs;
+                             << u"Home &Servos"_qs;
     QTest::newRow("Grid1") << int(Control::StepGrid) << QRect(2640, 2520, 5895, 4095) << QString();
     QTest::newRow("ProgressBar1") << int(Control::Progress) << QRect(75, 6360, 2415, 255)
                                   << QString();
