@@ -136,6 +136,9 @@ MainWindow::~MainWindow()
     program_->shutDown();
     delete actions_;
     actions_ = nullptr;
+    // The motion views read the table model: they go first.
+    delete views_;
+    views_ = nullptr;
     delete central_;
     central_ = nullptr;
     grid_ = nullptr;
