@@ -98,6 +98,14 @@ void MotionPlotModel::start()
     });
 }
 
+void MotionPlotModel::show(std::shared_ptr<const Data> d)
+{
+    if (!d)
+        return;
+    data_ = std::move(d);
+    Q_EMIT changed();
+}
+
 void MotionPlotModel::finished(std::shared_ptr<Data> result)
 {
     running_ = false;

@@ -48,6 +48,10 @@ public:
     // The table or the configuration changed: rebuild soon.
     void tableChanged();
 
+    // Publishes data built elsewhere (a benchmark's table too large for the
+    // step table's text); the next table change replaces it.
+    void show(std::shared_ptr<const Data> d);
+
     // The data last published; never null.
     std::shared_ptr<const Data> data() const { return data_; }
     // A build is waiting or running.

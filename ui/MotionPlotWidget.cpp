@@ -8,7 +8,7 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPolygonF>
+#include <QLineF>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
@@ -176,16 +176,40 @@ void MotionPlotWidget::render(QPainter& p, const QSize& size) const
     p.save();
     p.setClipRect(a);
 
-    // Steps the line cannot carry: a tinted band over their time on the line.
-    const QColor band(255, 120, 100, 70);
-    for (std::size_t i = 0; i < steps.size() && i < plot->budget.steps.size(); ++i) {
-        if (!plot->budget.steps[i].flagged())
-            continue;
-        const double x0 = xAt(double(steps[i].firstTick) * tick, a);
-        const double x1 = xAt(double(steps[i].firstTick + steps[i].ticks) * tick, a);
-        if (x1 < a.left() || x0 > a.right())
-            continue;
-        p.fillRect(QRectF(x0, a.top(), std::max(x1 - x0, 1.0), a.height()), band);
+    // Steps the line cannot carry: a tinted band over their time on the line,
+    // one band for a run of them.
+    {
+        // The tint mixed with the background: an opaque fill is a plain
+        // memory fill, where a translucent one is blended pixel by pixel.
+        const QColor base = pal.color(QPalette::Base);
+        const QColor tint(255, 120, 100);
+        const double w = 70.0 / 255.0;
+        const QColor band(int(base.red() * (1 - w) + tint.red() * w),
+                          int(base.green() * (1 - w) + tint.green() * w),
+                          int(base.blue() * (1 - w) + tint.blue() * w));
+        double open = -1, close = -1;
+        auto flush = [&] {
+            if (open < 0)
+                return;
+            const double x0 = std::max(xAt(open, a), double(a.left()));
+            const double x1 = std::min(xAt(close, a), double(a.right() + 1));
+            if (x1 > a.left() && x0 <= a.right())
+                p.fillRect(QRect(int(x0), a.top(), std::max(int(x1) - int(x0), 1), a.height()),
+                           band);
+            open = -1;
+        };
+        for (std::size_t i = 0; i < steps.size() && i < plot->budget.steps.size(); ++i) {
+            if (!plot->budget.steps[i].flagged() || steps[i].ticks == 0)
+                continue;
+            const double t0 = double(steps[i].firstTick) * tick;
+            const double t1 = double(steps[i].firstTick + steps[i].ticks) * tick;
+            if (open >= 0 && t0 > close + 1e-12)
+                flush();
+            if (open < 0)
+                open = t0;
+            close = t1;
+        }
+        flush();
     }
 
     // Step boundaries, at most one line every three pixels.
@@ -223,32 +247,34 @@ void MotionPlotWidget::render(QPainter& p, const QSize& size) const
         }
     }
 
-    // The tracks: one position range per pixel column.
+    // The tracks: one position range per pixel column, drawn as a vertical
+    // line that also reaches the previous column's range, so that the trace
+    // runs on without slanted joins.
     std::vector<ColumnRange> ranges;
-    QPolygonF line;
+    std::vector<QLineF> lines;
     const int columns = a.width();
     for (std::size_t k = 0; k < servos_.size(); ++k) {
         const int servo = servos_[k];
         if (servo < 0 || servo >= m.servoCount())
             continue;
         reduceTrack(m.track(servo), tick, from_, to_, columns, ranges);
-        line.resize(0);
-        line.reserve(2 * columns);
-        int previous = ranges.empty() ? 0 : ranges.front().low;
+        lines.clear();
+        lines.reserve(std::size_t(columns));
+        ColumnRange previous = ranges.empty() ? ColumnRange{} : ranges.front();
         for (int c = 0; c < columns; ++c) {
             const ColumnRange r = ranges[std::size_t(c)];
+            const int low = r.low > previous.high ? previous.high : r.low;
+            const int high = r.high < previous.low ? previous.low : r.high;
             const double x = a.left() + c + 0.5;
-            // Enter the column from the side the trace comes from.
-            if (std::abs(previous - r.low) <= std::abs(previous - r.high)) {
-                line << QPointF(x, yAt(r.low)) << QPointF(x, yAt(r.high));
-                previous = r.high;
-            } else {
-                line << QPointF(x, yAt(r.high)) << QPointF(x, yAt(r.low));
-                previous = r.low;
-            }
+            lines.emplace_back(x, yAt(low), x, yAt(high));
+            previous = r;
         }
-        p.setPen(QPen(servoColour(int(k)), 1.5));
-        p.drawPolyline(line);
+        // A thin pen keeps the raster engine on its fast line path; the
+        // device pixel ratio makes it two pixels wide on a 2x screen.
+        QPen pen(servoColour(int(k)), std::max(1.0, p.device()->devicePixelRatioF()));
+        pen.setCosmetic(true);
+        p.setPen(pen);
+        p.drawLines(lines.data(), int(lines.size()));
     }
 
     if (playhead_ >= 0) {
