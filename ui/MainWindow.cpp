@@ -89,6 +89,7 @@ MainWindow::MainWindow(Options options, QWidget* parent)
 
     buildControls();
     views_ = new MotionViews(*this, *program_, *model_);
+    views_->followPlayback(*progress_);
     MainActions::Context context;
     context.window = this;
     context.editTarget = [this] { return activeEditControl(); };

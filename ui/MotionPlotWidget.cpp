@@ -249,32 +249,80 @@ void MotionPlotWidget::render(QPainter& p, const QSize& size) const
 
     // The tracks: one position range per pixel column, drawn as a vertical
     // line that also reaches the previous column's range, so that the trace
-    // runs on without slanted joins.
-    std::vector<ColumnRange> ranges;
-    std::vector<QLineF> lines;
+    // runs on without slanted joins. The pens are opaque and a later servo is
+    // drawn over an earlier one, so each column is worked out from the last
+    // servo back and only the rows no later servo covers are drawn: the same
+    // picture, and a column covered from top to bottom costs nothing more.
     const int columns = a.width();
-    for (std::size_t k = 0; k < servos_.size(); ++k) {
-        const int servo = servos_[k];
-        if (servo < 0 || servo >= m.servoCount())
-            continue;
-        reduceTrack(m.track(servo), tick, from_, to_, columns, ranges);
-        lines.clear();
-        lines.reserve(std::size_t(columns));
-        ColumnRange previous = ranges.empty() ? ColumnRange{} : ranges.front();
-        for (int c = 0; c < columns; ++c) {
-            const ColumnRange r = ranges[std::size_t(c)];
-            const int low = r.low > previous.high ? previous.high : r.low;
-            const int high = r.high < previous.low ? previous.low : r.high;
-            const double x = a.left() + c + 0.5;
-            lines.emplace_back(x, yAt(low), x, yAt(high));
-            previous = r;
+    const std::size_t shown = servos_.size();
+    std::vector<std::vector<ColumnRange>> ranges(shown);
+    for (std::size_t k = 0; k < shown; ++k)
+        if (servos_[k] >= 0 && servos_[k] < m.servoCount())
+            reduceTrack(m.track(servos_[k]), tick, from_, to_, columns, ranges[k]);
+    std::vector<std::vector<QLine>> lines(shown);
+    auto rowOf = [&](int position) { return int(std::lround(yAt(position))); };
+    // Rows covered in the current column, as sorted disjoint [top, bottom].
+    std::vector<std::pair<int, int>> covered, merged;
+    for (int c = 0; c < columns; ++c) {
+        covered.clear();
+        const int x = a.left() + c;
+        for (std::size_t k = shown; k-- > 0;) {
+            if (ranges[k].empty())
+                continue;
+            const ColumnRange r = ranges[k][std::size_t(c)];
+            const ColumnRange before = c > 0 ? ranges[k][std::size_t(c - 1)] : r;
+            const int low = r.low > before.high ? before.high : r.low;
+            const int high = r.high < before.low ? before.low : r.high;
+            int top = rowOf(high), bottom = rowOf(low);
+            // The visible parts: [top, bottom] less the covered rows.
+            int from = top;
+            for (const auto& [t, b] : covered) {
+                if (b < from)
+                    continue;
+                if (t > bottom)
+                    break;
+                if (t > from)
+                    lines[k].emplace_back(x, from, x, t - 1);
+                from = std::max(from, b + 1);
+                if (from > bottom)
+                    break;
+            }
+            if (from <= bottom)
+                lines[k].emplace_back(x, from, x, bottom);
+            // Merge [top, bottom] into the covered rows.
+            merged.clear();
+            bool placed = false;
+            for (const auto& span : covered) {
+                if (span.second + 1 < top) {
+                    merged.push_back(span);
+                } else if (span.first > bottom + 1) {
+                    if (!placed) {
+                        merged.emplace_back(top, bottom);
+                        placed = true;
+                    }
+                    merged.push_back(span);
+                } else {
+                    top = std::min(top, span.first);
+                    bottom = std::max(bottom, span.second);
+                }
+            }
+            if (!placed)
+                merged.emplace_back(top, bottom);
+            covered.swap(merged);
+            if (covered.size() == 1 && covered.front().first <= a.top() &&
+                covered.front().second >= a.bottom())
+                break;
         }
+    }
+    for (std::size_t k = 0; k < shown; ++k) {
+        if (lines[k].empty())
+            continue;
         // A thin pen keeps the raster engine on its fast line path; the
         // device pixel ratio makes it two pixels wide on a 2x screen.
         QPen pen(servoColour(int(k)), std::max(1.0, p.device()->devicePixelRatioF()));
         pen.setCosmetic(true);
         p.setPen(pen);
-        p.drawLines(lines.data(), int(lines.size()));
+        p.drawLines(lines[k].data(), int(lines[k].size()));
     }
 
     if (playhead_ >= 0) {
@@ -298,6 +346,45 @@ void MotionPlotWidget::render(QPainter& p, const QSize& size) const
         p.drawLine(QLineF(x, a.bottom(), x, a.bottom() + 4));
         const QString text = seconds(t) + QStringLiteral(" s");
         p.drawText(QRectF(x - 50, a.bottom() + 4, 100, fm.height()), Qt::AlignCenter, text);
+    }
+
+    // The shown servos' captions in their colours, in a box at the plot's top
+    // right (as many as fit in half its width).
+    {
+        const double y = a.top() + 4 + fm.ascent();
+        double x = a.right() - 4;
+        double left = x;
+        struct Entry
+        {
+            double x;
+            QString caption;
+            QColor colour;
+        };
+        std::vector<Entry> entries;
+        for (std::size_t k = servos_.size(); k-- > 0;) {
+            const int row = servos_[k] + RobotConfig::FirstRow;
+            if (row > RobotConfig::LastRow)
+                continue;
+            const QString caption = config_.captions[std::size_t(row)];
+            const double w = fm.horizontalAdvance(caption) + fm.height() + 8;
+            if (x - w < a.left() + a.width() / 2.0)
+                break;
+            x -= w;
+            left = x;
+            entries.push_back({x, caption, servoColour(int(k))});
+        }
+        if (!entries.empty()) {
+            const QRectF box(left - 4, a.top() + 2, a.right() - 2 - (left - 4), fm.height() + 4);
+            p.fillRect(box, pal.color(QPalette::Base));
+            p.setPen(pal.color(QPalette::Mid));
+            p.drawRect(box);
+            for (const Entry& e : entries) {
+                p.fillRect(QRectF(e.x, y - fm.ascent() + 2, fm.height() - 4, fm.height() - 4),
+                           e.colour);
+                p.setPen(pal.color(QPalette::Text));
+                p.drawText(QPointF(e.x + fm.height(), y), e.caption);
+            }
+        }
     }
 
     // Step numbers and labels above the plot, where there is room.

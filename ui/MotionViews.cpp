@@ -19,6 +19,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPainter>
+#include <QProgressBar>
 #include <QSettings>
 #include <QSvgGenerator>
 #include <QToolButton>
@@ -129,6 +130,17 @@ void MotionViews::show(Control view, bool on)
             plotDock_->raise();
         remember();
     }
+}
+
+void MotionViews::followPlayback(QProgressBar& progress)
+{
+    connect(&progress, &QProgressBar::valueChanged, this, [this](int share) {
+        const auto d = plotModel_->data();
+        if (share <= 0 || !d->timeline)
+            plot_->setPlayhead(-1);
+        else
+            plot_->setPlayhead(share / 100.0 * d->timeline->totalSeconds());
+    });
 }
 
 void MotionViews::remember()

@@ -9,6 +9,7 @@
 class QComboBox;
 class QDockWidget;
 class QMainWindow;
+class QProgressBar;
 class QToolButton;
 
 namespace kavrel {
@@ -42,6 +43,10 @@ public:
     MotionPlotModel& plotModel() { return *plotModel_; }
     MotionPlotWidget& plot() { return *plot_; }
     QDockWidget& plotDock() { return *plotDock_; }
+
+    // The playhead follows the share of the stream sent that `progress` shows
+    // while a sequence plays (0: idle).
+    void followPlayback(QProgressBar& progress);
 
     // The servos the plot shows: those of the drag panel's unit unless chosen.
     void setShownServos(std::vector<int> servos);

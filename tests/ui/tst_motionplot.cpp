@@ -14,12 +14,15 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 
 using namespace kavrel;
+using namespace Qt::StringLiterals;
 
 // The motion plot in the main window: it follows the table, tells what lies
 // under the pointer, zooms, pans, picks steps, marks the steps the line cannot
@@ -37,8 +40,10 @@ private Q_SLOTS:
     void clickMovesTheCursorToTheStep();
     void flaggedStepsOnTheDtTooltip();
     void selectionRange();
+    void playheadFollowsPlayback();
     void exportsPngAndSvg();
     void viewMenuShowsAndRemembersTheDock();
+    void screenshots();
 
 private:
     Session& s() { return w->session(); }
@@ -197,6 +202,19 @@ void tst_MotionPlot::selectionRange()
     QCOMPARE(d->timeline->steps().back().firstColumn, 3);
 }
 
+// While a sequence plays the playhead follows the share sent.
+void tst_MotionPlot::playheadFollowsPlayback()
+{
+    showPlot();
+    auto* progress = qobject_cast<QProgressBar*>(w->widget(Control::Progress));
+    QVERIFY(progress);
+    QCOMPARE(plot().playhead(), -1.0);
+    progress->setValue(50);
+    QCOMPARE(plot().playhead(), views().plotModel().data()->timeline->totalSeconds() / 2);
+    progress->setValue(0);
+    QCOMPARE(plot().playhead(), -1.0);
+}
+
 void tst_MotionPlot::exportsPngAndSvg()
 {
     showPlot();
@@ -244,6 +262,41 @@ void tst_MotionPlot::viewMenuShowsAndRemembersTheDock()
     w->action(Control::MotionPlotView)->trigger();
     QVERIFY(views().plotDock().isHidden());
     QCOMPARE(QSettings().value(QStringLiteral("view/motionPlot")).toBool(), false);
+}
+
+// Pictures for the documentation, when KAVREL_SCREENSHOTS names a folder: a
+// 16-servo sequence with every In code and a step too short for its moves,
+// the playhead part way.
+void tst_MotionPlot::screenshots()
+{
+    const QString folder = qEnvironmentVariable("KAVREL_SCREENSHOTS");
+    if (folder.isEmpty())
+        QSKIP("KAVREL_SCREENSHOTS not set");
+    StepTable& g = s().grid;
+    const int steps = 12;
+    g.setColumnCount(steps + 2);
+    const char* codes[] = {"2", "2", "1", "3", "0", "2", "2", "1", "2", "3", "0", "2"};
+    const char* labels[] = {"stand", "", "lean", "", "wave", "", "crouch", "", "jump", "", "", "land"};
+    for (int c = 1; c <= steps; ++c) {
+        g.setCell(StepTable::HeaderRow, c,
+                  StepTable::headerText(c, QString::fromLatin1(labels[c - 1])));
+        g.setCell(StepTable::InRow, c, QString::fromLatin1(codes[c - 1]));
+        g.setCell(StepTable::DtRow, c, c == 9 ? QStringLiteral("4") : QStringLiteral("40"));
+        // Six servos move in every step; step 9 moves all sixteen at once.
+        for (int r = 4; r < 20; ++r) {
+            const int servo = r - 4;
+            const double phase = servo * 0.45 + (servo < 6 || c == 9 ? c : 1) * 0.7;
+            g.setCell(r, c, QString::number(int(127 + (50 + 4 * servo) * std::sin(phase))));
+        }
+    }
+    g.recomputeTotalTimes();
+    w->resize(1000, 900);
+    showPlot();
+    plot().setPlayhead(plot().viewTo() * 0.4);
+    QTest::qWait(50);
+    const QString suffix = qEnvironmentVariable("QT_SCALE_FACTOR") == u"2" ? u"@2x"_qs : QString();
+    QVERIFY(views().plotDock().grab().save(folder + u"/motion-plot"_qs + suffix + u".png"_qs));
+    QVERIFY(w->grab().save(folder + u"/main-window-plot"_qs + suffix + u".png"_qs));
 }
 
 QTEST_MAIN(tst_MotionPlot)
