@@ -65,7 +65,7 @@ rm -rf "$home"
 
 trap - EXIT
 remove
-if command -v kavrel-cli >/dev/null || [ -e /usr/share/man/man1/kavrel-cli.1.gz ]; then
+if [ -e /usr/bin/kavrel-cli ] || [ -e /usr/share/man/man1/kavrel-cli.1.gz ]; then
     echo "the package left files behind" >&2
     exit 1
 fi
