@@ -67,20 +67,23 @@ roff() {
 }
 
 write_man() {
-    local out=$1 name i p line
+    local out=$1 name i p line form
     local -a words
     {
         echo "[SYNOPSIS]"
         for name in "${names[@]}"; do
             read_command "$name"
-            line=".B kavrel\\-cli $name"$'\n'
-            read -ra words <<<"$arguments"
-            for p in "${words[@]}"; do
-                line+="\\fI$(roff "$p")\\fR "
-            done
-            [ ${#opt_names[@]} -gt 0 ] && line+="[options]"
-            echo "${line% }"
-            echo ".br"
+            # One line per form of the usage ("A B | C D").
+            while IFS= read -r form; do
+                line=".B kavrel\\-cli $name"$'\n'
+                read -ra words <<<"$form"
+                for p in "${words[@]}"; do
+                    line+="\\fI$(roff "$p")\\fR "
+                done
+                [ ${#opt_names[@]} -gt 0 ] && line+="[options]"
+                echo "${line% }"
+                echo ".br"
+            done <<<"${arguments// | /$'\n'}"
         done
         echo ".B kavrel\\-cli"
         echo "[\\fICOMMAND\\fR] \\fB\\-\\-help\\fR"

@@ -1,15 +1,64 @@
 # What follows the tables: completes the words of a kavrel-cli command line.
 
-# Files whose name ends in ".EXT" in any case, and folders; with no EXT every
-# file.
+# Files whose name ends in ".EXT" (in any case) for one of the EXTs, and
+# folders; with no EXT every file.
 _kavrel_cli_files() {
-    local ext=$1 cur=$2 f
+    local cur=$1 f ext
+    shift
     compopt -o filenames 2>/dev/null
     while IFS= read -r f; do
-        if [[ -d $f || -z $ext || ${f,,} == *."${ext,,}" ]]; then
+        if [[ -d $f || $# -eq 0 ]]; then
             COMPREPLY+=("$f")
+            continue
         fi
+        for ext in "$@"; do
+            if [[ ${f,,} == *."${ext,,}" ]]; then
+                COMPREPLY+=("$f")
+                break
+            fi
+        done
     done < <(compgen -f -- "$cur")
+}
+
+# Whether a file name fits a placeholder: FILE.EXT wants the extension (in any
+# case), any other placeholder takes every name.
+_kavrel_cli_fits() {
+    [[ ! $1 =~ ^[A-Z]+\.([A-Za-z0-9]+)$ ]] || [[ ${2,,} == *."${BASH_REMATCH[1],,}" ]]
+}
+
+# Completes the file argument after the files given (FILE...) from the
+# command's usage (its forms separated by " | "): the placeholders at this
+# place of every form the given files fit, else of every form.
+_kavrel_cli_file_argument() {
+    local command=$1 cur=$2 form placeholder i strict fits any
+    shift 2
+    local -a files=("$@") places exts
+    for strict in 1 0; do
+        exts=() any=0
+        while IFS= read -r form; do
+            read -ra places <<<"$form"
+            ((${#files[@]} < ${#places[@]})) || continue
+            fits=1
+            for i in "${!files[@]}"; do
+                _kavrel_cli_fits "${places[i]}" "${files[i]}" || fits=0
+            done
+            ((fits || !strict)) || continue
+            placeholder=${places[${#files[@]}]}
+            if [[ $placeholder =~ ^[A-Z]+\.([A-Za-z0-9]+)$ ]]; then
+                exts+=("${BASH_REMATCH[1]}")
+            else
+                any=1
+            fi
+        done <<<"$(_kavrel_cli_arguments "$command" | sed 's/ | /\n/g')"
+        if ((any)); then
+            _kavrel_cli_files "$cur"
+            return
+        fi
+        if ((${#exts[@]})); then
+            _kavrel_cli_files "$cur" "${exts[@]}"
+            return
+        fi
+    done
 }
 
 # The serial devices a port may name.
@@ -39,10 +88,10 @@ _kavrel_cli_value() {
             esac
         done
     elif [[ $placeholder =~ ^[A-Z]+\.([A-Za-z0-9]+)$ ]]; then
-        _kavrel_cli_files "${BASH_REMATCH[1]}" "$cur"
+        _kavrel_cli_files "$cur" "${BASH_REMATCH[1]}"
         return
     else
-        _kavrel_cli_files "" "$cur"
+        _kavrel_cli_files "$cur"
         return
     fi
     for word in "${words[@]}"; do
@@ -52,7 +101,8 @@ _kavrel_cli_value() {
 
 _kavrel_cli() {
     local cur=${COMP_WORDS[COMP_CWORD]}
-    local command="" option="" ended=0 nfiles=0 i word
+    local command="" option="" ended=0 i word
+    local -a files=()
     COMPREPLY=()
     # Walk the words before the cursor: the command, the options (an option's
     # value may follow as the next word, or after "=" which bash makes a word
@@ -72,7 +122,7 @@ _kavrel_cli() {
         elif ((!ended)) && [[ $word == -* ]]; then
             [[ $word != *=* && -n $(_kavrel_cli_option_value "$command" "$word") ]] && option=$word
         else
-            ((nfiles++))
+            files+=("$word")
         fi
     done
 
@@ -90,23 +140,14 @@ _kavrel_cli() {
         return
     fi
     if [[ $command == help ]]; then
-        ((nfiles == 0)) && COMPREPLY=($(compgen -W "$(_kavrel_cli_commands)" -- "$cur"))
+        ((${#files[@]} == 0)) && COMPREPLY=($(compgen -W "$(_kavrel_cli_commands)" -- "$cur"))
         return
     fi
     if ((!ended)) && [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$(_kavrel_cli_options "$command")" -- "$cur"))
         return
     fi
-    # A file name: the one the command's usage line names at this place.
-    local -a arguments
-    read -ra arguments <<<"$(_kavrel_cli_arguments "$command")"
-    ((nfiles < ${#arguments[@]})) || return
-    local placeholder=${arguments[nfiles]}
-    if [[ $placeholder =~ ^[A-Z]+\.([A-Za-z0-9]+)$ ]]; then
-        _kavrel_cli_files "${BASH_REMATCH[1]}" "$cur"
-    else
-        _kavrel_cli_files "" "$cur"
-    fi
+    _kavrel_cli_file_argument "$command" "$cur" "${files[@]}"
 }
 
 complete -F _kavrel_cli kavrel-cli

@@ -7,7 +7,7 @@ export LC_ALL=C
 source "$1" || exit 1
 cd "$(mktemp -d)" || exit 1
 trap 'rm -rf "$PWD"' EXIT
-touch walk.KVR wave.kvr robot.CFG small.cfg notes.txt
+touch walk.KVR wave.kvr robot.CFG small.cfg notes.txt table.csv
 mkdir moves
 
 failures=0
@@ -28,8 +28,24 @@ expect() {
     fi
 }
 
+# includes "EXPECTED" WORD...: the completions hold every word of EXPECTED.
+includes() {
+    local expected=$1 word
+    shift
+    COMP_WORDS=("$@")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMPREPLY=()
+    _kavrel_cli
+    for word in $expected; do
+        if ! printf '%s\n' "${COMPREPLY[@]}" | grep -qxF -- "$word"; then
+            echo "FAIL: '$*': '$word' missing from '${COMPREPLY[*]}'"
+            ((failures++))
+        fi
+    done
+}
+
 # Commands, and the help command's argument.
-expect "autotime export help info play" kavrel-cli ""
+includes "autotime csv export help info play" kavrel-cli ""
 expect "autotime" kavrel-cli au
 expect "--help" kavrel-cli --
 expect "export" kavrel-cli help e
@@ -60,7 +76,13 @@ expect "$(ls -d /dev/ttyS* 2>/dev/null | sort | paste -sd' ')" kavrel-cli play -
 expect "moves walk.KVR wave.kvr" kavrel-cli info ""
 expect "moves walk.KVR wave.kvr" kavrel-cli play --port sim --level 3 ""
 expect "moves walk.KVR wave.kvr" kavrel-cli autotime walk.KVR ""
-expect "moves notes.txt robot.CFG small.cfg walk.KVR wave.kvr" kavrel-cli export walk.KVR ""
+expect "moves notes.txt robot.CFG small.cfg table.csv walk.KVR wave.kvr" kavrel-cli export walk.KVR ""
+# A command with two forms: the files given choose the form.
+expect "moves table.csv walk.KVR wave.kvr" kavrel-cli csv ""
+expect "moves table.csv" kavrel-cli csv walk.KVR ""
+expect "moves walk.KVR wave.kvr" kavrel-cli csv table.csv ""
+expect "moves table.csv walk.KVR wave.kvr" kavrel-cli csv notes.txt ""
+expect "" kavrel-cli csv walk.KVR table.csv ""
 expect "" kavrel-cli info walk.KVR ""
 expect "" kavrel-cli frobnicate ""
 touch -- -odd.KVR
