@@ -97,12 +97,35 @@ void tst_ReferencePeer::exchangeWithThePythonPeer()
     QTRY_COMPARE(robot.position(2), 255);
     QCOMPARE(robot.position(1), 127);
 
+    QVERIFY(!peer.canReadLine()); // no POKE answers servo values
+
+    // Back one step On Line: the walk pokes at the end of its move, then the
+    // command pokes.
+    peer.write("select,-1\n");
+    QCOMPARE(nextLine(peer), pose);
+    QCOMPARE(nextLine(peer), pose);
+    QCOMPARE(s.currentColumn, 1);
+
+    // APPEND: the robot walks to the last step, two steps are appended from
+    // the columns of the text (empty cells copy the last step) and the robot
+    // walks on to the last new one, a poke after each move and one for the
+    // command.
+    peer.write("APPEND;10\t20;30\t40\n");
+    QCOMPARE(nextLine(peer), u"POKE\tCommand;150;127;255;127;127;127;127;127"_qs);
+    QCOMPARE(nextLine(peer), u"POKE\tCommand;10;30;255;127;127;127;127;127"_qs);
+    const QString last = u"POKE\tCommand;20;40;255;127;127;127;127;127"_qs;
+    QCOMPARE(nextLine(peer), last);
+    QCOMPARE(nextLine(peer), last);
+    QCOMPARE(s.grid.stepCount(), 4);
+    QCOMPARE(s.currentColumn, 4);
+    QTRY_COMPARE(robot.position(1), 40);
+
     // End DDE Conversation: the program sends CLOSE, the peer ends.
     program.run([&] { link.endConversation(); });
     QCOMPARE(nextLine(peer), u"CLOSE"_qs);
     QVERIFY(peer.waitForFinished(10000));
     QCOMPARE(peer.exitCode(), 0);
-    QVERIFY(!peer.canReadLine()); // no POKE answered the servo values
+    QVERIFY(!peer.canReadLine());
 }
 
 QTEST_GUILESS_MAIN(tst_ReferencePeer)
