@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProgressBar>
 #include <QSettings>
 #include <QStandardPaths>
@@ -40,6 +41,7 @@ private Q_SLOTS:
     void clickMovesTheCursorToTheStep();
     void flaggedStepsOnTheDtTooltip();
     void selectionRange();
+    void laterServosDrawOverEarlierOnes();
     void playheadFollowsPlayback();
     void exportsPngAndSvg();
     void viewMenuShowsAndRemembersTheDock();
@@ -200,6 +202,39 @@ void tst_MotionPlot::selectionRange()
     const auto d = views().plotModel().data();
     QCOMPARE(d->timeline->steps().front().firstColumn, 2);
     QCOMPARE(d->timeline->steps().back().firstColumn, 3);
+}
+
+// A later servo covers an earlier one where their traces meet, and the
+// earlier one shows wherever they part.
+void tst_MotionPlot::laterServosDrawOverEarlierOnes()
+{
+    StepTable& g = s().grid;
+    for (int c = 1; c <= 4; ++c)
+        for (int r = 4; r < 20; ++r)
+            g.setCell(r, c, QStringLiteral("100"));
+    g.setCell(5, 3, QStringLiteral("200"));
+    g.setCell(5, 4, QStringLiteral("200"));
+    showPlot();
+    views().setShownServos({0, 1});
+    QImage image(plot().size(), QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter p(&image);
+        plot().render(p, image.size());
+    }
+    const QRect a = plot().plotArea();
+    auto y = [&](int position) { return int(std::lround(a.bottom() + 1 - position / 255.0 * a.height())); };
+    const auto d = views().plotModel().data();
+    auto x = [&](int step) {
+        const TimelineStep& s = d->timeline->steps()[std::size_t(step)];
+        return int(std::lround(plot().xAt((s.firstTick + s.ticks / 2.0) * d->timeline->tickSeconds())));
+    };
+    const QRgb first = MotionPlotWidget::servoColour(0).rgb();
+    const QRgb second = MotionPlotWidget::servoColour(1).rgb();
+    // Step 2 (index 1): both at 100, the second servo on top.
+    QCOMPARE(image.pixel(x(1), y(100)), second);
+    // Step 4 (index 3): the second servo at 200, the first still at 100.
+    QCOMPARE(image.pixel(x(3), y(100)), first);
+    QCOMPARE(image.pixel(x(3), y(200)), second);
 }
 
 // While a sequence plays the playhead follows the share sent.
