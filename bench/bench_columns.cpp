@@ -4,7 +4,6 @@
 #include "bench/BigTable.h"
 #include "edit/ClipboardOps.h"
 #include "edit/ColumnOps.h"
-#include "edit/UndoStore.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,7 +42,7 @@ void BM_DeleteSelectedCols(benchmark::State& state)
         b.on(1000, 1010);
         columns::deleteSelectedCols(b.s);
         state.PauseTiming();
-        undo::undoClicked(b.s);
+        b.s.undo.choose();
         state.ResumeTiming();
     }
 }
@@ -55,7 +54,7 @@ void BM_Undo(benchmark::State& state)
     b.on(1000, 1010);
     columns::deleteSelectedCols(b.s);
     for (auto _ : state)
-        undo::undoClicked(b.s);
+        b.s.undo.choose();
 }
 BENCHMARK(BM_Undo)->Unit(benchmark::kMillisecond);
 
@@ -68,7 +67,7 @@ void BM_PasteInsertingWholeTable(benchmark::State& state)
         b.on(1, 1);
         clipboard::pasteInserting(b.s);
         state.PauseTiming();
-        undo::undoClicked(b.s);
+        b.s.undo.choose();
         state.ResumeTiming();
     }
 }

@@ -122,7 +122,7 @@ bool save(Session& s, bool forceDialog)
         s.state.setCanSaveData(true);
     }
     s.saveOk = true;
-    resetUndo(s);
+    s.undo.reset();
     g.recomputeTotalTimes();
     s.status(QStringLiteral("Data file ") + s.dataPath + QStringLiteral(" Saved."));
     return true;
@@ -303,13 +303,6 @@ QString windowTitle(const QString& dataPath)
     return dataPath.isEmpty() ? programTitle() : programTitle() + QStringLiteral(" - ") + dataPath;
 }
 
-void resetUndo(Session& s)
-{
-    s.state.setUndo(QStringLiteral("Can't &Undo"), false);
-    if (s.undoReset)
-        s.undoReset();
-}
-
 bool saveData(Session& s)
 {
     return save(s, false);
@@ -357,7 +350,7 @@ bool newSequence(Session& s)
     StepTable& g = s.grid;
     if (g.stepCount() >= 2 && !saveQuestion(s, QStringLiteral("Save data before? ")))
         return false;
-    resetUndo(s);
+    s.undo.reset();
     s.robot->selectOffLine();
     {
         TableUpdate batch(g);

@@ -55,10 +55,6 @@ bool loadSequence(Session& s, const QString& path, QString& error);
 // The title of the main window for a data file (empty: none).
 QString windowTitle(const QString& dataPath);
 
-// Undo is reset: the Undo item reads "Can't &Undo" and is disabled, and the
-// undo store (if one is attached to the session) forgets its snapshot.
-void resetUndo(Session& s);
-
 // File menu. Each reports in the status line.
 // Save Data: to dataPath, asking for a name when there is none. Sets saveOk.
 bool saveData(Session& s);

@@ -2,12 +2,6 @@
 
 namespace kavrel {
 
-Session::Session(Frontend frontend) : ui(frontend), robot(&noRobot_)
-{
-    undoReset = [this] {
-        undo = UndoSnapshot{};
-        undo.caption = QStringLiteral("Can't &Undo");
-    };
-}
+Session::Session(Frontend frontend) : ui(frontend), robot(&noRobot_) {}
 
 } // namespace kavrel

@@ -6,11 +6,10 @@
 #include "core/SessionState.h"
 #include "core/StepTable.h"
 #include "core/TextRules.h"
-#include "core/UndoSnapshot.h"
+#include "core/UndoHistory.h"
 
 #include <QByteArray>
 #include <QString>
-#include <functional>
 
 namespace kavrel {
 
@@ -53,14 +52,9 @@ public:
     // Folder where "Default.CFG" is looked up.
     QString programFolder;
 
-    // The single level of undo, owned here so that every operation on the
-    // session (the Edit menu, the link commands) can record it.
-    UndoSnapshot undo;
-
-    // Called whenever undo is reset (New Sequence, Save Data, Save Data As),
-    // so that the undo store forgets its snapshot. Set by default to forget
-    // `undo`; may be replaced or emptied.
-    std::function<void()> undoReset;
+    // The undo history, owned here so that every operation on the session
+    // (the Edit menu, the link commands, the files) records or resets it.
+    UndoHistory undo{*this};
 
     // The robot's serial line. Never null: without one the program stays Off Line.
     RobotControl* robot;

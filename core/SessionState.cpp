@@ -76,13 +76,4 @@ void SessionState::setInterpolationEnabled(int item, bool enabled)
         update(interpEnabled_[item_(item)], enabled);
 }
 
-void SessionState::setUndo(const QString& caption, bool ready)
-{
-    if (undoCaption_ == caption && canUndo_ == ready)
-        return;
-    undoCaption_ = caption;
-    canUndo_ = ready;
-    Q_EMIT changed();
-}
-
 } // namespace kavrel

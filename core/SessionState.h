@@ -98,11 +98,6 @@ public:
     void setInterpolationChecked(int item, bool checked);
     void setInterpolationEnabled(int item, bool enabled);
 
-    // The Undo item: its caption and whether it may be used.
-    const QString& undoCaption() const { return undoCaption_; }
-    bool canUndo() const { return canUndo_; }
-    void setUndo(const QString& caption, bool ready);
-
     // Asks the window to give `target` the keyboard focus (`bar` 0 .. 7 for
     // a drag bar).
     void requestFocus(FocusTarget target, int bar = 0) { Q_EMIT focusRequested(target, bar); }
@@ -135,8 +130,6 @@ private:
     EditMenuMode editMenuMode_ = EditMenuMode::Table;
     std::array<bool, Interpolations> interpChecked_{};
     std::array<bool, Interpolations> interpEnabled_{true, true, true};
-    QString undoCaption_ = QStringLiteral("Can't Undo");
-    bool canUndo_ = false;
 };
 
 } // namespace kavrel

@@ -3,6 +3,7 @@
 #include "core/Numbers.h"
 
 #include <cmath>
+#include <utility>
 
 namespace kavrel {
 
@@ -64,6 +65,34 @@ void StepTable::restoreLabels(int strt, int nd)
     TableUpdate batch(*this);
     for (int i = strt; i <= nd; ++i)
         setCell(HeaderRow, i, headerText(i, cell(TtRow, i)));
+}
+
+void StepTable::renumberHeaders(int strt, int nd)
+{
+    TableUpdate batch(*this);
+    for (int i = strt; i <= nd; ++i)
+        setCell(HeaderRow, i, headerText(i, label(i)));
+}
+
+QString StepTable::rangeTextWithLabels(int r1, int c1, int r2, int c2) const
+{
+    if (r1 > r2)
+        std::swap(r1, r2);
+    if (c1 > c2)
+        std::swap(c1, c2);
+    if (r1 > TtRow || r2 < TtRow)
+        return rangeText(r1, c1, r2, c2);
+    QString text;
+    if (r1 < TtRow)
+        text = rangeText(r1, c1, TtRow - 1, c2) + u'\r';
+    for (int c = c1; c <= c2; ++c) {
+        if (c > c1)
+            text += u'\t';
+        text += c >= 1 && c <= stepCount() ? label(c) : cell(TtRow, c);
+    }
+    if (r2 > TtRow)
+        text += u'\r' + rangeText(TtRow + 1, c1, r2, c2);
+    return text;
 }
 
 } // namespace kavrel

@@ -49,6 +49,13 @@ public:
     // Restores headers of strt..nd from the tT row, renumbering every header
     // after its column position. ColChanged is the caller's business.
     void restoreLabels(int strt, int nd);
+    // Rewrites the headers of strt..nd as their column number and their
+    // label, which is what parking and restoring the labels gives them
+    // (a header left as a number and a bare CR loses the CR).
+    void renumberHeaders(int strt, int nd);
+    // The text of a rectangle (as rangeText) as it reads with the labels of
+    // the steps parked in the tT row, without parking them.
+    QString rangeTextWithLabels(int r1, int c1, int r2, int c2) const;
 };
 
 } // namespace kavrel

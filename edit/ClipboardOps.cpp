@@ -5,7 +5,6 @@
 #include "core/TextRules.h"
 #include "core/InCodes.h"
 #include "edit/ColumnOps.h"
-#include "edit/UndoStore.h"
 #include "edit/VerifyData.h"
 
 #include <algorithm>
@@ -177,11 +176,12 @@ void copyCells(Session& s)
     const TextTable::Selection sel = stepSelection(g);
     if (sel.startCol > sel.endCol)
         return;
-    undo::recordUndo(s, QStringLiteral("&Undo Grid Till Copy Cells"), undo::Rows::Keep);
+    s.undo.record(UndoHistory::Command::CopyCells);
     if (g.selection().endCol > g.stepCount())
         g.setSelectionCols(g.selection().startCol, g.stepCount());
-    putText(s, g.rangeText(sel.startRow, sel.startCol, sel.endRow, sel.endCol));
-    g.restoreLabels(sel.startCol, sel.endCol);
+    // The tT line carries the labels.
+    putText(s, g.rangeTextWithLabels(sel.startRow, sel.startCol, sel.endRow, sel.endCol));
+    g.renumberHeaders(sel.startCol, sel.endCol);
     stepboxes::colChanged(s);
     g.recomputeTotalTimes();
     s.status(QStringLiteral("Data copied to clipboard."));
@@ -208,7 +208,8 @@ void pasteInserting(Session& s)
                  QStringLiteral(" more cols."));
         return;
     }
-    undo::recordUndo(s, QStringLiteral("&Undo Grid Till Paste Ins."));
+    s.undo.record(UndoHistory::Command::PasteInserting);
+    columns::parkHeaders(s);
     pasteIns(s, clip, static_cast<int>(k));
 }
 
@@ -220,8 +221,11 @@ void pasteOverwriting(Session& s)
         s.status(QStringLiteral("Error! ClipBoard was empy"));
         return;
     }
-    undo::recordUndo(s, QStringLiteral("&Undo Paste Overw. Grid"), undo::Rows::Keep);
+    s.undo.record(UndoHistory::Command::PasteOverwriting);
     StepTable& g = s.grid;
+    // A pasted tT line becomes the labels of its steps; the other steps keep
+    // theirs.
+    g.parkLabels(1, g.stepCount());
     const TextTable::Selection sel = stepSelection(g);
     if (sel.startCol > sel.endCol) {
         columns::restoreHeaders(s);

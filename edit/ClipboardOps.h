@@ -28,7 +28,7 @@ void copyClicked(Session& s, EditTarget active);
 void pasteInsClicked(Session& s, EditTarget active);
 
 // Copy Cells: the selection (without the trailing column) to the clipboard,
-// recording the undo snapshot first. An empty single cell copies nothing.
+// recording it for undo first. An empty single cell copies nothing.
 void copyCells(Session& s);
 
 // Paste Inserting Cols.: whole columns from the clipboard in front of the

@@ -4,7 +4,6 @@
 #include "core/StepBoxes.h"
 #include "core/InCodes.h"
 #include "edit/ExpandGrid.h"
-#include "edit/UndoStore.h"
 
 #include <algorithm>
 
@@ -33,13 +32,6 @@ int cursorStep(const StepTable& g)
     return std::clamp(g.cursorCol(), 1, std::max(g.stepCount(), 1));
 }
 
-void parkAll(Session& s)
-{
-    StepTable& g = s.grid;
-    g.parkLabels(1, g.stepCount());
-    g.setSelectionRows(In, g.lastServoRow());
-}
-
 void placeOn(Session& s, int col)
 {
     StepTable& g = s.grid;
@@ -57,6 +49,14 @@ void deleteParked(Session& s)
 }
 
 } // namespace
+
+void parkHeaders(Session& s)
+{
+    StepTable& g = s.grid;
+    TableUpdate batch(g);
+    g.parkLabels(1, g.stepCount());
+    g.setSelectionRows(In, g.lastServoRow());
+}
 
 void restoreHeaders(Session& s)
 {
@@ -97,7 +97,7 @@ void insertColumn(Session& s)
     }
     {
         TableUpdate batch(g);
-        parkAll(s);
+        parkHeaders(s);
         colInsert(s);
         normaliseInCodes(s);
     }
@@ -157,13 +157,13 @@ bool colDelete(Session& s)
 
 void deleteSelectedCols(Session& s)
 {
-    undo::recordUndo(s, QStringLiteral("&Undo Grid Till Delete Cols."));
-    deleteParked(s);
+    s.undo.record(UndoHistory::Command::DeleteColumns);
+    deleteCol(s);
 }
 
 void deleteCol(Session& s)
 {
-    parkAll(s);
+    parkHeaders(s);
     deleteParked(s);
 }
 
@@ -197,7 +197,8 @@ bool colBkspace(Session& s)
 
 void bkspaceColumn(Session& s)
 {
-    undo::recordUndo(s, QStringLiteral("&Undo Grid Till Bkspace Cols."));
+    s.undo.record(UndoHistory::Command::BkspaceColumn);
+    parkHeaders(s);
     colBkspace(s);
     restoreHeaders(s);
     normaliseInCodes(s);
@@ -205,7 +206,8 @@ void bkspaceColumn(Session& s)
 
 void cutColumns(Session& s)
 {
-    undo::recordUndo(s, QStringLiteral("&Undo Grid Till Cut Cols."));
+    s.undo.record(UndoHistory::Command::CutColumns);
+    parkHeaders(s);
     StepTable& g = s.grid;
     const auto [first, last] = selectedColumns(g);
     s.ui.clipboard.clear();

@@ -14,24 +14,24 @@ class Session;
 namespace columns {
 
 // Insert Column: the cursor's step stands twice in a row; the cursor and the
-// CurrentColumn go to the second copy. Records no undo snapshot and moves no
+// CurrentColumn go to the second copy. Records nothing for undo and moves no
 // servo (also the link's INSERTCOL).
 void insertColumn(Session& s);
 
-// Delete Selected Cols.: records the undo snapshot, then removes the selected
+// Delete Selected Cols.: records it for undo, then removes the selected
 // steps (step 1 stays when the selection reaches the end).
 void deleteSelectedCols(Session& s);
 
-// The link's DELETECOL: the same removal without an undo snapshot and without
-// touching the clipboard.
+// The link's DELETECOL: the same removal without recording it for undo and
+// without touching the clipboard.
 void deleteCol(Session& s);
 
-// Bkspace Column: records the undo snapshot, then removes the step to the left
+// Bkspace Column: records it for undo, then removes the step to the left
 // of the cursor (refused on step 1, and on the trailing column of a one-step
 // table: the only step is never removed).
 void bkspaceColumn(Session& s);
 
-// Cut Columns in table mode: records the undo snapshot, puts rows 1..N of the
+// Cut Columns in table mode: records it for undo, puts rows 1..N of the
 // selected columns on the clipboard (labels on the third line) and removes
 // them.
 void cutColumns(Session& s);
@@ -47,6 +47,9 @@ bool colDelete(Session& s);
 // False on step 1 and for the only step ("Cannot exclude col 1.").
 bool colBkspace(Session& s);
 
+// The labels of every step parked in the tT row and the selection's rows
+// set to 1..N: the start of every column move.
+void parkHeaders(Session& s);
 // Labels back into the headers of every step, boxes refreshed, tT recomputed:
 // the end of every column move.
 void restoreHeaders(Session& s);

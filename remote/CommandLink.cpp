@@ -6,7 +6,6 @@
 #include "core/StepBoxes.h"
 #include "edit/ColumnOps.h"
 #include "edit/ExpandGrid.h"
-#include "edit/UndoStore.h"
 #include "serial/RobotController.h"
 #include "serial/Playback.h"
 
@@ -46,14 +45,11 @@ bool CommandLink::canPasteLink() const
 void CommandLink::pasteLink()
 {
     StepTable& g = s_.grid;
-    // The table looks as before: the snapshot parks the labels, which come
-    // straight back.
-    const TextTable::Selection sel = g.selection();
-    const int steps = g.stepCount();
-    undo::recordUndo(s_, QStringLiteral("&Undo Grid Till Paste Link"), undo::Rows::Keep);
-    g.restoreLabels(1, steps);
+    // The table looks as before, its headers renumbered and its times
+    // brought up to date.
+    s_.undo.record(UndoHistory::Command::PasteLink);
+    g.renumberHeaders(1, g.stepCount());
     g.recomputeTotalTimes();
-    g.setSelection(sel);
 
     const QString info = s_.ui.clipboard.linkInfo();
     if (std::optional<LinkTarget> t = parseLinkInfo(info)) {

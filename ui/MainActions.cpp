@@ -8,7 +8,6 @@
 #include "core/Session.h"
 #include "edit/ColumnOps.h"
 #include "edit/TimingControls.h"
-#include "edit/UndoStore.h"
 #include "program/Program.h"
 #include "remote/CommandLink.h"
 #include "serial/Playback.h"
@@ -67,7 +66,7 @@ void MainActions::bindHandlers()
         {Control::SaveConfigAs, [this] { configfile::saveConfigurationAs(session()); }},
         {Control::PasteLink, [this] { program_.commandLink().pasteLink(); }},
         {Control::EndLink, [this] { program_.commandLink().endConversation(); }},
-        {Control::Undo, [this] { undo::undoClicked(session()); }},
+        {Control::Undo, [this] { session().undo.choose(); }},
         {Control::CutColumns, [this] { clipboard::cutClicked(session(), context_.editTarget()); }},
         {Control::PasteInserting,
          [this] { clipboard::pasteInsClicked(session(), context_.editTarget()); }},
@@ -192,8 +191,7 @@ void MainActions::buildMenus(QMenuBar* bar)
 
     QMenu* editMenu = bar->addMenu(QStringLiteral("&Edit"));
     editMenu->setObjectName(QStringLiteral("mnuEdit"));
-    addItem(editMenu, Control::Undo, QStringLiteral("Can't Undo"),
-            QKeySequence(Qt::CTRL | Qt::Key_Z))
+    addItem(editMenu, Control::Undo, session().undo.caption(), QKeySequence(Qt::CTRL | Qt::Key_Z))
         ->setEnabled(false);
     addSeparator(editMenu, Control::EditSeparator1);
     QAction* nothing = addItem(editMenu, Control::NothingItem, QStringLiteral("(nothing)"));
@@ -293,8 +291,9 @@ void MainActions::updateActions()
     const SessionState& st = session().state;
     action(Control::SaveData)->setEnabled(st.canSaveData());
     action(Control::SaveConfig)->setEnabled(st.canSaveConfig());
-    action(Control::Undo)->setText(st.undoCaption());
-    action(Control::Undo)->setEnabled(st.canUndo());
+    // The Undo item shows the undo history.
+    action(Control::Undo)->setText(session().undo.caption());
+    action(Control::Undo)->setEnabled(session().undo.canUndo());
 
     // Operation mode: Easy operation closes the interpolation choice.
     const bool advanced = st.operationMode() == OperationMode::Advanced;

@@ -107,6 +107,7 @@ MainWindow::MainWindow(Options options, QWidget* parent)
     SessionState& state = session().state;
     connect(&state, &SessionState::changed, this, &MainWindow::showState);
     connect(&state, &SessionState::changed, actions_, &MainActions::updateActions);
+    connect(&session().undo, &UndoHistory::changed, actions_, &MainActions::updateActions);
     connect(&state, &SessionState::focusRequested, this, &MainWindow::giveFocus);
     connect(&link(), &RobotController::stateChanged, this, &MainWindow::showState);
     connect(&link(), &RobotController::stateChanged, actions_, &MainActions::updateActions);

@@ -56,12 +56,16 @@ struct Fixture
     LoggingLink robot;
     Session s{ui.frontend()};
     QTemporaryDir dir;
+    // Resets of the undo history seen so far.
     int undoResets = 0;
     Fixture()
     {
         ui.robot = &robot;
         s.setRobot(&robot);
-        s.undoReset = [this] { ++undoResets; };
+        QObject::connect(&s.undo, &UndoHistory::changed, [this] {
+            if (s.undo.caption() == u"Can't &Undo")
+                ++undoResets;
+        });
     }
     QString path(const char* name) const { return dir.filePath(S(name)); }
     QString write(const char* name, const QByteArray& bytes) const
@@ -341,8 +345,8 @@ void tst_DataFile::saveData()
     QCOMPARE(f.s.state.windowTitle(),
              S("Kavrel 3.0 - SSC Data Sending Environment - ") + f.path("seq.KVR"));
     QVERIFY(f.s.saveOk);
-    QCOMPARE(f.s.state.undoCaption(), S("Can't &Undo"));
-    QVERIFY(!f.s.state.canUndo());
+    QCOMPARE(f.s.undo.caption(), S("Can't &Undo"));
+    QVERIFY(!f.s.undo.canUndo());
     QCOMPARE(f.undoResets, 1);
     // The grid as before: times in tT, labels in the headers, selection on
     // the current column, cursor row kept.
@@ -387,6 +391,7 @@ void tst_DataFile::saveFailures()
         f.ui.chooseFile(f.dir.path());
     else
         f.ui.chooseFile(f.path("nowhere/x.KVR"));
+    f.s.undo.record(UndoHistory::Command::CopyCells);
     const QString grid = f.s.grid.rangeText(0, 0, 11, 3);
     QVERIFY(!(as ? datafile::saveDataAs(f.s) : datafile::saveData(f.s)));
     QCOMPARE(f.ui.statusText, S("Data not saved."));
@@ -396,6 +401,7 @@ void tst_DataFile::saveFailures()
     QCOMPARE(f.s.grid.rangeText(0, 0, 11, 3), grid);
     QCOMPARE(contents(existing), original);
     QCOMPARE(f.undoResets, 0);
+    QCOMPARE(f.s.undo.caption(), S("&Undo Grid Till Copy Cells"));
 }
 
 // A sequence whose file would be larger than the largest file Open reads
@@ -633,7 +639,7 @@ void tst_DataFile::newSequence()
     QCOMPARE(f.ui.statusText, S("All data ereased."));
     QCOMPARE(f.s.currentColumn, 1);
     QCOMPARE(f.undoResets, 1);
-    QVERIFY(!f.s.state.canUndo());
+    QVERIFY(!f.s.undo.canUndo());
     QCOMPARE(f.robot.log, (QStringList{S("off"), S("on")}));
 }
 

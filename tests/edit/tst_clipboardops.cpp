@@ -1,7 +1,6 @@
 #include "core/Session.h"
 #include "edit/ClipboardOps.h"
 #include "edit/ColumnOps.h"
-#include "edit/UndoStore.h"
 #include "support/SessionRig.h"
 #include "support/StepFixtures.h"
 
@@ -69,7 +68,7 @@ void tst_ClipboardOps::cutThenPasteInsertingRoundTrip()
     QCOMPARE(f.g().cursorRow(), 1);
     QCOMPARE(f.s.currentColumn, 3);
     QCOMPARE(f.fe.statusText, u"New cols number 1 to 2 inserted."_qs);
-    QCOMPARE(f.s.state.undoCaption(), u"&Undo Grid Till Paste Ins."_qs);
+    QCOMPARE(f.s.undo.caption(), u"&Undo Grid Till Paste Ins."_qs);
     QVERIFY(f.fe.messages.isEmpty());
 }
 
@@ -112,8 +111,8 @@ void tst_ClipboardOps::pasteInsertingRefusals()
         }
     }
     QCOMPARE(test::tableImage(f.g()), before);
-    QVERIFY(!f.s.undo.ready);
-    QVERIFY(!f.s.state.canUndo());
+    QVERIFY(!f.s.undo.canUndo());
+    QCOMPARE(f.s.undo.caption(), u"Can't Undo"_qs);
     QCOMPARE(f.spy.changes, 0);
     QVERIFY(f.fe.messages.isEmpty());
 }
@@ -190,7 +189,7 @@ void tst_ClipboardOps::pastedTextThatIsNotANumber()
     QCOMPARE(f.g().label(3), QString());
     QCOMPARE(f.g().label(4), u"L3"_qs);
     QVERIFY(!f.robot.onLine);
-    undo::undoClicked(f.s);
+    f.s.undo.choose();
     QCOMPARE(test::tableImage(f.g()), before);
 }
 
@@ -276,11 +275,11 @@ void tst_ClipboardOps::copyCells()
     clipboard::copyClicked(f.s, clipboard::EditTarget::StepTable);
     QCOMPARE(f.fe.clipboard.text(), clip);
     const bool copied = clip != u"old";
-    QCOMPARE(f.s.undo.ready, copied);
+    QCOMPARE(f.s.undo.canUndo(), copied);
     QCOMPARE(f.fe.statusText, copied ? u"Data copied to clipboard."_qs : QString());
     if (copied) {
         QVERIFY(test::consistent(f.g()));
-        QCOMPARE(f.s.state.undoCaption(), u"&Undo Grid Till Copy Cells"_qs);
+        QCOMPARE(f.s.undo.caption(), u"&Undo Grid Till Copy Cells"_qs);
     }
 }
 
@@ -314,7 +313,7 @@ void tst_ClipboardOps::textBoxCommands()
     QCOMPARE(f.fe.label, u"left  leg up"_qs);
     QCOMPARE(f.g().cell(0, 2), u"2\rleft  leg up"_qs);
     QCOMPARE(f.fe.statusText, u"Text Label copied from clipboard."_qs);
-    QVERIFY(!f.s.undo.ready);
+    QVERIFY(!f.s.undo.canUndo());
 
     f.fe.info = u"line one\r\nline two"_qs;
     f.fe.infoSelection = {5, 3};
@@ -365,8 +364,8 @@ void tst_ClipboardOps::anyClipboardTextLeavesAConsistentTable()
         for (int col = 1; col <= f.g().stepCount(); ++col)
             QVERIFY2(f.g().cell(0, col).section(u'\r', 0, 0) == QString::number(col),
                      qPrintable(clip));
-        if (f.s.undo.ready) {
-            undo::undoClicked(f.s);
+        if (f.s.undo.canUndo()) {
+            f.s.undo.choose();
             QVERIFY2(test::tableImage(f.g()) == before, qPrintable(clip));
         } else {
             QVERIFY2(test::tableImage(f.g()) == before, qPrintable(clip));

@@ -173,8 +173,7 @@ void tst_ColumnOps::stepsMoveWithTheirLabels()
         QCOMPARE(f.fe.dt, g.cell(StepTable::DtRow, g.cursorCol()));
     }
     const bool records = op != Insert;
-    QCOMPARE(f.s.state.canUndo(), records);
-    QCOMPARE(f.s.undo.ready, records);
+    QCOMPARE(f.s.undo.canUndo(), records);
 }
 
 void tst_ColumnOps::cutPutsWholeColumnsOnTheClipboard()
@@ -189,8 +188,10 @@ void tst_ColumnOps::cutPutsWholeColumnsOnTheClipboard()
     for (int r = 4; r <= 11; ++r)
         lines << QStringLiteral("%1\t%2").arg(40 + r).arg(60 + r);
     QCOMPARE(f.fe.clipboard.text(), lines.join(u'\r'));
-    QCOMPARE(f.s.undo.clipboardText, u"before"_qs);
-    QCOMPARE(f.s.state.undoCaption(), u"&Undo Grid Till Cut Cols."_qs);
+    QCOMPARE(f.s.undo.caption(), u"&Undo Grid Till Cut Cols."_qs);
+    // Undo gives back what the clipboard held before the cut.
+    f.s.undo.choose();
+    QCOMPARE(f.fe.clipboard.text(), u"before"_qs);
 }
 
 void tst_ColumnOps::deleteMovesTheRobotOnceOnLine_data()
@@ -233,8 +234,8 @@ void tst_ColumnOps::deleteColLeavesUndoAndClipboardAlone()
     QCOMPARE(test::stepIds(f.s.grid), (QStringList{u"1:L1"_qs, u"3:L3"_qs, u"4:"_qs}));
     QVERIFY(test::consistent(f.s.grid));
     QCOMPARE(f.fe.clipboard.text(), u"keep"_qs);
-    QVERIFY(!f.s.undo.ready);
-    QVERIFY(!f.s.state.canUndo());
+    QVERIFY(!f.s.undo.canUndo());
+    QCOMPARE(f.s.undo.caption(), u"Can't Undo"_qs);
     QCOMPARE(f.spy.changes, 0);
 }
 

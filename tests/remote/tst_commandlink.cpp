@@ -3,6 +3,7 @@
 #include "support/RobotRig.h"
 #include "support/StepFixtures.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace kavrel;
@@ -194,13 +195,17 @@ void tst_CommandLink::pasteLinkKeepsTheTableAndRecordsUndo()
     g.setCell(0, 2, StepTable::headerText(2, u"wave"_qs));
     const QString before = rig->allCells();
     paste();
-    QCOMPARE(rig->s.undo.caption, u"&Undo Grid Till Paste Link"_qs);
-    QVERIFY(rig->s.undo.ready);
+    QCOMPARE(rig->s.undo.caption(), u"&Undo Grid Till Paste Link"_qs);
+    QVERIFY(rig->s.undo.canUndo());
     QCOMPARE(rig->allCells(), before);
     QCOMPARE(g.label(2), u"wave"_qs);
-    // The snapshot holds the table with its labels parked.
-    QVERIFY(rig->s.undo.tableText.contains(u"wave"_qs));
-    QCOMPARE(rig->s.undo.columnCount, g.columnCount());
+    // Undo goes back to the table of that moment, labels included.
+    const QString image = test::tableImage(g);
+    g.setCell(0, 2, StepTable::headerText(2, u"other"_qs));
+    g.setColumnCount(g.columnCount() + 1);
+    rig->s.undo.choose();
+    QCOMPARE(test::tableImage(g), image);
+    QCOMPARE(g.label(2), u"wave"_qs);
 }
 
 void tst_CommandLink::pasteLinkWithoutUsableLink_data()
@@ -515,7 +520,8 @@ void tst_CommandLink::autotimeAndColumnCommands()
 
     StepTable& g = rig->s.grid;
     rig->ui.clipboard.setText(u"on the clipboard"_qs);
-    const UndoSnapshot before = rig->s.undo;
+    const QString undoCaption = rig->s.undo.caption();
+    QSignalSpy undoChanges(&rig->s.undo, &UndoHistory::changed);
     g.setCursor(4, 2);
     client->arrive(u"INSERTCOL\r99"_qs);
     QCOMPARE(g.stepCount(), 6);
@@ -531,9 +537,8 @@ void tst_CommandLink::autotimeAndColumnCommands()
     QVERIFY(client->pokes.size() >= 3);
     QCOMPARE(client->pokes.last().section(u'\r', 1, 1), g.cell(4, rig->s.currentColumn));
     // Only Paste Link recorded undo; the clipboard is untouched.
-    QCOMPARE(rig->s.undo.caption, before.caption);
-    QCOMPARE(rig->s.undo.tableText, before.tableText);
-    QCOMPARE(rig->s.undo.columnCount, before.columnCount);
+    QCOMPARE(undoChanges.count(), 0);
+    QCOMPARE(rig->s.undo.caption(), undoCaption);
     QCOMPARE(rig->ui.clipboard.text(), u"on the clipboard"_qs);
     // Commands stop: the servo value 99 was never applied.
     QVERIFY(!rig->allCells().contains(u"99"_qs));

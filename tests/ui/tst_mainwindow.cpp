@@ -350,9 +350,13 @@ void tst_MainWindow::controlStates()
     QVERIFY(w->action(Control::EasyMode)->isChecked());
     QVERIFY(!w->action(Control::InterpolationMenu)->isEnabled());
     QVERIFY(!w->widget(Control::DtBox)->isEnabled());
-    st.setUndo(u"&Undo Cut Columns"_qs, true);
-    QCOMPARE(w->action(Control::Undo)->text(), u"&Undo Cut Columns"_qs);
+    // The Undo item follows the undo history.
+    w->session().undo.record(UndoHistory::Command::CutColumns);
+    QCOMPARE(w->action(Control::Undo)->text(), u"&Undo Grid Till Cut Cols."_qs);
     QVERIFY(w->action(Control::Undo)->isEnabled());
+    w->session().undo.reset();
+    QCOMPARE(w->action(Control::Undo)->text(), u"Can't &Undo"_qs);
+    QVERIFY(!w->action(Control::Undo)->isEnabled());
     st.setSpeed(5, u"Speed: Maximum"_qs);
     QCOMPARE(qobject_cast<QLabel*>(w->widget(Control::SpeedLabel))->text(), u"Speed: Maximum"_qs);
     QCOMPARE(qobject_cast<QSlider*>(w->widget(Control::SpeedSlider))->value(), 5);
