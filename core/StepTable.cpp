@@ -82,17 +82,11 @@ QString StepTable::rangeTextWithLabels(int r1, int c1, int r2, int c2) const
         std::swap(c1, c2);
     if (r1 > TtRow || r2 < TtRow)
         return rangeText(r1, c1, r2, c2);
-    QString text;
-    if (r1 < TtRow)
-        text = rangeText(r1, c1, TtRow - 1, c2) + u'\r';
-    for (int c = c1; c <= c2; ++c) {
-        if (c > c1)
-            text += u'\t';
-        text += c >= 1 && c <= stepCount() ? label(c) : cell(TtRow, c);
-    }
-    if (r2 > TtRow)
-        text += u'\r' + rangeText(TtRow + 1, c1, r2, c2);
-    return text;
+    std::vector<QString> labels;
+    labels.reserve(static_cast<std::size_t>(c2 - c1 + 1));
+    for (int c = c1; c <= c2; ++c)
+        labels.push_back(c >= 1 && c <= stepCount() ? label(c) : cell(TtRow, c));
+    return rangeText(r1, c1, r2, c2, TtRow, labels);
 }
 
 } // namespace kavrel

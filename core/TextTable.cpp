@@ -147,6 +147,12 @@ void TextTable::setSelectionText(QStringView text)
 
 QString TextTable::rangeText(int r1, int c1, int r2, int c2) const
 {
+    return rangeText(r1, c1, r2, c2, -1, {});
+}
+
+QString TextTable::rangeText(int r1, int c1, int r2, int c2, int row,
+                             const std::vector<QString>& rowCells) const
+{
     if (r1 > r2)
         std::swap(r1, r2);
     if (c1 > c2)
@@ -155,7 +161,9 @@ QString TextTable::rangeText(int r1, int c1, int r2, int c2) const
     std::vector<const QString*> column(static_cast<std::size_t>(cols), nullptr);
     for (int c = std::max(c1, 0); c <= std::min(c2, columnCount() - 1); ++c)
         column[static_cast<std::size_t>(c - c1)] = cols_[static_cast<std::size_t>(c)].data();
-    return buildText(column.data(), cols, r1, r2, rows_);
+    if (rowCells.size() < static_cast<std::size_t>(cols))
+        row = -1;
+    return buildText(column.data(), cols, r1, r2, rows_, row, rowCells.data());
 }
 
 QString TextTable::columnsText(const std::vector<Column>& columns, int r1, int r2)
@@ -171,13 +179,15 @@ QString TextTable::columnsText(const std::vector<Column>& columns, int r1, int r
     return buildText(column.data(), static_cast<int>(columns.size()), r1, r2, rows);
 }
 
-QString TextTable::buildText(const QString* const* column, int cols, int r1, int r2, int rowsIn)
+QString TextTable::buildText(const QString* const* column, int cols, int r1, int r2, int rowsIn,
+                             int replacedRow, const QString* replacement)
 {
     // The text is built in one exactly sized buffer. The table is stored by
     // column and the text runs by row, so the cells are visited column by
     // column, in the order they lie in memory, each copied to where its row
     // has got to. A null column and rows outside 0..rowsIn-1 read as empty
-    // cells.
+    // cells. Row `replacedRow`, if any, reads replacement[c] in column c
+    // instead.
     const int rows = r2 - r1 + 1;
     const int in1 = std::max(r1, 0);
     const int in2 = std::min(r2, rowsIn - 1);
@@ -189,6 +199,9 @@ QString TextTable::buildText(const QString* const* column, int cols, int r1, int
             continue;
         for (int r = in1; r <= in2; ++r)
             at[static_cast<std::size_t>(r - r1)] += base[r].size();
+        if (replacedRow >= in1 && replacedRow <= in2)
+            at[static_cast<std::size_t>(replacedRow - r1)] +=
+                replacement[c].size() - base[replacedRow].size();
     }
     qsizetype offset = 0;
     for (int i = 0; i < rows; ++i) {
@@ -207,7 +220,7 @@ QString TextTable::buildText(const QString* const* column, int cols, int r1, int
             const int r = r1 + i;
             if (!base || r < in1 || r > in2)
                 continue;
-            const QString& cell = base[r];
+            const QString& cell = r == replacedRow ? replacement[c] : base[r];
             const qsizetype n = cell.size();
             if (n) {
                 std::memcpy(static_cast<void*>(dst + pos), cell.constData(),

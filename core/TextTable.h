@@ -67,6 +67,10 @@ public:
 
     // The text of any rectangle, without touching the selection.
     QString rangeText(int r1, int c1, int r2, int c2) const;
+    // The same text with the cells of row `row` read from `rowCells`, one
+    // per column of the range, in place of the table's.
+    QString rangeText(int r1, int c1, int r2, int c2, int row,
+                      const std::vector<QString>& rowCells) const;
     void setRangeText(int r1, int c1, int r2, int c2, QStringView text);
 
     // Whole columns: cells top to bottom, rowCount() of them.
@@ -108,7 +112,8 @@ protected:
 
 private:
     static const QString& emptyText();
-    static QString buildText(const QString* const* columns, int cols, int r1, int r2, int rows);
+    static QString buildText(const QString* const* columns, int cols, int r1, int r2, int rows,
+                             int replacedRow = -1, const QString* replacement = nullptr);
     void countSeparators(const QString& before, const QString& after, int row);
     void forgetColumns(int first, int last);
 

@@ -209,8 +209,15 @@ void tst_StepTable::parkAndRestore()
     g.setCell(0, 3, S("3\r")); // bare CR
     g.setCell(0, 4, S("9\rold number\rsecond CR"));
     g.setCursor(5, 2);
+    g.setCell(3, 2, S("0.5"));
+    const StepTable unparked = g;
     g.parkLabels(1, 4);
     QCOMPARE(g.rangeText(3, 1, 3, 4), S("\twave\t\told number\rsecond CR"));
+    // The text with the labels parked can be read without parking them.
+    const int ranges[][4] = {{3, 1, 3, 4}, {1, 0, 5, 5}, {2, 2, 4, 3}, {4, 1, 6, 4}, {3, 4, 1, 2}};
+    for (const auto& r : ranges)
+        QCOMPARE(unparked.rangeTextWithLabels(r[0], r[1], r[2], r[3]),
+                 g.rangeText(r[0], r[1], r[2], r[3]));
     QCOMPARE(g.cell(0, 2), S("2\rwave")); // headers unchanged while parked
     g.restoreLabels(1, 4);
     QCOMPARE(g.cell(0, 1), S("1"));
@@ -220,6 +227,10 @@ void tst_StepTable::parkAndRestore()
     QCOMPARE(g.label(4), S("old number\rsecond CR"));
     QCOMPARE(g.cursorRow(), 5);
     QCOMPARE(g.cursorCol(), 2);
+    // Renumbering gives the headers what parking and restoring gives them.
+    StepTable renumbered = unparked;
+    renumbered.renumberHeaders(1, 4);
+    QCOMPARE(renumbered.rangeText(0, 0, 0, 5), g.rangeText(0, 0, 0, 5));
     QCOMPARE(StepTable::headerText(7, QString()), S("7"));
     QCOMPARE(StepTable::headerText(7, S("x")), S("7\rx"));
 }
