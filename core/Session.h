@@ -54,7 +54,8 @@ public:
 
     // The undo history, owned here so that every operation on the session
     // (the Edit menu, the link commands, the files) records or resets it.
-    UndoHistory undo{*this};
+    // One level: choosing Undo again redoes.
+    UndoHistory undo{*this, 1};
 
     // The robot's serial line. Never null: without one the program stays Off Line.
     RobotControl* robot;
