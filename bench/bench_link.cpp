@@ -1,12 +1,12 @@
 // Playback and live moves on the simulated SSC line in real time.
 //
-// BM_PlaybackPacing: outputData of a stream in 1023-byte pieces. Reports the
+// BM_PlaybackPacing: sendStream of a stream in 1023-byte pieces. Reports the
 // wall time of the playing divided by the stream's nominal time
 // (len x 10 / baud; goal at most 1.002) and the longest idle gap between two
 // commands arriving at the unit, in byte times (goal at most 1 at a piece
 // boundary).
 //
-// BM_LiveMove: MoveNow between two poses. Reports, over every command, how
+// BM_LiveMove: the timed move between two poses. Reports, over every command, how
 // long after the moment its position belongs to it was written (goal within
 // 1 ms), and how far the end of the move lies from its duration T (goal within
 // 1 ms).
@@ -92,7 +92,7 @@ void BM_PlaybackPacing(benchmark::State& state)
         line.clearRecord();
 
         const double start = clock.now();
-        if (!play.outputData(stream))
+        if (!play.sendStream(stream))
             state.SkipWithError("the line failed");
         const double wall = clock.now() - start;
         const double nominal = static_cast<double>(len) * 10.0 / baud;
@@ -169,7 +169,7 @@ void BM_LiveMove(benchmark::State& state)
 
         const double T = 1.5 * 250 * s.config.velocityAt(4, 5) / 17000.0;
         const double start = clock.now();
-        robot.moveNow(1, 2);
+        robot.moveBetweenSteps(1, 2);
         const double end = clock.now() - start;
         state.SetIterationTime(end);
         worstEnd = std::max(worstEnd, std::fabs(end - T));

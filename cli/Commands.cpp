@@ -80,7 +80,7 @@ int loadConfiguration(Invocation& inv, Session& s)
     }
     QString error;
     const auto text = configfile::readConfigText(path, error);
-    if (text && configfile::getConfig(s, *text)) {
+    if (text && configfile::applyConfigText(s, *text)) {
         s.config.configPath = path;
         inv.note(QStringLiteral("configuration: %1").arg(path));
         return Done;

@@ -5,7 +5,7 @@
 #include "core/Numbers.h"
 #include "core/Session.h"
 #include "core/TextRules.h"
-#include "edit/VerifyData.h"
+#include "edit/StepCheck.h"
 
 #include <QStringDecoder>
 #include <vector>
@@ -330,7 +330,7 @@ int toKvr(Invocation& inv, Session& s, const QString& in, const QString& out)
     for (int k = 0; k < 2; ++k)
         for (int c = 1; c <= steps; ++c)
             kept[k].push_back(g.cell(StepTable::InRow + k, c));
-    if (!verifyData(s, 1, steps)) {
+    if (!checkSteps(s, 1, steps)) {
         const int r = g.cursorRow();
         const int c = g.cursorCol();
         return inv.fail(QStringLiteral("Datum error: %1, step %2, row %3 (cell %4): '%5' is not "

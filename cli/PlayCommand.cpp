@@ -4,7 +4,7 @@
 #include "core/Numbers.h"
 #include "core/Session.h"
 #include "core/TextRules.h"
-#include "edit/VerifyData.h"
+#include "edit/StepCheck.h"
 #include "serial/RobotController.h"
 #include "serial/Playback.h"
 #include "serial/PortMap.h"
@@ -166,7 +166,7 @@ int run(Invocation& inv)
     // The check the On Line switch makes, before any port is opened: a table
     // that fails it is input that cannot be read. Its fill warning still shows.
     term.holdBoxes = true;
-    const bool checked = verifyData(s, 1, s.grid.stepCount());
+    const bool checked = checkSteps(s, 1, s.grid.stepCount());
     term.holdBoxes = false;
     if (!checked) {
         const StepTable& g = s.grid;

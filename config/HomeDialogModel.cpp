@@ -54,14 +54,14 @@ void HomeDialogModel::help()
     s_.ui.boxes.ask(m);
 }
 
-bool HomeDialogModel::checkData()
+bool HomeDialogModel::checkValues()
 {
     return grid_.checkReadable() && clampToByte();
 }
 
 bool HomeDialogModel::ok()
 {
-    if (!checkData())
+    if (!checkValues())
         return false;
     store();
     return true;

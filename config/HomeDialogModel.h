@@ -17,7 +17,7 @@ public:
     static QString instructions();
     void help();
     // Values above 255 become 255, each with its message; true when none was.
-    bool checkData();
+    bool checkValues();
     // OK: the check, then both homes into the configuration. False while the
     // dialog must stay open.
     bool ok();

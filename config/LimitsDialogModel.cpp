@@ -34,7 +34,7 @@ void LimitsDialogModel::help()
     s_.ui.boxes.ask(m);
 }
 
-bool LimitsDialogModel::checkData()
+bool LimitsDialogModel::checkValues()
 {
     if (!grid_.checkReadable())
         return false;
@@ -62,7 +62,7 @@ bool LimitsDialogModel::checkData()
 
 bool LimitsDialogModel::ok()
 {
-    if (!checkData())
+    if (!checkValues())
         return false;
     store();
     if (s_.isOnLine()) {

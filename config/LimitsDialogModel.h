@@ -19,7 +19,7 @@ public:
     // The whole-grid check: values above 255 become 255 with a message each,
     // rows whose upper limit is below the lower one are listed. True when the
     // grid may be stored.
-    bool checkData();
+    bool checkValues();
     // OK: the check, then the limits into the configuration and, On Line, the
     // Off Line and On Line switches so that the table and the robot follow
     // the new limits. False while the dialog must stay open.

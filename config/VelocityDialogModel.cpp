@@ -125,7 +125,7 @@ bool VelocityDialogModel::checkFits()
     return false;
 }
 
-bool VelocityDialogModel::checkData()
+bool VelocityDialogModel::checkValues()
 {
     if (!grid_.checkReadable() || !checkFits())
         return false;
@@ -161,7 +161,7 @@ bool VelocityDialogModel::checkData()
 
 bool VelocityDialogModel::ok()
 {
-    if (!checkData())
+    if (!checkValues())
         return false;
     RobotConfig& c = s_.config;
     for (int u = 0; u < c.sscCount; ++u)

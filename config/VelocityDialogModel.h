@@ -29,7 +29,7 @@ public:
     void setSwitched(int unit, bool on);
 
     // Fills in missing velocities from the maximum; true when none was missing.
-    bool checkData();
+    bool checkValues();
     // OK: the check, then switches and velocities into the configuration.
     // False while the dialog must stay open.
     bool ok();

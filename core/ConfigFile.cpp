@@ -118,7 +118,7 @@ QByteArray fileBytes(const RobotConfig& c)
     return w.finish();
 }
 
-bool getConfig(Session& s, const QString& text)
+bool applyConfigText(Session& s, const QString& text)
 {
     StepTable& g = s.grid;
     RobotConfig& c = s.config;
@@ -240,7 +240,7 @@ bool importConfiguration(Session& s)
     const auto file = s.ui.dialogs.openFile(r);
     QString error;
     const auto text = file && !file->isEmpty() ? readConfigText(*file, error) : std::nullopt;
-    if (!text || !getConfig(s, *text)) {
+    if (!text || !applyConfigText(s, *text)) {
         s.status(QStringLiteral("Error getting configuration."));
         return false;
     }

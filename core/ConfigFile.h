@@ -35,7 +35,7 @@ QByteArray fileBytes(const RobotConfig& c);
 // Stops at the first numeric cell that is empty, not a number or out of the
 // 16-bit range and returns false: the fields applied before it keep their new
 // values.
-bool getConfig(Session& s, const QString& text);
+bool applyConfigText(Session& s, const QString& text);
 
 // Reads the first item of a configuration file. On failure returns nullopt
 // and says why in `error` (one line).

@@ -285,7 +285,7 @@ void applyRecord(Session& s, const SequenceRecord& rec, const QString& path)
     g.setCursorCol(1);
     s.state.setCanSaveData(true);
     g.restoreLabels(1, n);
-    stepboxes::colChanged(s);
+    stepboxes::showCurrentStep(s);
     g.recomputeTotalTimes();
 }
 

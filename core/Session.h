@@ -83,7 +83,7 @@ private:
         void refreshRobot() override {}
         void sendServo(int, int) override {}
         void walkTo(int) override {}
-        void moveNow(int, int finalCol) override { s_.currentColumn = finalCol; }
+        void moveBetweenSteps(int, int finalCol) override { s_.currentColumn = finalCol; }
 
     private:
         Session& s_;

@@ -67,7 +67,7 @@ bool startUp(Session& s, const std::function<void()>& showWindow)
     bool ok = false;
     if (text) {
         show();
-        ok = configfile::getConfig(s, *text);
+        ok = configfile::applyConfigText(s, *text);
     }
     if (ok) {
         StepTable& g = s.grid;

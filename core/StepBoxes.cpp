@@ -24,7 +24,7 @@ void showLabel(Session& s, const QString& text)
     labelChanged(s, text);
 }
 
-void colChanged(Session& s)
+void showCurrentStep(Session& s)
 {
     StepTable& g = s.grid;
     const int row = g.cursorRow();

@@ -12,7 +12,7 @@ namespace stepboxes {
 
 // Shows the dT and the label of the grid's cursor column. A box whose text
 // changes runs its change handling, as a typed change would.
-void colChanged(Session& s);
+void showCurrentStep(Session& s);
 
 // Change of the dT box: "0" + text read as a number, |floor| written into the
 // dT cell of the cursor column (row 2 becomes the cursor row). Text that is

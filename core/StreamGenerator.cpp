@@ -441,7 +441,7 @@ std::optional<QByteArray> buildMotionStream(QStringView text, int n, int units, 
     if (n < 1)
         return QByteArray();
     WorkTable table;
-    if (!string2Array(text, n, units, table, error))
+    if (!readWorkTable(text, n, units, table, error))
         return std::nullopt;
     return buildMotionStream(table, n, units, baud, nullptr, error);
 }

@@ -26,7 +26,7 @@ class Session;
 inline constexpr qsizetype MaxMotionStreamBytes = qsizetype(512) * 1024 * 1024;
 
 // Pure form. `text` holds rows 1..3 + 8 x units of `n` columns (see
-// string2Array), `baud` is the line rate the stream is paced for (2400 or
+// readWorkTable), `baud` is the line rate the stream is paced for (2400 or
 // 9600). Returns nullopt, with the reason in *error, when a cell is not a
 // number, a servo position lies outside 0..255 (it would not fit the command
 // byte) or the stream would exceed MaxMotionStreamBytes.
@@ -48,7 +48,7 @@ struct StreamStep
 
 class WorkTable;
 
-// Parsed form: the block is `table` (columns 1..n, see string2Array). When
+// Parsed form: the block is `table` (columns 1..n, see readWorkTable). When
 // `steps` is given it receives every step built, the start pose first when
 // the stream has one. The bytes are those of the text form.
 std::optional<QByteArray> buildMotionStream(const WorkTable& table, int n, int units, int baud,

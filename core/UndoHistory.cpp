@@ -201,7 +201,7 @@ void UndoHistory::exchange(UndoState& incoming, UndoState& outgoing)
     }
     incoming = UndoState{};
     outgoing = std::move(present);
-    stepboxes::colChanged(s_);
+    stepboxes::showCurrentStep(s_);
     g.recomputeTotalTimes();
 }
 

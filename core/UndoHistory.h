@@ -103,7 +103,7 @@ public:
     // Either first goes Off Line if the program is On Line (the robot goes
     // home before the table changes), then exchanges the clipboard text and
     // the table with the command's other state; every step ends selected
-    // (rows 1..N) and CurrentColumn keeps its step while that exists.
+    // (rows 1..N) and current column keeps its step while that exists.
     void undo();
     void redo();
 

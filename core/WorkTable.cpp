@@ -48,7 +48,7 @@ std::optional<float> readCell(QStringView cell)
 
 } // namespace
 
-bool string2Array(QStringView text, int columns, int units, WorkTable& table, QString* error)
+bool readWorkTable(QStringView text, int columns, int units, WorkTable& table, QString* error)
 {
     const int rows = 3 + 8 * units;
     table.reset(columns, rows);

@@ -58,10 +58,10 @@ private:
 // an empty cell reads 0 and 12.7 reads 12. Rows past 3 + 8 x units are ignored,
 // cells right of `columns` are checked but not stored. A cell that is not a
 // number stops the parse: false, with the reason in *error when given.
-bool string2Array(QStringView text, int columns, int units, WorkTable& table,
+bool readWorkTable(QStringView text, int columns, int units, WorkTable& table,
                   QString* error = nullptr);
 
-// The same values string2Array reads from the selection text of rows
+// The same values readWorkTable reads from the selection text of rows
 // 1..3 + 8 x units over `columns` columns from `firstColumn`, taken from the
 // cells directly (table column firstColumn is work table column 1). The
 // error names the row and the table column.

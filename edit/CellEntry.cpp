@@ -5,7 +5,7 @@
 #include "core/TextRules.h"
 #include "core/StepBoxes.h"
 #include "edit/DragUnit.h"
-#include "edit/ExpandGrid.h"
+#include "edit/GrowTable.h"
 #include "core/KeyCodes.h"
 
 #include <algorithm>
@@ -39,7 +39,7 @@ bool leaveTrailingColumn(Session& s)
 {
     if (s.grid.cursorCol() != s.grid.trailingColumn())
         return true;
-    return expandGrid(s);
+    return growTable(s);
 }
 
 // The cursor cell does not read as a number (a letter left behind by a paste
@@ -208,7 +208,7 @@ void keyReleased(Session& s, int k, int /*modifiers*/)
     const bool full = !leaveTrailingColumn(s);
     if (k == key::Left || k == key::Right) {
         s.robot->walkTo(s.grid.cursorCol());
-        stepboxes::colChanged(s);
+        stepboxes::showCurrentStep(s);
     }
     // A walk clears the status line; the refusal stays on it.
     if (full)
@@ -228,7 +228,7 @@ void mousePressed(Session& s)
     if (s.isOnLine())
         s.robot->walkTo(g.cursorCol());
     g.setSelection(clicked);
-    stepboxes::colChanged(s);
+    stepboxes::showCurrentStep(s);
     if (full)
         s.status(gridFullText());
 }

@@ -19,7 +19,7 @@ namespace cellentry {
 // top-left cell of the selection; all three are ignored On Line. Enter and the
 // keypad separator run validateEntry and then hand the focus on by the cursor
 // row; Left, Up and Down run validateEntry; Right first turns the trailing
-// blank column into a step when the cursor stands on it (see expandGrid). Modifiers are not
+// blank column into a step when the cursor stands on it (see growTable). Modifiers are not
 // examined.
 void keyPressed(Session& s, int key, int modifiers = 0);
 

@@ -5,7 +5,7 @@
 #include "core/TextRules.h"
 #include "core/InCodes.h"
 #include "edit/ColumnOps.h"
-#include "edit/VerifyData.h"
+#include "edit/StepCheck.h"
 
 #include <algorithm>
 
@@ -149,7 +149,7 @@ void pasteIns(Session& s, const QString& clip, int k)
         g.setSelection(In, n, c + k, c + k);
         s.currentColumn = c + k;
     }
-    ok = verifyData(s, s0, cols + k - 2);
+    ok = checkSteps(s, s0, cols + k - 2);
     if (!ok) {
         afterFailedCheck(s);
         return;
@@ -182,7 +182,7 @@ void copyCells(Session& s)
     // The tT line carries the labels.
     putText(s, g.rangeTextWithLabels(sel.startRow, sel.startCol, sel.endRow, sel.endCol));
     g.renumberHeaders(sel.startCol, sel.endCol);
-    stepboxes::colChanged(s);
+    stepboxes::showCurrentStep(s);
     g.recomputeTotalTimes();
     s.status(QStringLiteral("Data copied to clipboard."));
 }
@@ -239,8 +239,8 @@ void pasteOverwriting(Session& s)
         filterLabels(g, sel.startCol, sel.endCol);
         g.restoreLabels(1, g.stepCount());
     }
-    stepboxes::colChanged(s);
-    if (!verifyData(s, sel.startCol, sel.endCol)) {
+    stepboxes::showCurrentStep(s);
+    if (!checkSteps(s, sel.startCol, sel.endCol)) {
         afterFailedCheck(s);
         return;
     }

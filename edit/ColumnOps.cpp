@@ -3,7 +3,7 @@
 #include "core/Session.h"
 #include "core/StepBoxes.h"
 #include "core/InCodes.h"
-#include "edit/ExpandGrid.h"
+#include "edit/GrowTable.h"
 
 #include <algorithm>
 
@@ -43,7 +43,7 @@ void placeOn(Session& s, int col)
 // Delete Selected Cols. and DELETECOL after their start.
 void deleteParked(Session& s)
 {
-    colDelete(s);
+    removeSelectedSteps(s);
     normaliseInCodes(s);
     restoreHeaders(s);
 }
@@ -65,11 +65,11 @@ void restoreHeaders(Session& s)
     // The boxes show a step: on the trailing column the label box would
     // write a header into the column that must stay blank.
     if (g.cursorCol() >= 1 && g.cursorCol() <= g.stepCount())
-        stepboxes::colChanged(s);
+        stepboxes::showCurrentStep(s);
     g.recomputeTotalTimes();
 }
 
-void colInsert(Session& s)
+void duplicateCursorStep(Session& s)
 {
     StepTable& g = s.grid;
     const int c = cursorStep(g);
@@ -98,13 +98,13 @@ void insertColumn(Session& s)
     {
         TableUpdate batch(g);
         parkHeaders(s);
-        colInsert(s);
+        duplicateCursorStep(s);
         normaliseInCodes(s);
     }
     restoreHeaders(s);
 }
 
-bool colDelete(Session& s)
+bool removeSelectedSteps(Session& s)
 {
     StepTable& g = s.grid;
     const int cols = g.columnCount();
@@ -116,7 +116,7 @@ bool colDelete(Session& s)
         const int e = last - first + 1;
         // The robot goes to the step that takes the selection's place before
         // the columns move.
-        s.robot->moveNow(c, last + 1);
+        s.robot->moveBetweenSteps(c, last + 1);
         TableUpdate batch(g);
         if (!g.rowsHoldSeparators(In, n)) {
             g.shiftColumnRows(In, n, first, cols - 2, -e);
@@ -141,9 +141,9 @@ bool colDelete(Session& s)
     first = std::max(first, 2);
     // The cursor stays on its step when that step remains, else it lands on
     // the last remaining step; the robot goes where the cursor ends, so that
-    // it holds the pose of the CurrentColumn.
+    // it holds the pose of the current column.
     const int target = std::min(std::max(c, 1), first - 1);
-    s.robot->moveNow(c, target);
+    s.robot->moveBetweenSteps(c, target);
     TableUpdate batch(g);
     g.setColumnCount(first);
     g.setColumnCount(first + 1);
@@ -167,7 +167,7 @@ void deleteCol(Session& s)
     deleteParked(s);
 }
 
-bool colBkspace(Session& s)
+bool removeStepBeforeCursor(Session& s)
 {
     StepTable& g = s.grid;
     const int c = g.cursorCol();
@@ -199,7 +199,7 @@ void bkspaceColumn(Session& s)
 {
     s.undo.record(UndoHistory::Command::BkspaceColumn);
     parkHeaders(s);
-    colBkspace(s);
+    removeStepBeforeCursor(s);
     restoreHeaders(s);
     normaliseInCodes(s);
 }
@@ -212,7 +212,7 @@ void cutColumns(Session& s)
     const auto [first, last] = selectedColumns(g);
     s.ui.clipboard.clear();
     s.ui.clipboard.setText(g.rangeText(In, first, g.lastServoRow(), last));
-    const bool removed = colDelete(s);
+    const bool removed = removeSelectedSteps(s);
     normaliseInCodes(s);
     restoreHeaders(s);
     s.status(removed ? QStringLiteral("Data copied to clipboard. Selected cols excluded.")

@@ -14,7 +14,7 @@ class Session;
 namespace columns {
 
 // Insert Column: the cursor's step stands twice in a row; the cursor and the
-// CurrentColumn go to the second copy. Records nothing for undo and moves no
+// current column go to the second copy. Records nothing for undo and moves no
 // servo (also the link's INSERTCOL).
 void insertColumn(Session& s);
 
@@ -41,11 +41,11 @@ void cutColumns(Session& s);
 void selectAll(Session& s, const std::function<void()>& goToFirstCol);
 
 // The column moves themselves, on a table whose labels are parked.
-void colInsert(Session& s);
+void duplicateCursorStep(Session& s);
 // False when nothing was removed ("Error. Could not delete col.").
-bool colDelete(Session& s);
+bool removeSelectedSteps(Session& s);
 // False on step 1 and for the only step ("Cannot exclude col 1.").
-bool colBkspace(Session& s);
+bool removeStepBeforeCursor(Session& s);
 
 // The labels of every step parked in the tT row and the selection's rows
 // set to 1..N: the start of every column move.

@@ -36,7 +36,7 @@ Program::Program(Frontend frontend, Options options) : options_(std::move(option
     playback_ = std::make_unique<Playback>(*session_, *robot_);
     linkTransport_ = std::make_unique<LocalLinkTransport>();
     commandLink_ = std::make_unique<CommandLink>(*session_, *linkTransport_, *robot_, *playback_);
-    commandLink_->textWaiting = [this] { handleLinkTextWhenIdle(); };
+    commandLink_->textWaiting = [this] { handlePeerTextWhenIdle(); };
 }
 
 Program::~Program()
@@ -62,7 +62,7 @@ void Program::run(const std::function<void()>& operation)
     --depth_;
     if (depth_ == 0 && linkTextWaiting_) {
         linkTextWaiting_ = false;
-        handleLinkTextWhenIdle();
+        handlePeerTextWhenIdle();
     }
     if (depth_ == 0 && closePending_) {
         closePending_ = false;
@@ -84,7 +84,7 @@ Program::CloseAnswer Program::requestClose()
     return end ? CloseAnswer::Close : CloseAnswer::Stay;
 }
 
-void Program::handleLinkTextWhenIdle()
+void Program::handlePeerTextWhenIdle()
 {
     // Text from the peer is handled on this thread from the event loop, never
     // inside another operation (its busy loops let timers and sockets run).

@@ -89,7 +89,7 @@ Q_SIGNALS:
     void closeDue();
 
 private:
-    void handleLinkTextWhenIdle();
+    void handlePeerTextWhenIdle();
 
     Options options_;
     std::unique_ptr<Session> session_;

@@ -5,7 +5,7 @@
 #include "core/Session.h"
 #include "core/StepBoxes.h"
 #include "edit/ColumnOps.h"
-#include "edit/ExpandGrid.h"
+#include "edit/GrowTable.h"
 #include "serial/RobotController.h"
 #include "serial/Playback.h"
 
@@ -26,7 +26,7 @@ CommandLink::CommandLink(Session& session, LinkTransport& client, RobotControlle
     client_.failed = [this](const QString& reason) { broken(reason); };
     link_.pokeIfAutomatic = [this](const Pose* pose) {
         if (isAutomatic())
-            ddePoke(pose);
+            pokePose(pose);
     };
 }
 
@@ -65,7 +65,7 @@ void CommandLink::pasteLink()
         return;
     }
     open_ = true;
-    if (!ddePoke()) {
+    if (!pokePose()) {
         open_ = false;
         client_.close();
         Q_EMIT conversationChanged();
@@ -111,7 +111,7 @@ QString CommandLink::pokedText(const Pose* pose) const
     return text;
 }
 
-bool CommandLink::ddePoke(const Pose* pose)
+bool CommandLink::pokePose(const Pose* pose)
 {
     if (!open_)
         return false;
@@ -158,7 +158,7 @@ void CommandLink::flushPending()
         const QString text = pending_.front();
         pending_.pop_front();
         pendingBytes_ -= text.size() * qsizetype(sizeof(QChar));
-        handleLinkText(text);
+        handlePeerText(text);
     }
     if (!open_)
         clearPending();
@@ -170,7 +170,7 @@ void CommandLink::clearPending()
     pendingBytes_ = 0;
 }
 
-void CommandLink::handleLinkText(const QString& text)
+void CommandLink::handlePeerText(const QString& text)
 {
     if (!isAutomatic() || handling_)
         return;
@@ -211,7 +211,7 @@ bool CommandLink::runCommand(const QString& cell)
         return false;
     }
     if (open_)
-        ddePoke();
+        pokePose();
     return true;
 }
 
@@ -234,13 +234,13 @@ void CommandLink::select(const QString& argument)
         if (s_.isOnLine())
             s_.robot->walkTo(col - 1);
         g.setCursorCol(col);
-        expandGrid(s_);
+        growTable(s_);
     } else {
         g.setCursorCol(col);
     }
     if (s_.isOnLine())
         s_.robot->walkTo(g.cursorCol());
-    stepboxes::colChanged(s_);
+    stepboxes::showCurrentStep(s_);
 }
 
 std::optional<int> CommandLink::linkValue(int row, const QString& text, QStringList& bad) const
@@ -329,7 +329,7 @@ void CommandLink::append()
     }
     if (s_.isOnLine())
         s_.robot->walkTo(g.cursorCol());
-    stepboxes::colChanged(s_);
+    stepboxes::showCurrentStep(s_);
     if (!bad.isEmpty())
         s_.status(QStringLiteral("Link values that are not numbers were left out (servo ") +
                   bad.join(QStringLiteral(", ")) + QStringLiteral(")."));

@@ -20,8 +20,8 @@ class Session;
 // The command link (txtDDElink): a conversation with another program that
 // steers the sequence and the robot. The program is the client; the peer's
 // item holds a command cell and, below it, one line per servo. Whatever the
-// peer puts there arrives as link text and runs handleLinkText; the program
-// writes the CurrentColumn's pose back with ddePoke.
+// peer puts there arrives as link text and runs handlePeerText; the program
+// writes the current column's pose back with pokePose.
 //
 // Own writes never run commands: the link text is written only with the state
 // None, and received text is handled only while Automatic. Received text is
@@ -72,10 +72,10 @@ public:
     // Writes "Command" and the servo positions of the current step (or of
     // `pose`, the one a move between poses ended at) to the peer, leaving the
     // conversation Automatic. False when it could not.
-    bool ddePoke(const Pose* pose = nullptr);
+    bool pokePose(const Pose* pose = nullptr);
 
     // The commands and servo values of one received text.
-    void handleLinkText(const QString& text);
+    void handlePeerText(const QString& text);
 
     // Text from the client; handled now unless an operation runs.
     void received(const QString& text);

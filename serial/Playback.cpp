@@ -25,7 +25,7 @@ QString Playback::statistics(qsizetype length, int baud)
            QStringLiteral(" characters.");
 }
 
-bool Playback::sameData(int a, int b)
+bool Playback::samePose(int a, int b)
 {
     StepTable& g = s_.grid;
     const int n = g.lastServoRow();
@@ -35,7 +35,7 @@ bool Playback::sameData(int a, int b)
     return first == g.selectionText();
 }
 
-bool Playback::outputData(const QByteArray& stream)
+bool Playback::sendStream(const QByteArray& stream)
 {
     const qsizetype len = stream.size();
     s_.status(statistics(len, s_.config.baudRate));
@@ -88,7 +88,7 @@ bool Playback::playAll()
         StepTable& g = s_.grid;
         if (s_.config.operationMode == OperationMode::Easy && !autotimeAll(s_))
             return;
-        if (sameData(1, s_.currentColumn)) {
+        if (samePose(1, s_.currentColumn)) {
             g.setCursorCol(1);
             s_.currentColumn = 1;
         } else if (s_.currentColumn > 1) {
@@ -107,14 +107,14 @@ bool Playback::playAll()
             s_.status(QStringLiteral("Sequence not played: ") + error);
             return;
         }
-        if (!outputData(s_.motionStream))
+        if (!sendStream(s_.motionStream))
             return;
 
         g.setSelectionCols(n, g.selection().endCol);
         s_.currentColumn = n;
         g.setCursorCol(n);
         sendCursorColumnPose();
-        stepboxes::colChanged(s_);
+        stepboxes::showCurrentStep(s_);
         s_.state.requestFocus(FocusTarget::StepTable);
         if (link_.pokeIfAutomatic)
             link_.pokeIfAutomatic(nullptr);
@@ -146,13 +146,13 @@ bool Playback::playSelection()
             return;
         }
         s_.status(QStringLiteral("Playing movement..."));
-        if (!outputData(s_.motionStream))
+        if (!sendStream(s_.motionStream))
             return;
 
         s_.currentColumn = sel.endCol;
         g.setCursorCol(sel.endCol);
         s_.status(QStringLiteral("Done."));
-        stepboxes::colChanged(s_);
+        stepboxes::showCurrentStep(s_);
         if (a == b)
             g.setSelectionCols(g.selection().endCol, g.selection().endCol);
         sendCursorColumnPose();
@@ -174,7 +174,7 @@ void Playback::goToFirstCol()
             g.setCursorCol(1);
             return;
         }
-        if (sameData(s_.currentColumn, 1)) {
+        if (samePose(s_.currentColumn, 1)) {
             s_.currentColumn = 1;
             g.setCursorCol(1);
             g.setSelectionRows(StepTable::InRow, g.selection().endRow);

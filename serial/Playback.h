@@ -24,7 +24,7 @@ public:
 
     // Play all Sequence: in Easy operation the autotime first; the robot is
     // brought to step 1 (home first when it stands elsewhere), then every step
-    // plays and the robot holds the last one, which becomes the CurrentColumn.
+    // plays and the robot holds the last one, which becomes the current column.
     // False when nothing or not all of it was played (Off Line, a refusal, a
     // port that failed).
     bool playAll();
@@ -36,11 +36,11 @@ public:
 
     // True when the servo rows of columns a and b hold the same text; leaves
     // the selection on the servo rows of column b.
-    bool sameData(int a, int b);
+    bool samePose(int a, int b);
     // Writes the stream with its statistics in the status line and the share
     // sent in the progress bar; returns once its last byte has left the port,
     // or false as soon as the port fails.
-    bool outputData(const QByteArray& stream);
+    bool sendStream(const QByteArray& stream);
 
     // "Sequence time: 0.37 seconds. Lenght :360 characters."
     static QString statistics(qsizetype length, int baud);

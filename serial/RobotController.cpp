@@ -5,7 +5,7 @@
 #include "core/TextRules.h"
 #include "core/StepBoxes.h"
 #include "core/InCodes.h"
-#include "edit/VerifyData.h"
+#include "edit/StepCheck.h"
 #include "serial/Clock.h"
 #include "serial/SerialPort.h"
 
@@ -253,7 +253,7 @@ void RobotController::onLineSwitch()
         selectOffLine();
         return;
     }
-    if (!verifyData(s_, 1, g.stepCount())) {
+    if (!checkSteps(s_, 1, g.stepCount())) {
         selectOffLine();
         return;
     }
@@ -281,7 +281,7 @@ void RobotController::onLineSwitch()
     g.setCursor(StepTable::InRow, 1);
     g.setSelection(StepTable::InRow, StepTable::InRow, 1, 1);
     s_.currentColumn = 1;
-    stepboxes::colChanged(s_);
+    stepboxes::showCurrentStep(s_);
 }
 
 void RobotController::offLineSwitch()
@@ -308,7 +308,7 @@ void RobotController::modeOptionKeyDown(int keyCode)
 
 // ------------------------------------------------------------------- moves
 
-void RobotController::moveNow(int startCol, int finalCol)
+void RobotController::moveBetweenSteps(int startCol, int finalCol)
 {
     operation([&] {
         if (onLine_ && !failed_) {
@@ -396,7 +396,7 @@ void RobotController::walkTo(int target)
         const int dir = target > s_.currentColumn ? 1 : -1;
         for (int b = 1; b <= n && !failed_; ++b) {
             s_.ui.progress.setProgress(static_cast<int>(num::roundHalfEven(b * 100.0 / n)));
-            moveNow(s_.currentColumn, s_.currentColumn + dir);
+            moveBetweenSteps(s_.currentColumn, s_.currentColumn + dir);
         }
         s_.ui.progress.setProgress(0);
         g.setCursorRow(row);
@@ -406,7 +406,7 @@ void RobotController::walkTo(int target)
 
 // ------------------------------------------------------------ home, refresh
 
-void RobotController::goHome()
+void RobotController::moveHome()
 {
     home(false);
 }
@@ -479,7 +479,7 @@ void RobotController::home(bool leavingOnLine)
 
 void RobotController::homeServosClicked()
 {
-    operation([&] { goHome(); });
+    operation([&] { moveHome(); });
     s_.state.requestFocus(FocusTarget::StepTable);
 }
 

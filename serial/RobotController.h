@@ -50,7 +50,7 @@ public:
     void refreshRobot() override;
     void sendServo(int servo, int position) override;
     void walkTo(int target) override;
-    void moveNow(int startCol, int finalCol) override;
+    void moveBetweenSteps(int startCol, int finalCol) override;
 
     // Whether the sequence can be played: On Line, once the switch has
     // brought the robot to step 1. Paste Overwriting Cells is possible only
@@ -66,7 +66,7 @@ public:
     // The home procedure: through the intermediate homes to the final homes.
     // On Line the robot moves; in every mode the current step takes the home
     // pose, so that it agrees with the robot again.
-    void goHome();
+    void moveHome();
 
     // Button actions of the main window.
     void homeServosClicked();

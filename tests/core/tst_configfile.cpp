@@ -178,7 +178,7 @@ void tst_ConfigFile::roundTrip()
 
     Fixture g;
     g.robot.baudRate = 0;
-    QVERIFY(configfile::getConfig(g.s, QString::fromLatin1(first.mid(1, first.size() - 4))));
+    QVERIFY(configfile::applyConfigText(g.s, QString::fromLatin1(first.mid(1, first.size() - 4))));
     const RobotConfig& d = g.s.config;
     QCOMPARE(d.captions, c.captions);
     QCOMPARE(d.intermediateHome, c.intermediateHome);
@@ -232,7 +232,7 @@ void tst_ConfigFile::randomConfigurationsAsTheTableWrote()
 
         // Read back and written again: the same bytes.
         Fixture g;
-        QVERIFY(configfile::getConfig(g.s, QString::fromLatin1(bytes.mid(1, bytes.size() - 4))));
+        QVERIFY(configfile::applyConfigText(g.s, QString::fromLatin1(bytes.mid(1, bytes.size() - 4))));
         g.s.config.commPort = static_cast<std::int16_t>(g.robot.commPort);
         QCOMPARE(configfile::fileBytes(g.s.config), bytes);
     }
@@ -244,13 +244,13 @@ void tst_ConfigFile::eachFileStandsAlone()
     // does not set is not saved again, and the cells a later, shorter file
     // does not reach are empty.
     Fixture f;
-    QVERIFY(configfile::getConfig(f.s, withCell(defaultText(4, 2, S("77")), 2, 5, S("note"))));
+    QVERIFY(configfile::applyConfigText(f.s, withCell(defaultText(4, 2, S("77")), 2, 5, S("note"))));
     QCOMPARE(f.s.config.finalHome[4], 77);
     QCOMPARE(configfile::fileBytes(f.s.config), tableFileBytes(f.s.config));
     QVERIFY(!configfile::fileBytes(f.s.config).contains("note"));
 
     const QStringList rows = withCell(defaultText(5, 2, S("66")), 50, 1, S("9")).split(u'\r');
-    QVERIFY(!configfile::getConfig(f.s, rows.mid(0, 100).join(u'\r')));
+    QVERIFY(!configfile::applyConfigText(f.s, rows.mid(0, 100).join(u'\r')));
     QCOMPARE(f.s.config.captions[99], S("96"));
     QCOMPARE(f.s.config.captions[100], QString());
     QCOMPARE(f.s.config.intermediateHome[50], 9);
@@ -297,7 +297,7 @@ void tst_ConfigFile::getConfigStopsAtFirstBadCell()
     c.operationMode = OperationMode::Advanced;
 
     Fixture f;
-    QVERIFY(!configfile::getConfig(f.s, withCell(configfile::fileText(c), row, col, cell)));
+    QVERIFY(!configfile::applyConfigText(f.s, withCell(configfile::fileText(c), row, col, cell)));
     const RobotConfig& d = f.s.config;
     QCOMPARE(d.captions[9], S("c9"));
     QCOMPARE(f.s.grid.cell(9, 0), S("c9"));
@@ -341,7 +341,7 @@ void tst_ConfigFile::modeAndBaudCells()
     Fixture f;
     QString text = defaultText(2, 0, mode);
     text = text.section(u'\t', 0, 0).isEmpty() ? text : baud + text.mid(text.indexOf(u'\t'));
-    QVERIFY(configfile::getConfig(f.s, text));
+    QVERIFY(configfile::applyConfigText(f.s, text));
     QCOMPARE(f.s.config.operationMode == OperationMode::Easy, easy);
     QCOMPARE(f.s.state.operationMode(), easy ? OperationMode::Easy : OperationMode::Advanced);
     QCOMPARE(f.robot.baudRate, linkBaud);

@@ -29,7 +29,7 @@ MotionTimeline timeline(const QList<StepColumn>& cols, int units = 1, int baud =
 {
     WorkTable t;
     const int n = int(cols.size());
-    if (!string2Array(blockText(cols, units), n, units, t))
+    if (!readWorkTable(blockText(cols, units), n, units, t))
         qFatal("fixture does not parse");
     QString error;
     auto m = MotionTimeline::build(t, n, units, baud, 1, nullptr, &error);

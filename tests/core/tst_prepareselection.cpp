@@ -22,7 +22,7 @@ public:
     void refreshRobot() override {}
     void sendServo(int, int) override {}
     void walkTo(int) override {}
-    void moveNow(int, int) override {}
+    void moveBetweenSteps(int, int) override {}
 
 private:
     bool online_;

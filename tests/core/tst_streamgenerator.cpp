@@ -384,7 +384,7 @@ void tst_StreamGenerator::string2ArrayReadsCells()
     WorkTable t;
     // Cells: empty, decimal, rows past the block, columns past n.
     const QString text = QStringLiteral("2\t3\t9\r\t12.7\r\r100\t0.5\r1\r2\r3\r4\r5\r6\r7\r99\t99");
-    QVERIFY(string2Array(text, 2, 1, t));
+    QVERIFY(readWorkTable(text, 2, 1, t));
     QCOMPARE(t.columns(), 2);
     QCOMPARE(t.rows(), 11);
     QCOMPARE(t.at(1, 1), 2.0f);
@@ -401,10 +401,10 @@ void tst_StreamGenerator::string2ArrayRefusesText()
 {
     WorkTable t;
     QString error;
-    QVERIFY(!string2Array(QStringLiteral("2\t2\r10\tx5"), 2, 1, t, &error));
+    QVERIFY(!readWorkTable(QStringLiteral("2\t2\r10\tx5"), 2, 1, t, &error));
     QVERIFY2(error.contains(QStringLiteral("Row 2 of column 2")), qPrintable(error));
     QVERIFY(error.contains(QStringLiteral("\"x5\"")));
-    QVERIFY(!string2Array(QStringLiteral("2\r-5"), 1, 1, t));
+    QVERIFY(!readWorkTable(QStringLiteral("2\r-5"), 1, 1, t));
 }
 
 void tst_StreamGenerator::streams_data()

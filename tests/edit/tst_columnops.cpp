@@ -220,7 +220,7 @@ void tst_ColumnOps::deleteMovesTheRobotOnceOnLine()
     columns::deleteSelectedCols(f.s);
     QCOMPARE(f.robot.moves, (QList<QPair<int, int>>{{moveFrom, moveTo}}));
     QVERIFY(f.robot.onLine);
-    // The pose the robot holds is the pose of the CurrentColumn.
+    // The pose the robot holds is the pose of the current column.
     const int heldStep = moveTo;
     QCOMPARE((f.s.grid.cell(4, f.s.currentColumn).toInt() - 4) / 20, heldStep);
 }

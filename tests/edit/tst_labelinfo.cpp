@@ -97,10 +97,10 @@ void tst_LabelInfo::labelTravelsWithItsColumn()
     QCOMPARE(g.cell(StepTable::HeaderRow, 3), QStringLiteral("3\rwave"));
     QCOMPARE(g.cursorRow(), 5);
     g.setCursorCol(4);
-    stepboxes::colChanged(s);
+    stepboxes::showCurrentStep(s);
     QCOMPARE(fe.label, QString());
     g.setCursorCol(3);
-    stepboxes::colChanged(s);
+    stepboxes::showCurrentStep(s);
     QCOMPARE(fe.label, QStringLiteral("wave"));
     type(QStringLiteral("two\r\nlines"));
     QCOMPARE(fe.label, QStringLiteral("two  lines"));

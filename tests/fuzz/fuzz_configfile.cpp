@@ -1,5 +1,5 @@
 // The configuration file reader: the first item of the bytes laid over the
-// configuration table of a fresh session by getConfig. Whatever the bytes,
+// configuration table of a fresh session by applyConfigText. Whatever the bytes,
 // nothing crashes, the line settings stay ones the program can use, and when
 // the file is accepted, saving the configuration and importing the saved file
 // into a fresh session gives the same configuration.
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     HeadlessFrontend ui;
     Session s(ui.frontend());
-    const bool ok = configfile::getConfig(s, *text);
+    const bool ok = configfile::applyConfigText(s, *text);
     checkSession(s);
     if (!ok)
         return 0;
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(again.atEnd(), "a saved configuration is one item");
     HeadlessFrontend ui2;
     Session s2(ui2.frontend());
-    require(configfile::getConfig(s2, *savedText), "a saved configuration imports");
+    require(configfile::applyConfigText(s2, *savedText), "a saved configuration imports");
     checkSession(s2);
     require(sameConfig(s.config, s2.config), "saving and importing changes nothing");
     require(configfile::fileBytes(s2.config) == saved,

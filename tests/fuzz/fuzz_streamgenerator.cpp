@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                              static_cast<qsizetype>(size - 3));
     QString error;
     WorkTable table;
-    if (!string2Array(text, n, units, table, &error)) {
+    if (!readWorkTable(text, n, units, table, &error)) {
         require(!error.isEmpty(), "a block that does not parse says why");
         require(!buildMotionStream(text, n, units, baud).has_value(),
                 "the generator refuses a block that does not parse");

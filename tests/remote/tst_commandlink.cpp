@@ -181,7 +181,7 @@ void tst_CommandLink::pasteLinkOpensAndPokes()
              u"DDE Conversation Iniciated. Topic: Calc|[ROBOT.XLS]Sheet1 ;Item: R1C1:R9C1"_qs);
     QVERIFY(dde->inConversation()); // the drag panel gives way
     QCOMPARE(layouts, 1);
-    // The poke leaves the servo rows of the CurrentColumn selected.
+    // The poke leaves the servo rows of the current column selected.
     const auto sel = rig->s.grid.selection();
     QCOMPARE(sel.startRow, 4);
     QCOMPARE(sel.endRow, rig->s.grid.lastServoRow());
@@ -245,7 +245,7 @@ void tst_CommandLink::pasteLinkThatCannotOpen()
     QVERIFY(rig->ui.statusText.contains(u"no program serves it"_qs));
     // Nothing later pokes a conversation that never opened.
     rig->goOnLine();
-    rig->robot.moveNow(1, 2);
+    rig->robot.moveBetweenSteps(1, 2);
     QVERIFY(client->pokes.isEmpty());
 }
 
@@ -333,7 +333,7 @@ void tst_CommandLink::select()
              u"Command\r"_qs + rig->s.grid.cell(4, rig->s.currentColumn));
     QCOMPARE(rig->ui.statusText.startsWith(u"Link command SELECT"_qs), !valid);
     if (onLine) {
-        // The robot holds the pose of the new CurrentColumn, also when the
+        // The robot holds the pose of the new current column, also when the
         // step was appended; each move on the way poked its pose.
         QCOMPARE(rig->s.currentColumn, column);
         QCOMPARE(rig->lastPositions(1), QList<int>{rig->s.grid.cell(4, column).toInt()});
@@ -483,14 +483,14 @@ void tst_CommandLink::movesPokeOnlyWhileAutomatic()
 {
     rig->goOnLine();
     paste();
-    rig->robot.moveNow(1, 3);
+    rig->robot.moveBetweenSteps(1, 3);
     QCOMPARE(client->pokes,
              QStringList{lines({"Command", "70", "80", "90", "90", "90", "90", "90", "90"})});
     rig->robot.refreshRobot();
     QCOMPARE(client->pokes.size(), 2);
 
     dde->endConversation();
-    rig->robot.moveNow(3, 2);
+    rig->robot.moveBetweenSteps(3, 2);
     rig->robot.refreshRobot();
     QCOMPARE(client->pokes.size(), 2);
 }
@@ -533,7 +533,7 @@ void tst_CommandLink::autotimeAndColumnCommands()
     QCOMPARE(g.stepCount(), 4);
     QCOMPARE(rig->pose(4), u"130 140 150 150 150 150 150 150"_qs);
     QCOMPARE(g.cell(0, 4).section(u'\r', 0, 0), u"4"_qs);
-    // Each command ends with a poke of the CurrentColumn.
+    // Each command ends with a poke of the current column.
     QVERIFY(client->pokes.size() >= 3);
     QCOMPARE(client->pokes.last().section(u'\r', 1, 1), g.cell(4, rig->s.currentColumn));
     // Only Paste Link recorded undo; the clipboard is untouched.
@@ -638,7 +638,7 @@ void tst_CommandLink::brokenConversationIsReportedOnce()
     client->failed(u"again"_qs);
     QCOMPARE(rig->ui.statusHistory.size(), reports);
     rig->goOnLine();
-    rig->robot.moveNow(1, 2);
+    rig->robot.moveBetweenSteps(1, 2);
     QVERIFY(client->pokes.isEmpty());
 }
 

@@ -172,7 +172,7 @@ void tst_Playback::outputDataPieces()
     for (int i = 0; i < length; ++i)
         stream[i] = char(i % 251);
 
-    QVERIFY(play.outputData(stream));
+    QVERIFY(play.sendStream(stream));
     QList<int> sizes;
     for (const auto& w : port.writes) {
         sizes << int(w.bytes.size());
@@ -414,7 +414,7 @@ void tst_Playback::stallIsTheCountStandingStill()
             undelivered = port.sent().size() - port.delivered;
     };
     bool played = false;
-    robot.operation([&] { played = play.outputData(stream); });
+    robot.operation([&] { played = play.sendStream(stream); });
 
     if (stopAt < 0) {
         QVERIFY2(played, qPrintable(ui.statusText));

@@ -120,7 +120,7 @@ struct PtyRig
     bool output(const QByteArray& stream)
     {
         bool ok = false;
-        robot.operation([&] { ok = play.outputData(stream); });
+        robot.operation([&] { ok = play.sendStream(stream); });
         return ok;
     }
 };

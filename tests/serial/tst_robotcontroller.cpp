@@ -56,8 +56,8 @@ private Q_SLOTS:
 
     void offLineHomesAndKeepsTable();
     void offLineWithClosedPort();
-    void goHome_data();
-    void goHome();
+    void moveHome_data();
+    void moveHome();
     void goHomeAlreadyAtHome();
     void homeButtonFocusesTable();
     void refreshRobot_data();
@@ -265,7 +265,7 @@ void tst_RobotController::moveFollowsProfile()
     const double v = rig.s.config.velocityAt(4, 2);
     const double T = 1.5 * 73 * v / 17000;
     const double start = rig.clock.peek();
-    rig.robot.moveNow(1, 2);
+    rig.robot.moveBetweenSteps(1, 2);
 
     const struct
     {
@@ -311,7 +311,7 @@ void tst_RobotController::moveBetweenEqualColumns()
     rig.setSteps({QStringLiteral("50"), QStringLiteral("50"), QStringLiteral("50")});
     rig.goOnLine();
     rig.s.status(QStringLiteral("something"));
-    rig.robot.moveNow(1, 3);
+    rig.robot.moveBetweenSteps(1, 3);
     QVERIFY(rig.port.writes.isEmpty());
     QCOMPARE(rig.s.currentColumn, 3);
     QCOMPARE(rig.ui.statusText, QString());
@@ -325,7 +325,7 @@ void tst_RobotController::moveOffLineSendsNothing()
     rig.robot.setCommPort(1);
     rig.port.clearRecord();
     rig.s.status(QStringLiteral("kept"));
-    rig.robot.moveNow(1, 2);
+    rig.robot.moveBetweenSteps(1, 2);
     QVERIFY(rig.port.writes.isEmpty());
     QCOMPARE(rig.s.currentColumn, 1);
     QCOMPARE(rig.ui.statusText, QStringLiteral("kept"));
@@ -423,7 +423,7 @@ void tst_RobotController::offLineWithClosedPort()
     QVERIFY(rig.port.writes.isEmpty());
 }
 
-void tst_RobotController::goHome_data()
+void tst_RobotController::moveHome_data()
 {
     // Servos 0..3 in use of unit 1 (others equal everywhere). Columns:
     // intermediate homes, final homes, the pose of the current step, and the
@@ -440,7 +440,7 @@ void tst_RobotController::goHome_data()
         << QList<int>{0, 255, 0, 0} << QList<int>{100, 100, 2, 100} << QList<int>{200, 230, 60, 30};
 }
 
-void tst_RobotController::goHome()
+void tst_RobotController::moveHome()
 {
     QFETCH(QList<int>, mid);
     QFETCH(QList<int>, home);
@@ -460,7 +460,7 @@ void tst_RobotController::goHome()
     rig.port.clearRecord();
     rig.s.grid.setCursorRow(6);
 
-    rig.robot.goHome();
+    rig.robot.moveHome();
 
     // Phase 1 ends where the table's trailing column said; track each servo's
     // path and check that the servos without an intermediate home stood still
@@ -495,7 +495,7 @@ void tst_RobotController::goHomeAlreadyAtHome()
     rig.setSteps({QStringLiteral("127"), QStringLiteral("60")});
     rig.goOnLine();
     rig.s.grid.setCursorRow(5);
-    rig.robot.goHome();
+    rig.robot.moveHome();
     // Refresh: one command per servo, the table's values.
     QCOMPARE(rig.port.commands().size(), 8);
     QCOMPARE(rig.ui.statusText,
@@ -506,7 +506,7 @@ void tst_RobotController::goHomeAlreadyAtHome()
     // homing runs (nothing to move) and rewrites the cell.
     rig.s.grid.setCell(4, 1, QStringLiteral("0127"));
     rig.port.clearRecord();
-    rig.robot.goHome();
+    rig.robot.moveHome();
     QVERIFY(rig.port.commands().isEmpty());
     QCOMPARE(rig.ui.statusText, QString());
     QCOMPARE(rig.s.grid.cell(4, 1), QStringLiteral("127"));

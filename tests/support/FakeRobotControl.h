@@ -15,7 +15,7 @@ public:
     bool onLine = false;
     QList<QPair<int, int>> sent;  // (servo, position) per sendServo
     QList<int> walks;             // target of each walkTo
-    QList<QPair<int, int>> moves; // (start, final) of each moveNow
+    QList<QPair<int, int>> moves; // (start, final) of each moveBetweenSteps
     int refreshes = 0;
 
     bool isOnLine() const override { return onLine; }
@@ -26,7 +26,7 @@ public:
     void refreshRobot() override { ++refreshes; }
     void sendServo(int servo, int position) override { sent << qMakePair(servo, position); }
     void walkTo(int target) override { walks << target; }
-    void moveNow(int startCol, int finalCol) override { moves << qMakePair(startCol, finalCol); }
+    void moveBetweenSteps(int startCol, int finalCol) override { moves << qMakePair(startCol, finalCol); }
 
     int baudRate = 9600;
     int commPort = 2;

@@ -36,7 +36,7 @@ inline void fillSteps(Session& s, int steps, int units = 1)
 // every step In "2", dT "10" and servos 127 except the last, whose servos
 // hold 140 + servo, so that a robot or a box showing any other column shows.
 // The cursor stands on the last step's first servo row, which is also the
-// CurrentColumn.
+// current column.
 inline void fillFullTable(Session& s)
 {
     StepTable& g = s.grid;

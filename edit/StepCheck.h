@@ -17,6 +17,6 @@ class Session;
 // it keep their changes, that cell becomes the current cell and the whole
 // selection, the "Wrong Entry" box asks for a correction and the result is
 // false. On success the cursor ends where it was.
-bool verifyData(Session& s, int strt, int nd);
+bool checkSteps(Session& s, int strt, int nd);
 
 } // namespace kavrel

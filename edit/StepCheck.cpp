@@ -1,4 +1,4 @@
-#include "edit/VerifyData.h"
+#include "edit/StepCheck.h"
 
 #include "core/Numbers.h"
 #include "core/Session.h"
@@ -15,7 +15,7 @@ QString singleText(double v)
 
 } // namespace
 
-bool verifyData(Session& s, int strt, int nd)
+bool checkSteps(Session& s, int strt, int nd)
 {
     StepTable& g = s.grid;
     const int keepRow = g.cursorRow();

@@ -1,6 +1,6 @@
 #include "core/Session.h"
 #include "core/TableObserver.h"
-#include "edit/VerifyData.h"
+#include "edit/StepCheck.h"
 #include "support/FakeFrontend.h"
 
 #include <QTest>
@@ -8,7 +8,7 @@
 using namespace kavrel;
 using namespace kavrel::test;
 
-class tst_VerifyData : public QObject
+class tst_StepCheck : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -39,7 +39,7 @@ struct Table
     }
 };
 
-void tst_VerifyData::oneCell_data()
+void tst_StepCheck::oneCell_data()
 {
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("text");
@@ -81,7 +81,7 @@ void tst_VerifyData::oneCell_data()
                                               << "1e2" << false << wrong;
 }
 
-void tst_VerifyData::oneCell()
+void tst_StepCheck::oneCell()
 {
     QFETCH(int, row);
     QFETCH(QString, text);
@@ -90,7 +90,7 @@ void tst_VerifyData::oneCell()
     QFETCH(QString, title);
     Table t;
     t.s.grid.setCell(row, 2, text);
-    QCOMPARE(verifyData(t.s, 1, 3), ok);
+    QCOMPARE(checkSteps(t.s, 1, 3), ok);
     QCOMPARE(t.s.grid.cell(row, 2), expected);
     if (title.isEmpty()) {
         QVERIFY(t.ui.messages.isEmpty());
@@ -117,7 +117,7 @@ void tst_VerifyData::oneCell()
     }
 }
 
-void tst_VerifyData::stopsAtBadCell()
+void tst_StepCheck::stopsAtBadCell()
 {
     Table t;
     StepTable& g = t.s.grid;
@@ -125,7 +125,7 @@ void tst_VerifyData::stopsAtBadCell()
     g.setCell(4, 2, QStringLiteral("x"));   // the stop
     g.setCell(5, 2, QStringLiteral("250")); // after it in the same column: untouched
     g.setCell(5, 3, QString());             // a later column: untouched, no warning
-    QVERIFY(!verifyData(t.s, 1, 3));
+    QVERIFY(!checkSteps(t.s, 1, 3));
     QCOMPARE(g.cell(5, 1), QStringLiteral("200"));
     QCOMPARE(g.cell(5, 2), QStringLiteral("250"));
     QCOMPARE(g.cell(5, 3), QString());
@@ -133,7 +133,7 @@ void tst_VerifyData::stopsAtBadCell()
     QCOMPARE(t.ui.messages.first().title, QStringLiteral("Wrong Entry"));
 }
 
-void tst_VerifyData::warnsOnceAndRestoresCursor()
+void tst_StepCheck::warnsOnceAndRestoresCursor()
 {
     Table t;
     StepTable& g = t.s.grid;
@@ -142,7 +142,7 @@ void tst_VerifyData::warnsOnceAndRestoresCursor()
     g.setCell(8, 3, QString());
     g.setCell(8, 4, QStringLiteral("junk")); // the trailing column is outside 1..3
     g.setCursor(9, 3);
-    QVERIFY(verifyData(t.s, 1, 3));
+    QVERIFY(checkSteps(t.s, 1, 3));
     QCOMPARE(g.cell(1, 1), QStringLiteral("2"));
     QCOMPARE(g.cell(7, 2), QStringLiteral("0"));
     QCOMPARE(g.cell(8, 3), QStringLiteral("0"));
@@ -179,7 +179,7 @@ struct ObservingFrontend : FakeFrontend
 
 } // namespace
 
-void tst_VerifyData::windowShowsBadCellWithItsBox()
+void tst_StepCheck::windowShowsBadCellWithItsBox()
 {
     // "Datum error on selected cell!" points at a cell the window must already
     // show selected, with the corrections made before it, while the box is up.
@@ -197,12 +197,12 @@ void tst_VerifyData::windowShowsBadCellWithItsBox()
     WindowView view;
     ui.view = &view;
     g.setObserver(&view);
-    QVERIFY(!verifyData(s, 1, 2));
+    QVERIFY(!checkSteps(s, 1, 2));
     QCOMPARE(ui.messages.size(), 1);
     QVERIFY(ui.cursorNotesAtBox > 0);
     QVERIFY(ui.cellNotesAtBox > 0);
     QCOMPARE(g.cell(5, 1), QStringLiteral("255"));
 }
 
-QTEST_GUILESS_MAIN(tst_VerifyData)
-#include "tst_verifydata.moc"
+QTEST_GUILESS_MAIN(tst_StepCheck)
+#include "tst_stepcheck.moc"

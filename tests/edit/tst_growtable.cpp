@@ -1,5 +1,5 @@
 #include "core/Session.h"
-#include "edit/ExpandGrid.h"
+#include "edit/GrowTable.h"
 #include "support/FakeFrontend.h"
 #include "support/SessionRig.h"
 
@@ -7,7 +7,7 @@
 
 using namespace kavrel;
 
-class tst_ExpandGrid : public QObject
+class tst_GrowTable : public QObject
 {
     Q_OBJECT
 
@@ -18,7 +18,7 @@ private Q_SLOTS:
     void fullTableDoesNotGrow();
 };
 
-void tst_ExpandGrid::appendsCopyOfLastStep_data()
+void tst_GrowTable::appendsCopyOfLastStep_data()
 {
     QTest::addColumn<int>("units");
     QTest::addColumn<int>("cursorRow");
@@ -30,7 +30,7 @@ void tst_ExpandGrid::appendsCopyOfLastStep_data()
     QTest::newRow("cursor on an earlier step") << 2 << 2 << 1;
 }
 
-void tst_ExpandGrid::appendsCopyOfLastStep()
+void tst_GrowTable::appendsCopyOfLastStep()
 {
     QFETCH(int, units);
     QFETCH(int, cursorRow);
@@ -53,7 +53,7 @@ void tst_ExpandGrid::appendsCopyOfLastStep()
     fe.dt = g.cell(StepTable::DtRow, cursorCol);
     const QString before1 = g.rangeText(0, 1, g.lastServoRow(), 1);
 
-    expandGrid(s);
+    growTable(s);
 
     QCOMPARE(g.columnCount(), 5);
     QCOMPARE(g.stepCount(), 3);
@@ -81,7 +81,7 @@ void tst_ExpandGrid::appendsCopyOfLastStep()
     QCOMPARE(fe.statusText, QStringLiteral("New col inserted at the end of data grid."));
 }
 
-void tst_ExpandGrid::fullTableDoesNotGrow_data()
+void tst_GrowTable::fullTableDoesNotGrow_data()
 {
     QTest::addColumn<int>("cursorRow");
     QTest::addColumn<int>("selectionTop");
@@ -94,7 +94,7 @@ void tst_ExpandGrid::fullTableDoesNotGrow_data()
 
 // Nothing is written, the cursor and the selection come back inside the
 // steps and the refusal is on the status line.
-void tst_ExpandGrid::fullTableDoesNotGrow()
+void tst_GrowTable::fullTableDoesNotGrow()
 {
     QFETCH(int, cursorRow);
     QFETCH(int, selectionTop);
@@ -112,7 +112,7 @@ void tst_ExpandGrid::fullTableDoesNotGrow()
     s.currentColumn = last - 1;
     rig.fe.dt = u"10"_qs;
 
-    QVERIFY(!expandGrid(s));
+    QVERIFY(!growTable(s));
 
     QCOMPARE(g.columnCount(), StepTable::MaxColumns);
     for (int r = 0; r < g.rowCount(); ++r)
@@ -127,5 +127,5 @@ void tst_ExpandGrid::fullTableDoesNotGrow()
     QCOMPARE(rig.fe.statusText, u"The data grid is full: no more steps can be added."_qs);
 }
 
-QTEST_GUILESS_MAIN(tst_ExpandGrid)
-#include "tst_expandgrid.moc"
+QTEST_GUILESS_MAIN(tst_GrowTable)
+#include "tst_growtable.moc"

@@ -1,4 +1,4 @@
-#include "edit/ExpandGrid.h"
+#include "edit/GrowTable.h"
 
 #include "core/Session.h"
 #include "core/StepBoxes.h"
@@ -12,7 +12,7 @@ QString gridFullText()
     return QStringLiteral("The data grid is full: no more steps can be added.");
 }
 
-bool expandGrid(Session& s)
+bool growTable(Session& s)
 {
     StepTable& g = s.grid;
     const int last = g.stepCount();
@@ -45,7 +45,7 @@ bool expandGrid(Session& s)
         g.setCursor(row, added);
         g.setSelection(row, row, added, added);
     }
-    stepboxes::colChanged(s);
+    stepboxes::showCurrentStep(s);
     s.status(QStringLiteral("New col inserted at the end of data grid."));
     return true;
 }
