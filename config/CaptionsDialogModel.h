@@ -9,7 +9,7 @@ namespace kavrel {
 
 class Session;
 
-// The captions dialog (frmServosCaption) without its window: the names of the
+// The captions dialog (object name frmServosCaption) without its window: the names of the
 // servos, eight at a time (the unit chosen with the slider), edited in
 // CaptionWork, a copy of all 256 captions that OK copies back.
 class CaptionsDialogModel

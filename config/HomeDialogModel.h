@@ -6,7 +6,7 @@ namespace kavrel {
 
 class Session;
 
-// The home dialog (frmHome) without its window: the intermediate and the final
+// The home dialog (object name frmHome) without its window: the intermediate and the final
 // home of every servo in use, edited in a working copy and stored on OK.
 class HomeDialogModel : public ServoPairDialogModel
 {

@@ -6,7 +6,7 @@ namespace kavrel {
 
 class Session;
 
-// The limits dialog (frmLimits) without its window: the lower and upper limit
+// The limits dialog (object name frmLimits) without its window: the lower and upper limit
 // of every servo in use, edited in a working copy and stored on OK.
 class LimitsDialogModel : public ServoPairDialogModel
 {

@@ -6,7 +6,7 @@ namespace kavrel {
 
 class Session;
 
-// The SSC-count dialog (frmSSCs) without its window: how many SSC units are
+// The SSC-count dialog (object name frmSSCs) without its window: how many SSC units are
 // connected, 1 to 32.
 class SscCountDialogModel
 {

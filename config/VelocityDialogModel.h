@@ -9,7 +9,7 @@ namespace kavrel {
 
 class Session;
 
-// The velocity dialog (frmVelocity) without its window: five velocities per
+// The velocity dialog (object name frmVelocity) without its window: five velocities per
 // servo in use, as entered (the stored value halved on a unit switched to 180
 // degrees), and the 180-degree switch of every unit in use.
 class VelocityDialogModel

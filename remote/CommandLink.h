@@ -17,7 +17,7 @@ class RobotController;
 class Playback;
 class Session;
 
-// The command link (txtDDElink): a conversation with another program that
+// The command link: a conversation with another program that
 // steers the sequence and the robot. The program is the client; the peer's
 // item holds a command cell and, below it, one line per servo. Whatever the
 // peer puts there arrives as link text and runs handlePeerText; the program

@@ -14,7 +14,7 @@ namespace kavrel {
 
 class Session;
 
-// The captions dialog (frmServosCaption): eight caption boxes, each with a
+// The captions dialog (object name frmServosCaption): eight caption boxes, each with a
 // label repeating its text, for the unit chosen with the slider.
 class CaptionsDialog : public QDialog
 {

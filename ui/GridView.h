@@ -12,7 +12,7 @@ class GridEvents;
 class GridModel;
 class StepTable;
 
-// The step table on screen (Grid1). It keeps no cursor or selection of its own:
+// The step table on screen (object name Grid1). It keeps no cursor or selection of its own:
 // it shows the StepTable's, which stay independent of each other, and its
 // own moves (arrow keys, clicks, drags) write them into the grid as the grid
 // control of the original design did: a plain move puts cursor and selection on

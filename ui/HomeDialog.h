@@ -15,7 +15,7 @@ struct HomeDialogLogic
 };
 } // namespace detail
 
-// The home dialog (frmHome): the intermediate and the final home of every servo in use.
+// The home dialog (object name frmHome): the intermediate and the final home of every servo in use.
 class HomeDialog : private detail::HomeDialogLogic, public GridDialog
 {
 public:

@@ -15,7 +15,7 @@ struct LimitsDialogLogic
 };
 } // namespace detail
 
-// The limits dialog (frmLimits): the lower and upper limit of every servo in use.
+// The limits dialog (object name frmLimits): the lower and upper limit of every servo in use.
 class LimitsDialog : private detail::LimitsDialogLogic, public GridDialog
 {
 public:

@@ -58,7 +58,7 @@ struct MainWindowOptions
     SerialPort* devicePort = nullptr;
 };
 
-// The program's main window (frmMain). It puts the Program together with its
+// The program's main window (object name frmMain). It puts the Program together with its
 // widgets, its menus (MainActions) and the frontend on its widgets
 // (WindowFrontend), shows the state the logic publishes and hands every event
 // to the logic, one operation at a time (Program::run).

@@ -12,7 +12,7 @@ namespace kavrel {
 
 class Session;
 
-// The SSC-count dialog (frmSSCs): a slider from 1 to 32 units.
+// The SSC-count dialog (object name frmSSCs): a slider from 1 to 32 units.
 class SscCountDialog : public QDialog
 {
     Q_OBJECT

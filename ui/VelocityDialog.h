@@ -20,7 +20,7 @@ struct VelocityDialogLogic
 };
 } // namespace detail
 
-// The velocity dialog (frmVelocity): five velocities of every servo in use and
+// The velocity dialog (object name frmVelocity): five velocities of every servo in use and
 // the 180-degree switch of every unit ("SSC 00" to "SSC 31"; the boxes of the
 // units not in use are disabled).
 class VelocityDialog : private detail::VelocityDialogLogic, public GridDialog
