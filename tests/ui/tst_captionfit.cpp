@@ -1,4 +1,5 @@
 #include "core/Session.h"
+#include "support/DialogWindowRig.h"
 #include "support/FakeFrontend.h"
 #include "ui/CaptionsDialog.h"
 #include "ui/DragPanelWidget.h"
@@ -46,37 +47,23 @@ private Q_SLOTS:
 private:
     void openCaptions(std::function<void(CaptionsDialog&)> drive);
 
-    test::FakeFrontend fake;
-    MemoryClipboard clipboard;
+    test::DialogWindowRig rig;
+    test::FakeFrontend& fake = rig.fake;
+    MemoryClipboard& clipboard = rig.clipboard;
+    std::function<void(QDialog&)>& drive_ = rig.drive;
     MainWindow* w = nullptr;
-    std::function<void(QDialog&)> drive_;
 };
 
 void tst_CaptionFit::init()
 {
-    fake = {};
-    MainWindow::Options o;
-    o.boxes = &fake;
-    o.dialogs = &fake;
-    o.clipboard = &clipboard;
-    o.runDialog = [this](QDialog& d) {
-        d.show();
-        if (drive_)
-            drive_(d);
-        if (d.isVisible())
-            d.reject();
-        return d.result();
-    };
-    w = new MainWindow(o);
-    w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QVERIFY(rig.open());
+    w = rig.window.get();
 }
 
 void tst_CaptionFit::cleanup()
 {
-    delete w;
+    rig.close();
     w = nullptr;
-    drive_ = {};
 }
 
 void tst_CaptionFit::openCaptions(std::function<void(CaptionsDialog&)> drive)

@@ -1,4 +1,5 @@
 #include "core/Session.h"
+#include "support/DialogWindowRig.h"
 #include "support/FakeFrontend.h"
 #include "support/ScriptedPort.h"
 #include "ui/CaptionsDialog.h"
@@ -52,40 +53,23 @@ private:
     // The table of a grid dialog's working copy.
     static TextTable& gridTable(QDialog& d);
 
-    test::FakeFrontend fake;
-    test::NoDevicePorts noDevices;
-    MemoryClipboard clipboard;
+    test::DialogWindowRig rig;
+    test::FakeFrontend& fake = rig.fake;
+    MemoryClipboard& clipboard = rig.clipboard;
+    std::function<void(QDialog&)>& drive_ = rig.drive;
     MainWindow* w = nullptr;
-    std::function<void(QDialog&)> drive_;
 };
 
 void tst_ConfigDialogs::init()
 {
-    fake = {};
-    clipboard.clear();
-    MainWindow::Options o;
-    o.boxes = &fake;
-    o.dialogs = &fake;
-    o.devicePort = &noDevices;
-    o.clipboard = &clipboard;
-    o.runDialog = [this](QDialog& d) {
-        d.show();
-        if (drive_)
-            drive_(d);
-        if (d.isVisible())
-            d.reject();
-        return d.result();
-    };
-    w = new MainWindow(o);
-    w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QVERIFY(rig.open());
+    w = rig.window.get();
 }
 
 void tst_ConfigDialogs::cleanup()
 {
-    delete w;
+    rig.close();
     w = nullptr;
-    drive_ = {};
 }
 
 void tst_ConfigDialogs::open(Control item, std::function<void(QDialog&)> drive)
