@@ -203,4 +203,9 @@ QString formatSingle(float value)
     return formatDecimal(static_cast<double>(value), 7);
 }
 
+QString formatTenths(double value)
+{
+    return QString::number(value, 'f', 1);
+}
+
 } // namespace kavrel::num

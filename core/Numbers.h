@@ -102,6 +102,9 @@ QString formatDouble(double value);
 
 // Single precision form (7 significant digits).
 QString formatSingle(float value);
+// Fixed form with one decimal, as times are given in progress and stop
+// messages: 8.4, 29.0.
+QString formatTenths(double value);
 // formatDouble(hundredths / 100.0), the form of the tT times, for a count of
 // hundredths of a second (quicker on whole counts).
 QString formatHundredths(double hundredths);

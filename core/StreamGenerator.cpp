@@ -490,10 +490,20 @@ std::optional<QByteArray> buildMotionStream(const WorkTable& table, int n, int u
     return builder.take();
 }
 
-bool generateStream(Session& s, QStringView text, int n, QString* error)
+bool generateStream(Session& s, QStringView text, int n, QString* error,
+                    std::vector<StreamStep>* steps)
 {
     s.motionStream.clear();
-    auto stream = buildMotionStream(text, n, s.config.sscCount, s.config.baudRate, error);
+    if (steps)
+        steps->clear();
+    const int units = s.config.sscCount;
+    const int baud = s.config.baudRate;
+    std::optional<QByteArray> stream;
+    WorkTable table;
+    if (!steps || units < 1 || units > 32 || baud <= 0 || n < 1)
+        stream = buildMotionStream(text, n, units, baud, error);
+    else if (readWorkTable(text, n, units, table, error))
+        stream = buildMotionStream(table, n, units, baud, steps, error);
     if (!stream)
         return false;
     s.motionStream = std::move(*stream);

@@ -57,7 +57,9 @@ std::optional<QByteArray> buildMotionStream(const WorkTable& table, int n, int u
 
 // Session form: builds at the configured baud rate for the configured units
 // into s.motionStream, replacing what it held, and sets the progress bar to 0.
-// On failure the stream is left empty and false is returned.
-bool generateStream(Session& s, QStringView text, int n, QString* error = nullptr);
+// On failure the stream is left empty and false is returned. When `steps` is
+// given it receives where each step lies in the stream (as above).
+bool generateStream(Session& s, QStringView text, int n, QString* error = nullptr,
+                    std::vector<StreamStep>* steps = nullptr);
 
 } // namespace kavrel

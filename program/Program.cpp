@@ -70,12 +70,25 @@ void Program::run(const std::function<void()>& operation)
     }
 }
 
+bool Program::stoppable() const
+{
+    return robot_->moving();
+}
+
+void Program::stop()
+{
+    robot_->requestStop();
+}
+
 Program::CloseAnswer Program::requestClose()
 {
     if (ended_)
         return CloseAnswer::Close;
     if (busy()) {
+        // A moving robot stops first; Exit asks its questions once the
+        // operation has unwound.
         closePending_ = true;
+        robot_->requestStop();
         return CloseAnswer::Wait;
     }
     bool end = false;

@@ -41,7 +41,10 @@ struct ProgramOptions
 // thread. Live moves and playback pump paint events and timers while they
 // run, so two things may arrive in the middle of one: text from the command
 // link's peer, handled once the operation has ended, and a request to close
-// the window, answered Wait and taken up again (`closeDue`) when it has ended.
+// the window, which stops a moving robot, is answered Wait and is taken up
+// again (`closeDue`) when the operation has ended. While the robot moves or a
+// sequence plays (`stoppable`, announced by the robot's stateChanged) every
+// other input is the window's to drop; `stop` ends the motion at once.
 class Program : public QObject
 {
     Q_OBJECT
@@ -69,6 +72,10 @@ public:
     void run(const std::function<void()>& operation);
     // An operation is running.
     bool busy() const { return depth_ > 0; }
+    // The robot moves or a sequence plays, and `stop` would end it.
+    bool stoppable() const;
+    // Stops the move or playback under way (Esc, the Stop button).
+    void stop();
 
     enum class CloseAnswer
     {

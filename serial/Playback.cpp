@@ -54,19 +54,65 @@ bool Playback::sendStream(const QByteArray& stream)
         }
     };
     bool ok = true;
+    const RobotController::Motion motion(link_);
+    written_ = 0;
     while (ok && len - written >= PieceSize) {
         ok = link_.writeChecked(stream.mid(written, PieceSize));
         written += PieceSize;
+        written_ = written;
         ok = ok && link_.waitUntilSent(show);
     }
     if (ok) {
         // The last piece, possibly empty.
         ok = link_.writeChecked(stream.mid(written));
         written = len;
+        written_ = written;
         ok = ok && link_.waitUntilSent(show);
     }
     bar.setProgress(0);
     return ok;
+}
+
+void Playback::stopped(int firstColumn)
+{
+    StepTable& g = s_.grid;
+    const qsizetype len = s_.motionStream.size();
+    const qsizetype sent =
+        std::clamp<qsizetype>(written_ - static_cast<qsizetype>(link_.heldAtStop()), 0, len);
+    const qsizetype commands = sent / 3;
+    int reached = 0;
+    int next = 0;
+    for (const StreamStep& st : steps_) {
+        if (st.commands == 0)
+            continue;
+        if (st.firstCommand + st.commands <= commands) {
+            reached = firstColumn + st.lastColumn - 1;
+        } else {
+            next = firstColumn + st.lastColumn - 1;
+            break;
+        }
+    }
+    if (reached > 0) {
+        s_.currentColumn = reached;
+        g.setCursorCol(reached);
+        g.setSelectionCols(reached, reached);
+        stepboxes::showCurrentStep(s_);
+    }
+    const int at = s_.currentColumn;
+    const double baud = std::max(s_.config.baudRate, 1);
+    QString text = QStringLiteral("Stopped at step ") + QString::number(at) +
+                   QStringLiteral(" of ") + QString::number(g.stepCount()) + QStringLiteral(" (") +
+                   num::formatTenths(static_cast<double>(sent) * 10.0 / baud) +
+                   QStringLiteral(" s of ") +
+                   num::formatTenths(static_cast<double>(len) * 10.0 / baud) +
+                   QStringLiteral(" s). ");
+    if (next > at)
+        text += QStringLiteral("The robot holds between steps ") + QString::number(at) +
+                QStringLiteral(" and ") + QString::number(next) + u'.';
+    else
+        text += QStringLiteral("The robot holds step ") + QString::number(at) + u'.';
+    s_.status(text);
+    s_.state.requestFocus(FocusTarget::StepTable);
 }
 
 void Playback::sendCursorColumnPose()
@@ -103,12 +149,15 @@ bool Playback::playAll()
         const int n = g.stepCount();
         g.setSelection(StepTable::InRow, g.lastServoRow(), 1, n);
         QString error;
-        if (!generateStream(s_, g.selectionText(), n, &error)) {
+        if (!generateStream(s_, g.selectionText(), n, &error, &steps_)) {
             s_.status(QStringLiteral("Sequence not played: ") + error);
             return;
         }
-        if (!sendStream(s_.motionStream))
+        if (!sendStream(s_.motionStream)) {
+            if (link_.stopRequested() && !link_.lineFailed())
+                stopped(1);
             return;
+        }
 
         g.setSelectionCols(n, g.selection().endCol);
         s_.currentColumn = n;
@@ -141,13 +190,16 @@ bool Playback::playSelection()
         const TextTable::Selection sel = g.selection();
         const int m = sel.endCol - sel.startCol + 1;
         QString error;
-        if (!generateStream(s_, g.selectionText(), m, &error)) {
+        if (!generateStream(s_, g.selectionText(), m, &error, &steps_)) {
             s_.status(QStringLiteral("Sequence not played: ") + error);
             return;
         }
         s_.status(QStringLiteral("Playing movement..."));
-        if (!sendStream(s_.motionStream))
+        if (!sendStream(s_.motionStream)) {
+            if (link_.stopRequested() && !link_.lineFailed())
+                stopped(sel.startCol);
             return;
+        }
 
         s_.currentColumn = sel.endCol;
         g.setCursorCol(sel.endCol);

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/StreamGenerator.h"
+
 #include <QByteArray>
 #include <QString>
+#include <vector>
 
 namespace kavrel {
 
@@ -39,7 +42,7 @@ public:
     bool samePose(int a, int b);
     // Writes the stream with its statistics in the status line and the share
     // sent in the progress bar; returns once its last byte has left the port,
-    // or false as soon as the port fails.
+    // or false as soon as the port fails or a stop comes.
     bool sendStream(const QByteArray& stream);
 
     // "Sequence time: 0.37 seconds. Lenght :360 characters."
@@ -47,6 +50,14 @@ public:
 
 private:
     void sendCursorColumnPose();
+    // After a stop: the current step becomes the last step of the stream
+    // (whose block starts at table column `firstColumn`) the robot reached
+    // completely, and the status line says where it stands.
+    void stopped(int firstColumn);
+
+    // The steps of the stream being played and the bytes written of it.
+    std::vector<StreamStep> steps_;
+    qsizetype written_ = 0;
 
     Session& s_;
     RobotController& link_;

@@ -76,7 +76,7 @@ void RobotController::setCommPort(int n)
 void RobotController::sendServo(int servo, int position)
 {
     operation([&] {
-        if (failed_ || !port_.isOpen() || servo < 0 || servo > 255)
+        if (halted() || !port_.isOpen() || servo < 0 || servo > 255)
             return;
         // A position beyond the command byte would reach the controller as
         // another number altogether; it goes out as the nearer end instead.
@@ -126,6 +126,29 @@ void RobotController::resetWatch()
     unsampled_ = 0;
 }
 
+RobotController::Motion::Motion(RobotController& link) : link_(link)
+{
+    if (link_.motion_++ == 0)
+        Q_EMIT link_.stateChanged();
+}
+
+RobotController::Motion::~Motion()
+{
+    if (--link_.motion_ == 0)
+        Q_EMIT link_.stateChanged();
+}
+
+void RobotController::requestStop()
+{
+    if (!moving() || halted())
+        return;
+    stopRequested_ = true;
+    heldAtStop_ = port_.isOpen() ? std::max<std::int64_t>(port_.pendingOutput(), 0) : 0;
+    port_.discardOutput();
+    // The count fell by what was thrown away, not by what left.
+    resetWatch();
+}
+
 void RobotController::stopSending(const QString& text)
 {
     if (failed_)
@@ -141,7 +164,7 @@ void RobotController::stopSending(const QString& text)
 
 bool RobotController::writeChecked(const QByteArray& bytes)
 {
-    if (failed_ || !port_.isOpen())
+    if (halted() || !port_.isOpen())
         return false;
     // An empty write (the last piece of a stream that fills whole pieces)
     // carries nothing that could fail.
@@ -159,7 +182,7 @@ bool RobotController::writeChecked(const QByteArray& bytes)
 
 bool RobotController::waitUntilSent(const std::function<void(std::int64_t)>& progress)
 {
-    if (failed_)
+    if (halted())
         return false;
     // Bounded by the stall rule alone: the wait goes on as long as the queue
     // keeps going down, however slowly the line or a bridge behind it drains.
@@ -169,6 +192,8 @@ bool RobotController::waitUntilSent(const std::function<void(std::int64_t)>& pro
             portFailed(port_.errorString());
             return false;
         }
+        if (stopRequested_)
+            return false;
         if (progress)
             progress(pending);
         // Every look is a sample, so that the watch sees bytes vanish from
@@ -181,6 +206,8 @@ bool RobotController::waitUntilSent(const std::function<void(std::int64_t)>& pro
             return false;
         }
         s_.ui.pump.keepPainting();
+        if (stopRequested_)
+            return false;
         pending = port_.pendingOutput();
     }
 }
@@ -260,18 +287,24 @@ void RobotController::onLineSwitch()
     // The robot jumps to its home pose, then moves in real time to step 1.
     const int n = g.lastServoRow();
     Pose home{};
-    for (int r = StepTable::FirstServoRow; r <= n && !failed_; ++r) {
-        home[at(r - 4)] = s_.config.limited(r, s_.config.finalHome[at(r)]);
-        sendServo(r - 4, home[at(r - 4)]);
-    }
-    if (!failed_) {
-        g.setSelection(StepTable::InRow, n, 1, 1);
-        if (travel(home, poseOfColumn(g, 1))) {
-            s_.currentColumn = 1;
-            poke();
+    {
+        const Motion motion(*this);
+        for (int r = StepTable::FirstServoRow; r <= n && !halted(); ++r) {
+            home[at(r - 4)] = s_.config.limited(r, s_.config.finalHome[at(r)]);
+            sendServo(r - 4, home[at(r - 4)]);
+        }
+        if (!halted()) {
+            g.setSelection(StepTable::InRow, n, 1, 1);
+            if (travel(home, poseOfColumn(g, 1))) {
+                s_.currentColumn = 1;
+                poke();
+            }
         }
     }
-    if (failed_)
+    if (stopRequested_ && !failed_)
+        s_.status(QStringLiteral("Stopped on the way to step 1; still Off Line. The robot holds "
+                                 "between its home pose and step 1."));
+    if (halted())
         return;
     setModeChecks(true);
     setPlayEnabled(true);
@@ -291,10 +324,10 @@ void RobotController::offLineSwitch()
     setPlayEnabled(false);
     for (int i = 1; i <= SessionState::Interpolations; ++i)
         s_.state.setInterpolationEnabled(i, true);
-    if (port_.isOpen() && !failed_) {
+    if (port_.isOpen() && !halted()) {
         home(true);
         g.setSelection(selection);
-        if (!failed_)
+        if (!halted())
             s_.status(QStringLiteral(
                 "Offline operatio is now enabled. You may edit the sequence freely."));
     }
@@ -311,14 +344,18 @@ void RobotController::modeOptionKeyDown(int keyCode)
 void RobotController::moveBetweenSteps(int startCol, int finalCol)
 {
     operation([&] {
-        if (onLine_ && !failed_) {
+        if (onLine_ && !halted()) {
             StepTable& g = s_.grid;
             g.setSelection(StepTable::InRow, g.lastServoRow(), finalCol, finalCol);
             // A move the port broke off leaves the robot's pose unknown: the
             // current step stays as it was and the failure takes the program
-            // Off Line.
-            if (!travel(poseOfColumn(g, startCol), poseOfColumn(g, finalCol)))
+            // Off Line. A stopped move leaves the robot between the two steps,
+            // the current step on the one it came from.
+            if (!travel(poseOfColumn(g, startCol), poseOfColumn(g, finalCol))) {
+                if (stopRequested_ && !failed_)
+                    s_.status(stoppedBetween(startCol, finalCol));
                 return;
+            }
             s_.currentColumn = finalCol;
         }
         poke();
@@ -356,15 +393,16 @@ bool RobotController::travel(const Pose& from, const Pose& to)
             m.a2 = 3.0 * d / (T * T);
             m.a3 = -2.0 * d / (T * T * T);
         }
+        const Motion motion(*this);
         const double start = clock_.now();
-        while (!failed_ && clock_.now() - start < T) {
+        while (!halted() && clock_.now() - start < T) {
             for (Servo& m : servos) {
                 const double t = std::min(clock_.now() - start, T);
                 const int x =
                     static_cast<int>(num::roundHalfEven(m.p0 + m.a2 * t * t + m.a3 * t * t * t));
                 if (x != m.last) {
                     sendServo(m.servo, x);
-                    if (failed_)
+                    if (halted())
                         break;
                     m.last = x;
                 }
@@ -373,14 +411,24 @@ bool RobotController::travel(const Pose& from, const Pose& to)
         }
     }
     for (const Servo& m : servos) {
-        if (failed_)
+        if (halted())
             break;
         sendServo(m.servo, m.p1);
     }
-    if (failed_)
+    if (halted())
         return false;
     s_.status(QString());
     return true;
+}
+
+QString RobotController::stoppedBetween(int from, int to) const
+{
+    const int a = std::min(from, to);
+    const int b = std::max(from, to);
+    return QStringLiteral("Stopped at step ") + QString::number(from) + QStringLiteral(" of ") +
+           QString::number(s_.grid.stepCount()) +
+           QStringLiteral(". The robot holds between steps ") + QString::number(a) +
+           QStringLiteral(" and ") + QString::number(b) + u'.';
 }
 
 void RobotController::walkTo(int target)
@@ -394,7 +442,8 @@ void RobotController::walkTo(int target)
         const int row = g.cursorRow();
         const int n = std::abs(target - s_.currentColumn);
         const int dir = target > s_.currentColumn ? 1 : -1;
-        for (int b = 1; b <= n && !failed_; ++b) {
+        const Motion motion(*this);
+        for (int b = 1; b <= n && !halted(); ++b) {
             s_.ui.progress.setProgress(static_cast<int>(num::roundHalfEven(b * 100.0 / n)));
             moveBetweenSteps(s_.currentColumn, s_.currentColumn + dir);
         }
@@ -445,6 +494,7 @@ void RobotController::home(bool leavingOnLine)
             homes[at(r - 4)] = cfg.limited(r, cfg.finalHome[at(r)]);
         }
         const bool moves = onLine_ || leavingOnLine;
+        const Motion motion(*this);
 
         // Phase 1: the servos with an intermediate home get out of the way.
         if (!moves) {
@@ -457,12 +507,12 @@ void RobotController::home(bool leavingOnLine)
         // Phase 2: every servo to its final home. Homing from the Home Servos
         // button leaves the home pose in the current step; a homing the port
         // broke off leaves the step as it was.
-        if (!failed_) {
+        if (!halted()) {
             if (moves) {
                 g.setSelection(StepTable::InRow, n, c, c);
                 travel(between, homes);
             }
-            if (!failed_) {
+            if (!halted()) {
                 if (!leavingOnLine) {
                     TableUpdate batch(g);
                     for (int r = StepTable::FirstServoRow; r <= n; ++r)
@@ -471,6 +521,9 @@ void RobotController::home(bool leavingOnLine)
                 poke(leavingOnLine ? &homes : nullptr);
             }
         }
+        if (stopRequested_ && !failed_)
+            s_.status(QStringLiteral("Stopped on the way home. The robot holds between step ") +
+                      QString::number(c) + QStringLiteral(" and its home pose."));
         g.setCursorCol(s_.currentColumn);
         g.setSelectionCols(s_.currentColumn, s_.currentColumn);
         g.setCursorRow(row);

@@ -22,8 +22,9 @@ class Session;
 // home procedure and the refresh. Moves take their poses as values: the step
 // table only ever holds the sequence.
 //
-// Moves and playback busy-wait on the clock and the port without handling user
-// input; they only let the window paint (EventPump). Every wait is bounded: a
+// Moves and playback wait on the clock and the port without handling user
+// input; they only let the window paint (EventPump), and Esc or the Stop
+// button stop them (requestStop). Every wait is bounded: a
 // port that fails while the link sends (a refused write, a pending count of -1,
 // or output that stops leaving) stops all sending at once; when the outermost
 // operation returns, the port is closed, the status line says what happened and
@@ -91,7 +92,8 @@ public:
     // the failure is reported once, after `work` has unwound.
     template <typename F> void operation(F&& work)
     {
-        ++depth_;
+        if (depth_++ == 0)
+            stopRequested_ = false;
         work();
         if (--depth_ == 0 && failed_)
             finishFailure();
@@ -100,6 +102,39 @@ public:
     // True once the port has failed inside the running operation: every sender
     // stops and returns.
     bool lineFailed() const { return failed_; }
+
+    // The robot moves or a sequence plays: a stop is possible (announced with
+    // stateChanged as it begins and ends).
+    bool moving() const { return motion_ > 0; }
+    // Marks a move or a playback for the time it runs. Nested marks count as
+    // one.
+    class Motion
+    {
+    public:
+        explicit Motion(RobotController& link);
+        ~Motion();
+        Motion(const Motion&) = delete;
+        Motion& operator=(const Motion&) = delete;
+
+    private:
+        RobotController& link_;
+    };
+    // Stops the move or the playback under way at once (Esc, the Stop
+    // button, a close request): nothing more is written, and what the port
+    // still holds is thrown away, so the robot holds where the last command
+    // that left the line put it. The port stays open and the mode stays; the
+    // operation unwinds with the current step on the last step the robot
+    // reached and the status line saying where it stopped. Nothing happens
+    // while the robot is still.
+    void requestStop();
+    // True once a stop was asked for in the running operation (until the
+    // next one begins): every sender stops and returns.
+    bool stopRequested() const { return stopRequested_; }
+    // The bytes the port still held when the stop came (thrown away, or for
+    // the rest of a command, still leaving).
+    std::int64_t heldAtStop() const { return heldAtStop_; }
+    // Whether a sender should give up: a failure or a stop.
+    bool halted() const { return failed_ || stopRequested_; }
     // Records a failure of the port (reason for the status line); closes it.
     void portFailed(const QString& reason);
 
@@ -143,13 +178,15 @@ private:
     void poke(const Pose* pose = nullptr);
     // The timed move from one pose to another over the servos of the table's
     // units, in real time, whatever the mode; empties the status line on
-    // arrival. False when the port failed on the way.
+    // arrival. False when the port failed or a stop came on the way.
     bool travel(const Pose& from, const Pose& to);
     // The home procedure. Leaving On Line, the robot moves although the
     // program is already Off Line and the table is left as it is; otherwise
     // the robot moves only On Line and the current step takes the home pose.
     void home(bool leavingOnLine);
     bool outputStalled(std::int64_t pending);
+    // "Stopped at step 3 of 9. The robot holds between steps 3 and 4."
+    QString stoppedBetween(int from, int to) const;
     void resetWatch();
 
     Session& s_;
@@ -162,6 +199,9 @@ private:
     int checkedPort_ = NoPort;
 
     int depth_ = 0;
+    int motion_ = 0;
+    bool stopRequested_ = false;
+    std::int64_t heldAtStop_ = 0;
     bool failed_ = false;
     QString failure_;
     QString stopText_;

@@ -1,5 +1,7 @@
 #include "serial/SimulatedSscLine.h"
 
+#include <algorithm>
+
 namespace kavrel {
 
 SimulatedSscLine::SimulatedSscLine(const Clock& clock) : clock_(clock)
@@ -62,6 +64,7 @@ bool SimulatedSscLine::write(QByteArrayView bytes)
         const double done = runStart_ + static_cast<double>(++runLength_) * 10.0 / settings_.baud;
         queue_.push_back({done, static_cast<unsigned char>(c)});
     }
+    accepted_ += bytes.size();
     written_.append(bytes.data(), bytes.size());
     writeSizes_.push_back(bytes.size());
     return true;
@@ -75,6 +78,28 @@ std::int64_t SimulatedSscLine::pendingOutput()
         return -1;
     advanceTo(clock_.now());
     return static_cast<std::int64_t>(queue_.size());
+}
+
+void SimulatedSscLine::discardOutput()
+{
+    const double t = clock_.now();
+    advanceTo(t);
+    if (queue_.empty())
+        return;
+    // The first byte still queued is the stream's byte number `next`; bytes
+    // that complete the command it belongs to stay, when that command has
+    // begun to leave (a byte on the wire or an earlier byte of it arrived).
+    const std::int64_t next = accepted_ - static_cast<std::int64_t>(queue_.size());
+    const bool onWire = queue_.front().done - byteTime() < t;
+    std::size_t keep = static_cast<std::size_t>((3 - next % 3) % 3);
+    if (keep == 0 && onWire)
+        keep = 3;
+    keep = std::min(keep, queue_.size());
+    queue_.erase(queue_.begin() + static_cast<std::ptrdiff_t>(keep), queue_.end());
+    if (!queue_.empty()) {
+        runStart_ = queue_.back().done;
+        runLength_ = 0;
+    }
 }
 
 const std::vector<SimulatedSscLine::Arrival>& SimulatedSscLine::log()

@@ -52,6 +52,10 @@ public:
     bool write(QByteArrayView bytes) override;
     // Closed: 0. Failed (see unplug()): -1.
     std::int64_t pendingOutput() override;
+    // Drops what has not begun to leave, except the rest of a command whose
+    // first byte has: the unit never waits for the end of a command that
+    // will not come.
+    void discardOutput() override;
     QString errorString() const override { return error_; }
 
     // What the unit has received by now (reads the clock).
@@ -116,6 +120,7 @@ private:
     std::vector<Arrival> log_;
     std::array<int, 256> pose_;
     std::int64_t skipped_ = 0;
+    std::int64_t accepted_ = 0; // bytes write() ever took
     QByteArray written_;
     std::vector<qsizetype> writeSizes_;
 };

@@ -6,6 +6,7 @@
 #include "remote/CommandLink.h"
 #include "serial/RobotController.h"
 #include "ui/Artwork.h"
+#include "ui/BusyInputGate.h"
 #include "ui/DragPanelWidget.h"
 #include "ui/GridModel.h"
 #include "ui/GridView.h"
@@ -111,6 +112,18 @@ MainWindow::MainWindow(Options options, QWidget* parent)
     connect(&state, &SessionState::focusRequested, this, &MainWindow::giveFocus);
     connect(&link(), &RobotController::stateChanged, this, &MainWindow::showState);
     connect(&link(), &RobotController::stateChanged, actions_, &MainActions::updateActions);
+    // While the robot moves, input other than a stop is dropped, and what
+    // arrived in that time is dropped as the motion ends.
+    gate_ = new BusyInputGate([this] { return !program_->isShutDown() && program_->stoppable(); },
+                              [this] { program_->stop(); }, this);
+    gate_->setStopButton(stopButton_);
+    qApp->installEventFilter(gate_);
+    connect(&link(), &RobotController::stateChanged, this, [this] {
+        const bool moving = program_->stoppable();
+        if (wasMoving_ && !moving && gate_ && !program_->isShutDown())
+            gate_->drain();
+        wasMoving_ = moving;
+    });
     connect(&program_->commandLink(), &CommandLink::conversationChanged, this, [this] {
         // The table spans the window while the peer steers the robot.
         drag_->setVisible(!program_->commandLink().inConversation());
@@ -133,6 +146,8 @@ MainWindow::~MainWindow()
 {
     // The controls and the menus go while the program still exists, and
     // report nothing on their way out.
+    delete gate_;
+    gate_ = nullptr;
     grid_->setEvents(nullptr);
     drag_->setEvents(nullptr);
     program_->shutDown();
@@ -262,6 +277,13 @@ void MainWindow::buildControls()
     playAllButton_ = button(Control::PlayAllButton, QStringLiteral("&Play all Sequence"), "cmdPlay");
     refreshButton_ = button(Control::RefreshRobot, QStringLiteral("&Refresh Robot"), "cmdRefresh");
     homeButton_ = button(Control::HomeServos, QStringLiteral("Home &Servos"), "cmdHome");
+    // In the Play button's place while the robot moves or a sequence plays.
+    stopButton_ = new QPushButton(QStringLiteral("Stop"), central_);
+    stopButton_->setObjectName(QStringLiteral("cmdStop"));
+    stopButton_->setToolTip(QStringLiteral("Stop the robot where it is (Esc)"));
+    stopButton_->setFocusPolicy(Qt::NoFocus);
+    stopButton_->hide();
+    connect(stopButton_, &QPushButton::clicked, this, [this] { program_->stop(); });
     connect(autotimeSelectionButton_, &QPushButton::clicked, this,
             [this] { actions_->trigger(Control::AutotimeSelection); });
     connect(autotimeAllButton_, &QPushButton::clicked, this,
@@ -344,6 +366,7 @@ void MainWindow::placeControls()
         if (auto* w = central_->findChild<QWidget*>(name))
             w->setGeometry(px(p.left), px(p.top), px(p.width), px(p.height));
     }
+    stopButton_->setGeometry(playAllButton_->geometry());
     drag_->applyMetrics(dpi_);
     grid_->applyMetrics(dpi_);
 }
@@ -388,6 +411,12 @@ void MainWindow::showState()
     offLineOption_->setChecked(!line.isOnLine());
     playAllButton_->setEnabled(line.canPlay());
     playSelectionButton_->setEnabled(line.canPlay());
+    const bool moving = program_->stoppable();
+    stopButton_->setEnabled(moving);
+    stopButton_->setVisible(moving);
+    playAllButton_->setVisible(!moving);
+    if (moving)
+        stopButton_->raise();
     events_->setShowingState(false);
 }
 
@@ -451,8 +480,9 @@ void MainWindow::startUp()
 
 void MainWindow::closeEvent(QCloseEvent* e)
 {
-    // A close request that arrives while the robot moves waits for the move
-    // to end; every way of closing the window runs Exit, which may refuse.
+    // A close request that arrives while the robot moves stops it and waits
+    // for the operation to unwind; every way of closing the window runs Exit,
+    // which may refuse.
     if (program_->requestClose() == Program::CloseAnswer::Close)
         e->accept();
     else

@@ -25,6 +25,7 @@ class QSlider;
 
 namespace kavrel {
 
+class BusyInputGate;
 class DragPanelWidget;
 class FileDialogs;
 class GridModel;
@@ -142,6 +143,9 @@ private:
     QPushButton* playAllButton_ = nullptr;
     QPushButton* refreshButton_ = nullptr;
     QPushButton* homeButton_ = nullptr;
+    QPushButton* stopButton_ = nullptr;
+    BusyInputGate* gate_ = nullptr;
+    bool wasMoving_ = false;
     DragPanelWidget* drag_ = nullptr;
     GridModel* model_ = nullptr;
     GridView* grid_ = nullptr;

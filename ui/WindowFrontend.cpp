@@ -95,7 +95,7 @@ void WindowFrontend::keepPainting()
     if (lastPump_.isValid() && lastPump_.elapsed() < 15)
         return;
     lastPump_.restart();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 } // namespace kavrel

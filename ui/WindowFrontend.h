@@ -47,8 +47,9 @@ public:
 
     void setProgress(int percent) override;
 
-    // Busy loops call this very often; painting every 15 ms is plenty, and
-    // user input stays queued until the loop has ended.
+    // Busy loops call this very often; painting every 15 ms is plenty. Input
+    // is delivered too, for the window to drop (BusyInputGate) or to stop the
+    // motion with: nothing typed or clicked waits to be carried out after it.
     void keepPainting() override;
 
 private:

@@ -9,7 +9,9 @@
 #include "support/ScriptedPort.h"
 #include "support/StateSpy.h"
 
+#include <QRegularExpression>
 #include <QTest>
+#include <cmath>
 #include <functional>
 
 using namespace kavrel;
@@ -119,6 +121,9 @@ private Q_SLOTS:
     void portFailsDuringPlayback_data();
     void portFailsDuringPlayback();
     void stopRequestEndsAtOnce();
+    void stopHoldsWhereTheRobotIs_data();
+    void stopHoldsWhereTheRobotIs();
+    void stopDuringPlaySelection();
 };
 
 void tst_Playback::statistics_data()
@@ -514,6 +519,136 @@ void tst_Playback::stopRequestEndsAtOnce()
     QCOMPARE(rig.line.writeSizes().size(), std::size_t(1));
     QCOMPARE(rig.allCells(), cells);
     QCOMPARE(rig.s.currentColumn, 1);
+}
+
+void tst_Playback::stopHoldsWhereTheRobotIs_data()
+{
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<double>("share");
+    QTest::newRow("9600, early in step 2") << 9600 << 0.05;
+    QTest::newRow("9600, midway") << 9600 << 0.5;
+    QTest::newRow("2400, midway") << 2400 << 0.5;
+    QTest::newRow("2400, in the last step") << 2400 << 0.95;
+}
+
+// Esc in the middle of Play all: nothing more is written, what the line held
+// is dropped, the table and the mode stay, and the current step is the last
+// one whose commands have all arrived.
+void tst_Playback::stopHoldsWhereTheRobotIs()
+{
+    QFETCH(int, baud);
+    QFETCH(double, share);
+    QStringList steps;
+    for (int i = 0; i < 8; ++i)
+        steps << QString::fromLatin1(i % 2 ? "250" : "0");
+    PlayRig rig(steps, false, 50);
+    rig.robot.setBaudRate(baud);
+    // The walk to step 1 has left the line.
+    rig.clock.advance(30);
+    const double total = double(rig.streamOf(1, 8).size()) * 10.0 / baud;
+    const QString cells = rig.allCells();
+
+    double start = -1;
+    double stopAt = 0;
+    qsizetype writtenAtStop = 0;
+    std::size_t arrivedAtStop = 0;
+    rig.ui.onPump = [&] {
+        if (rig.robot.stopRequested())
+            return;
+        if (start < 0 && !rig.line.writtenBytes().isEmpty())
+            start = rig.clock.peek();
+        if (start >= 0 && rig.clock.peek() - start >= share * total) {
+            rig.robot.requestStop();
+            stopAt = rig.clock.peek() - start;
+            writtenAtStop = rig.line.writtenBytes().size();
+            arrivedAtStop = rig.line.log().size();
+        }
+    };
+    QVERIFY(!rig.play.playAll());
+    QVERIFY(rig.robot.stopRequested());
+    QVERIFY(!rig.robot.moving());
+
+    // Nothing more goes out: no write after the stop, and of what was
+    // written only the rest of the command on the wire arrives.
+    rig.clock.advance(60);
+    QCOMPARE(rig.line.writtenBytes().size(), writtenAtStop);
+    QCOMPARE(rig.line.pendingOutput(), 0);
+    QVERIFY(rig.line.log().size() - arrivedAtStop <= 1);
+    QCOMPARE(rig.line.skippedBytes(), 0);
+
+    QVERIFY(rig.robot.isOnLine());
+    QVERIFY(rig.line.isOpen());
+    QCOMPARE(rig.allCells(), cells);
+    static const QRegularExpression message(
+        QStringLiteral("^Stopped at step (\\d+) of 8 \\((\\d+\\.\\d) s of (\\d+\\.\\d) s\\)\\. "
+                       "The robot holds (between steps (\\d+) and (\\d+)|step 8)\\.$"));
+    const QRegularExpressionMatch m = message.match(rig.ui.statusText);
+    QVERIFY2(m.hasMatch(), qPrintable(rig.ui.statusText));
+    const int k = m.captured(1).toInt();
+    QCOMPARE(rig.s.currentColumn, k);
+    QCOMPARE(rig.s.grid.cursorCol(), k);
+    if (k < 8) {
+        QCOMPARE(m.captured(5).toInt(), k);
+        QCOMPARE(m.captured(6).toInt(), k + 1);
+    }
+    QCOMPARE(m.captured(3), num::formatTenths(total));
+    QVERIFY2(std::abs(m.captured(2).toDouble() - stopAt) <= 0.051, qPrintable(rig.ui.statusText + QString::number(stopAt)));
+    // Step k ends by the moment of the stop, step k + 1 after it (tT row,
+    // within a command's time).
+    const double tick = 30.0 / baud;
+    QVERIFY(rig.s.grid.cell(StepTable::TtRow, k).toDouble() <= stopAt + tick);
+    if (k < 8)
+        QVERIFY(rig.s.grid.cell(StepTable::TtRow, k + 1).toDouble() > stopAt - tick);
+
+    // The next live move starts from there.
+    rig.line.clearRecord();
+    rig.ui.onPump = {};
+    const int to = k == 1 ? 2 : 1;
+    rig.s.grid.setCursorCol(to);
+    rig.robot.walkTo(to);
+    QVERIFY(!rig.robot.stopRequested());
+    QVERIFY(!rig.line.writtenBytes().isEmpty());
+    // (The walk on this clock writes faster than the line carries.)
+    rig.clock.advance(double(rig.line.pendingOutput()) * 10.0 / baud + 1);
+    QCOMPARE(rig.line.position(0), to == 2 ? 250 : 0);
+    QCOMPARE(rig.s.currentColumn, to);
+}
+
+// A stop in Play Selection counts its steps from the selection's first
+// column.
+void tst_Playback::stopDuringPlaySelection()
+{
+    QStringList steps;
+    for (int i = 0; i < 8; ++i)
+        steps << QString::fromLatin1(i % 2 ? "250" : "0");
+    PlayRig rig(steps, false, 50);
+    rig.s.grid.setCursor(4, 3);
+    rig.robot.walkTo(3);
+    rig.clock.advance(30);
+    rig.s.grid.setSelection(StepTable::InRow, rig.s.grid.lastServoRow(), 3, 7);
+    const QString cells = rig.allCells();
+    double streamStart = -1;
+    bool stopped = false;
+    rig.ui.onPump = [&] {
+        if (stopped || !rig.ui.statusText.startsWith(u"Sequence time:"_qs))
+            return;
+        if (streamStart < 0)
+            streamStart = rig.clock.peek();
+        // The start pose (step 3), the moves into steps 4 and 5 (0.5 s each),
+        // and into step 6.
+        if (rig.clock.peek() - streamStart >= 1.2) {
+            rig.robot.requestStop();
+            stopped = true;
+        }
+    };
+    QVERIFY(!rig.play.playSelection());
+    QVERIFY2(stopped, qPrintable(rig.ui.statusHistory.join(u"|")));
+    QVERIFY2(rig.ui.statusText.startsWith(u"Stopped at step 5 of 8 (1.2 s of "_qs) &&
+                 rig.ui.statusText.endsWith(u"The robot holds between steps 5 and 6."_qs),
+             qPrintable(rig.ui.statusText));
+    QCOMPARE(rig.s.currentColumn, 5);
+    QVERIFY(rig.robot.isOnLine());
+    QCOMPARE(rig.allCells(), cells);
 }
 
 QTEST_GUILESS_MAIN(tst_Playback)

@@ -5,6 +5,7 @@
 #include "support/TestFiles.h"
 
 #include <QRect>
+#include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
@@ -66,6 +67,8 @@ private Q_SLOTS:
     void portFailureDuringMove_data();
     void portFailureDuringMove();
     void portFailureWhileHoming();
+    void stopDuringMove_data();
+    void stopDuringMove();
 
     void homingAsRecorded_data();
     void homingAsRecorded();
@@ -997,6 +1000,96 @@ void tst_RobotController::homingShowsOnlyTheSequence()
         QCOMPARE(changes.cells.size(), 1);
     else if (!checksSteps)
         QCOMPARE(rig.allCells(), before);
+}
+
+void tst_RobotController::stopDuringMove_data()
+{
+    QTest::addColumn<int>("what");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("onLine");
+    QTest::newRow("walk, in the move into step 3")
+        << 0 << "Stopped at step 2 of 4. The robot holds between steps 2 and 3." << true;
+    QTest::newRow("Home Servos")
+        << 1 << "Stopped on the way home. The robot holds between step 2 and its home pose."
+        << true;
+    QTest::newRow("the walk to step 1 going On Line")
+        << 2
+        << "Stopped on the way to step 1; still Off Line. The robot holds between its home pose "
+           "and step 1."
+        << false;
+}
+
+// Esc in a live move: nothing more is written, the port stays open, the
+// table is untouched and the current step is the last one reached.
+void tst_RobotController::stopDuringMove()
+{
+    QFETCH(int, what);
+    QFETCH(QString, message);
+    QFETCH(bool, onLine);
+    RobotRig rig;
+    rig.setSteps({QStringLiteral("200"), QStringLiteral("0"), QStringLiteral("250"),
+                  QStringLiteral("0")});
+    rig.s.speedLevel = 1; // long moves
+    if (what != 2) {
+        rig.goOnLine();
+        rig.s.grid.setCursor(4, 2);
+        rig.robot.walkTo(2);
+    } else {
+        rig.robot.setCommPort(2);
+    }
+    rig.clock.advance(1.0);
+    rig.port.clearRecord();
+    const QString cells = rig.allCells();
+    const int current = rig.s.currentColumn;
+
+    bool moved = false;
+    qsizetype writesAtStop = -1;
+    const double t0 = rig.clock.peek();
+    rig.ui.onPaint = [&] {
+        moved = moved || rig.robot.moving();
+        // Into the first move of the operation (2.2 s long; from home to
+        // step 1 under a second).
+        if (writesAtStop < 0 && rig.clock.peek() - t0 > (what == 2 ? 0.2 : 1.0)) {
+            rig.robot.requestStop();
+            writesAtStop = rig.port.writes.size();
+        }
+    };
+    QSignalSpy changes(&rig.robot, &RobotController::stateChanged);
+    switch (what) {
+    case 0:
+        rig.s.grid.setCursor(4, 4);
+        rig.robot.walkTo(4);
+        break;
+    case 1:
+        rig.robot.homeServosClicked();
+        break;
+    default:
+        rig.robot.selectOnLine();
+        break;
+    }
+    QVERIFY(moved);
+    QVERIFY(writesAtStop > 0);
+    QCOMPARE(rig.port.writes.size(), writesAtStop);
+    QVERIFY(!rig.robot.moving());
+    QVERIFY(changes.size() >= 2);
+    QCOMPARE(rig.ui.statusText, message);
+    QVERIFY(rig.port.isOpen());
+    QCOMPARE(rig.robot.isOnLine(), onLine);
+    QCOMPARE(rig.allCells(), cells);
+    QCOMPARE(rig.s.currentColumn, what == 0 ? 2 : current);
+    QVERIFY(rig.ui.messages.isEmpty());
+
+    // A stop while nothing moves does nothing; the next move runs in full.
+    rig.ui.onPaint = {};
+    rig.robot.requestStop();
+    QCOMPARE(rig.port.writes.size(), writesAtStop);
+    QCOMPARE(rig.ui.statusText, message);
+    if (onLine) {
+        rig.s.grid.setCursor(4, 3);
+        rig.robot.walkTo(3);
+        QCOMPARE(rig.s.currentColumn, 3);
+        QCOMPARE(rig.lastPositions(1).first(), 250);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_RobotController)

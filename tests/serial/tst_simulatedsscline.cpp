@@ -36,6 +36,8 @@ class tst_SimulatedSscLine : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void discardKeepsOnlyTheCommandOnTheWire_data();
+    void discardKeepsOnlyTheCommandOnTheWire();
     void drainsAtTheLineRate_data();
     void drainsAtTheLineRate();
     void consecutiveWritesFollowEachOther();
@@ -277,6 +279,45 @@ void tst_SimulatedSscLine::recordsWritesAsMade()
     QVERIFY(line.writeSizes().empty());
     QVERIFY(line.writtenBytes().isEmpty());
     QCOMPARE(line.position(681 % 256), (681 * 7) % 256); // the pose stays
+}
+
+void tst_SimulatedSscLine::discardKeepsOnlyTheCommandOnTheWire_data()
+{
+    QTest::addColumn<double>("bytesSent"); // line time of the stop, in byte times
+    QTest::addColumn<int>("arrived");      // commands that arrive in all
+    QTest::newRow("before the first byte has begun") << 0.0 << 0;
+    QTest::newRow("in the sync byte") << 0.5 << 1;
+    QTest::newRow("in the servo byte") << 1.5 << 1;
+    QTest::newRow("in the position byte") << 2.5 << 1;
+    QTest::newRow("in the fifth command's servo byte") << 13.2 << 5;
+}
+
+// A stop drops what has not begun to leave; the command being sent is
+// finished, so that the unit does not take the next command's sync for a
+// position.
+void tst_SimulatedSscLine::discardKeepsOnlyTheCommandOnTheWire()
+{
+    QFETCH(double, bytesSent);
+    QFETCH(int, arrived);
+    FakeClock clock;
+    SimulatedSscLine line(clock);
+    line.open(0, LineSettings{2400});
+    const double byteTime = 10.0 / 2400;
+    line.write(commands(40));
+    clock.advance(bytesSent * byteTime);
+    line.discardOutput();
+    QVERIFY(line.pendingOutput() <= 3);
+    clock.advance(std::ceil(bytesSent / 3.0) * 3 * byteTime + 1e-9 - bytesSent * byteTime);
+    QCOMPARE(line.pendingOutput(), 0);
+    clock.advance(100);
+    QCOMPARE(int(line.log().size()), arrived);
+    QCOMPARE(line.skippedBytes(), 0);
+
+    // The next command follows at once and is taken whole.
+    line.write(bytes({255, 3, 99}));
+    clock.advance(3 * byteTime + 1e-9);
+    QCOMPARE(int(line.log().size()), arrived + 1);
+    QCOMPARE(line.position(3), 99);
 }
 
 QTEST_GUILESS_MAIN(tst_SimulatedSscLine)

@@ -14,7 +14,10 @@
 #include <QMenu>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
 
 using namespace kavrel;
 using Answer = MessageBoxes::Answer;
@@ -40,6 +43,8 @@ private Q_SLOTS:
     void portMenuNamesTheDevices();
     void closingRunsExit();
     void closeDuringAnOperationWaitsForItsEnd();
+    void inputDuringPlaybackIsDropped_data();
+    void inputDuringPlaybackIsDropped();
 
 private:
     MainWindow* open(bool simulated);
@@ -416,6 +421,113 @@ void tst_WindowWiring::closeDuringAnOperationWaitsForItsEnd()
     QCOMPARE(local.messages.size(), 1);
     QCOMPARE(local.messages.first().text, u"Do you want to Quit?"_qs);
     delete win;
+}
+
+void tst_WindowWiring::inputDuringPlaybackIsDropped_data()
+{
+    QTest::addColumn<int>("how");
+    QTest::newRow("Esc") << 0;
+    QTest::newRow("the Stop button") << 1;
+    QTest::newRow("closing the window") << 2;
+}
+
+// Keys, clicks and wheel turns that arrive while a sequence plays are thrown
+// away, not carried out afterwards; Esc, the Stop button and a close request
+// stop the playing at once, and a close then asks the exit question.
+void tst_WindowWiring::inputDuringPlaybackIsDropped()
+{
+    QFETCH(int, how);
+    open(true);
+    Session& s = w->session();
+    SimulatedSscLine& line = w->simulatedLine();
+    GridView* v = w->gridView();
+    v->setFocus(Qt::TabFocusReason);
+    clickCell(4, 1);
+    for (int i = 0; i < 7; ++i)
+        QTest::keyClick(v, Qt::Key_Right);
+    QCOMPARE(s.grid.stepCount(), 8);
+    for (int c = 2; c <= 8; c += 2)
+        s.grid.setCell(4, c, QStringLiteral("250"));
+    qobject_cast<QAbstractButton*>(w->widget(Control::GoToFirstStep))->click();
+    QCOMPARE(s.currentColumn, 1);
+    QTRY_COMPARE(line.pendingOutput(), 0);
+    auto* offLine = qobject_cast<QRadioButton*>(w->widget(Control::OffLineOption));
+    auto* stop = w->findChild<QPushButton*>(QStringLiteral("cmdStop"));
+    QVERIFY(stop);
+    QVERIFY(!stop->isVisible());
+    QVERIFY(stop->toolTip().contains(u"Esc"_qs));
+
+    bool stopShown = false;
+    bool playHidden = false;
+    qsizetype writtenAtStop = -1;
+    auto post = [](QObject* to, QEvent* e) { QCoreApplication::postEvent(to, e); };
+    QTimer::singleShot(300, w, [&] {
+        stopShown = stop->isVisible() && stop->isEnabled();
+        playHidden = !w->widget(Control::PlayAllButton)->isVisible();
+        for (int i = 0; i < 3; ++i) {
+            post(v, new QKeyEvent(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier));
+            post(v, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier));
+        }
+        const QPointF at = QRectF(offLine->rect()).center();
+        post(offLine, new QMouseEvent(QEvent::MouseButtonPress, at, offLine->mapToGlobal(at),
+                                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        post(offLine, new QMouseEvent(QEvent::MouseButtonRelease, at, offLine->mapToGlobal(at),
+                                      Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        post(v->viewport(), new QWheelEvent(QPointF(5, 5), v->viewport()->mapToGlobal(QPointF(5, 5)),
+                                            QPoint(), QPoint(0, -120), Qt::NoButton,
+                                            Qt::NoModifier, Qt::NoScrollPhase, false));
+        QTest::keyClick(v, Qt::Key_5);
+    });
+    QTimer::singleShot(600, w, [&] {
+        writtenAtStop = line.writtenBytes().size();
+        switch (how) {
+        case 0:
+            post(v, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            break;
+        case 1:
+            QTest::mouseClick(stop, Qt::LeftButton);
+            break;
+        default:
+            fake.answerNext(Answer::No);
+            w->close();
+            break;
+        }
+    });
+    // Play all in Easy operation times the steps first: the rest stays.
+    auto cellsBut = [&] {
+        return s.grid.rangeText(0, 0, 1, s.grid.columnCount() - 1) +
+               s.grid.rangeText(4, 0, s.grid.rowCount() - 1, s.grid.columnCount() - 1);
+    };
+    const QString cells = cellsBut();
+    qobject_cast<QAbstractButton*>(w->widget(Control::PlayAllButton))->click();
+    QVERIFY(stopShown);
+    QVERIFY(playHidden);
+    QVERIFY(writtenAtStop > 0);
+    QCOMPARE(line.writtenBytes().size(), writtenAtStop);
+    if (how == 2) {
+        // The exit question comes once the playing has stopped.
+        QTRY_VERIFY(!w->isVisible());
+        QCOMPARE(fake.messages.size(), 1);
+        QCOMPARE(fake.messages.last().text, u"Save data before exit? "_qs);
+        delete w;
+        w = nullptr;
+        return;
+    }
+    QTest::qWait(100);
+    QVERIFY2(w->statusText().startsWith(u"Stopped at step "_qs), qPrintable(w->statusText()));
+    QVERIFY(w->statusText().contains(u" of 8 ("_qs));
+    QCOMPARE(cellsBut(), cells);
+    QCOMPARE(s.grid.stepCount(), 8);
+    QVERIFY(s.isOnLine());
+    QVERIFY(!stop->isVisible());
+    QVERIFY(w->widget(Control::PlayAllButton)->isVisible());
+    QCOMPARE(line.writtenBytes().size(), writtenAtStop);
+    QCOMPARE(s.grid.cursorCol(), s.currentColumn);
+
+    // Input reaches the window again once nothing moves.
+    const int at = s.currentColumn;
+    QTest::keyClick(v, Qt::Key_Right);
+    QTRY_COMPARE(s.currentColumn, at + 1);
 }
 
 QTEST_MAIN(tst_WindowWiring)
