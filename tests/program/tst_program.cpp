@@ -7,6 +7,7 @@
 #include "support/FakeFrontend.h"
 
 #include <QSignalSpy>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <stdexcept>
@@ -35,6 +36,8 @@ private:
     QString quitQuestions() const;
 
     QTemporaryDir folder;
+    // The command link's sockets live in a private runtime folder of their own.
+    QTemporaryDir runtime;
     test::FakeFrontend fake;
     std::unique_ptr<Program> program;
 };
@@ -42,6 +45,8 @@ private:
 void tst_Program::init()
 {
     fake = {};
+    QVERIFY(folder.isValid() && runtime.isValid());
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     Program::Options o;
     o.programFolder = folder.path();
     o.simulatedLine = true;
