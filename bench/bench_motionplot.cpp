@@ -1,7 +1,8 @@
 // The motion plot's drawing and its rebuild after an edit. Goals: redraw 32
 // servos over 2,000 steps in under 16 ms, all 256 servos over 32,765 steps in
 // under 100 ms; an edit of the 260-row, 2,000-step table is shown in under
-// 50 ms.
+// 50 ms (met in Advanced operation; in Easy operation the autotime of the
+// whole table comes first and takes longer).
 #include "BigTable.h"
 #include "core/MotionPlotModel.h"
 #include "core/RobotConfig.h"
@@ -81,10 +82,13 @@ void BM_RedrawAll256ServosOver32765Steps(benchmark::State& state)
 BENCHMARK(BM_RedrawAll256ServosOver32765Steps)->Unit(benchmark::kMillisecond);
 
 // One cell edited to the new plot published: read on this thread, built on
-// the worker, handed back through the event loop.
+// the worker, handed back through the event loop. Argument 0: Advanced
+// operation (the table's dTs); 1: Easy operation, where the worker first runs
+// the autotime over its copy of the whole table, as Play does.
 void BM_EditToPlot(benchmark::State& state)
 {
     bench::BigTable t;
+    t.s.config.operationMode = state.range(0) ? OperationMode::Easy : OperationMode::Advanced;
     MotionPlotModel model(t.s);
     QEventLoop loop;
     QObject::connect(&model, &MotionPlotModel::changed, &loop, &QEventLoop::quit);
@@ -96,7 +100,7 @@ void BM_EditToPlot(benchmark::State& state)
         loop.exec();
     }
 }
-BENCHMARK(BM_EditToPlot)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditToPlot)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

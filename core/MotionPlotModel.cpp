@@ -1,5 +1,8 @@
 #include "core/MotionPlotModel.h"
 
+#include "core/Autotime.h"
+#include "core/Frontend.h"
+#include "core/InCodes.h"
 #include "core/Session.h"
 #include "core/WorkTable.h"
 
@@ -74,21 +77,48 @@ void MotionPlotModel::start()
         finished(result);
         return;
     }
-    // The cells are read here, the rest on the worker with its own copy.
+    const int n = last - first + 1;
     auto table = std::make_shared<WorkTable>();
-    QString error;
-    if (!readColumns(s_.grid, first, last - first + 1, units, *table, &error)) {
-        result->error = error;
-        finished(result);
-        return;
+    // In Easy operation Play sets every dT with the autotime first: the worker
+    // does the same on a copy of the table (its cells are shared, not copied).
+    std::shared_ptr<StepTable> copy;
+    if (s_.config.operationMode == OperationMode::Easy) {
+        copy = std::make_shared<StepTable>(s_.grid);
+        copy->setObserver(nullptr);
+    } else {
+        // The cells are read here, the rest on the worker.
+        QString error;
+        if (!readColumns(s_.grid, first, n, units, *table, &error)) {
+            result->error = error;
+            finished(result);
+            return;
+        }
     }
     running_ = true;
-    const int n = last - first + 1;
+    const RobotConfig config = s_.config;
+    const int level = s_.speedLevel;
     // The destructor waits for the worker, and a queued call to an object
     // that has gone is dropped, so `this` outlives both uses.
-    pool_.start([this, table, result, n, units, baud, first] {
+    pool_.start([this, table, copy, config, level, result, n, units, baud, first] {
         QString why;
-        result->timeline = MotionTimeline::build(*table, n, units, baud, first, nullptr, &why);
+        bool ready = true;
+        if (copy) {
+            HeadlessFrontend headless;
+            Session played(headless.frontend());
+            played.config = config;
+            played.grid = std::move(*copy);
+            played.grid.setObserver(nullptr);
+            played.speedLevel = level;
+            normaliseInCodes(played);
+            if (!autotimeAll(played)) {
+                why = headless.status();
+                ready = false;
+            } else {
+                ready = readColumns(played.grid, first, n, units, *table, &why);
+            }
+        }
+        if (ready)
+            result->timeline = MotionTimeline::build(*table, n, units, baud, first, nullptr, &why);
         if (result->timeline)
             result->budget = computeLineBudget(*result->timeline);
         else

@@ -14,7 +14,8 @@ namespace kavrel {
 class Session;
 
 // What the motion plot shows: the timeline of the stream Play would send for
-// the whole sequence or the selection, and its line budget. They are rebuilt
+// the whole sequence or the selection (in Easy operation after the autotime,
+// as Play times it), and its line budget. They are rebuilt
 // off the window's thread after the table changes: the cells are read here
 // (a copy of the values), the stream and its timeline are built on a worker,
 // and the result is published with `changed`. Edits arriving while a build

@@ -1,3 +1,4 @@
+#include "core/Autotime.h"
 #include "core/MotionPlotModel.h"
 #include "core/Session.h"
 #include "support/FakeFrontend.h"
@@ -41,6 +42,7 @@ private Q_SLOTS:
     void clickMovesTheCursorToTheStep();
     void flaggedStepsOnTheDtTooltip();
     void selectionRange();
+    void easyOperationPlotsTheAutotimedTable();
     void laterServosDrawOverEarlierOnes();
     void playheadFollowsPlayback();
     void exportsPngAndSvg();
@@ -87,6 +89,8 @@ void tst_MotionPlot::init()
     o.devicePort = &noDevices;
     w = new MainWindow(o);
     test::fillSteps(s(), 4, 2);
+    // Advanced operation: the plot plays the table's own dTs.
+    s().config.operationMode = OperationMode::Advanced;
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
 }
@@ -202,6 +206,30 @@ void tst_MotionPlot::selectionRange()
     const auto d = views().plotModel().data();
     QCOMPARE(d->timeline->steps().front().firstColumn, 2);
     QCOMPARE(d->timeline->steps().back().firstColumn, 3);
+}
+
+// In Easy operation Play first sets every dT with the autotime: so does the
+// plot, on its own copy of the table.
+void tst_MotionPlot::easyOperationPlotsTheAutotimedTable()
+{
+    s().config.operationMode = OperationMode::Easy;
+    s().grid.setCell(StepTable::DtRow, 3, QStringLiteral("1"));
+    QVERIFY(settled());
+    test::FakeFrontend other;
+    Session played(other.frontend());
+    played.config = s().config;
+    played.grid = s().grid;
+    played.grid.setObserver(nullptr);
+    QVERIFY(autotimeAll(played));
+    const auto expected = MotionTimeline::fromTable(played.grid, 1, played.grid.stepCount(), 2,
+                                                    played.config.baudRate);
+    const auto d = views().plotModel().data();
+    QCOMPARE(d->timeline->totalTicks(), expected->totalTicks());
+    QCOMPARE(d->timeline->nominalSeconds(), expected->nominalSeconds());
+    for (int servo = 0; servo < 16; ++servo)
+        QCOMPARE(d->timeline->track(servo).ticks, expected->track(servo).ticks);
+    // The table itself keeps its dT.
+    QCOMPARE(s().grid.cell(StepTable::DtRow, 3), QStringLiteral("1"));
 }
 
 // A later servo covers an earlier one where their traces meet, and the
