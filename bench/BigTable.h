@@ -21,11 +21,11 @@ struct BigTable
         g.setColumnCount(Steps + 2);
         s.config.sscCount = 32;
         for (int c = 1; c <= Steps; ++c) {
-            g.setCell(0, c,
+            g.setCell(StepTable::HeaderRow, c,
                       StepTable::headerText(c, c % 10 ? QString() : QStringLiteral("pose")));
-            g.setCell(1, c, QStringLiteral("2"));
-            g.setCell(2, c, QString::number(10 + c % 90));
-            for (int r = 4; r < StepTable::MaxRows; ++r)
+            g.setCell(StepTable::InRow, c, QStringLiteral("2"));
+            g.setCell(StepTable::DtRow, c, QString::number(10 + c % 90));
+            for (int r = StepTable::FirstServoRow; r < StepTable::MaxRows; ++r)
                 g.setCell(r, c, QString::number((r * 7 + c) % 256));
         }
         g.recomputeTotalTimes();

@@ -17,8 +17,8 @@ struct Big : bench::BigTable
 {
     void on(int first, int last)
     {
-        s.grid.setCursor(1, first);
-        s.grid.setSelection(1, s.grid.lastServoRow(), first, last);
+        s.grid.setCursor(StepTable::InRow, first);
+        s.grid.setSelection(StepTable::InRow, s.grid.lastServoRow(), first, last);
     }
 };
 

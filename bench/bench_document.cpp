@@ -14,7 +14,7 @@ constexpr int Steps = bench::BigTable::Steps;
 
 struct Big : bench::BigTable
 {
-    Big() { s.grid.setSelection(1, s.grid.lastServoRow(), 1, Steps); }
+    Big() { s.grid.setSelection(StepTable::InRow, s.grid.lastServoRow(), 1, Steps); }
 };
 
 void BM_SelectionTextRead(benchmark::State& state)

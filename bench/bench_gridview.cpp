@@ -29,10 +29,11 @@ struct Fixture
         {
             TableUpdate batch(grid);
             for (int c = 1; c <= 2000; ++c) {
-                grid.setCell(0, c, QString::number(c) + u'\r' + QStringLiteral("step"));
-                grid.setCell(1, c, QStringLiteral("2"));
-                grid.setCell(2, c, QStringLiteral("25"));
-                for (int r = 4; r < StepTable::MaxRows; ++r)
+                grid.setCell(StepTable::HeaderRow, c,
+                             QString::number(c) + u'\r' + QStringLiteral("step"));
+                grid.setCell(StepTable::InRow, c, QStringLiteral("2"));
+                grid.setCell(StepTable::DtRow, c, QStringLiteral("25"));
+                for (int r = StepTable::FirstServoRow; r < StepTable::MaxRows; ++r)
                     grid.setCell(r, c, QString::number((r * 7 + c) % 256));
             }
         }
@@ -107,7 +108,7 @@ void BM_SelectAllSteps(benchmark::State& state)
     bool all = false;
     for (auto _ : state) {
         all = !all;
-        f.grid.setSelection(1, all ? StepTable::MaxRows - 1 : 1, 1, all ? 2000 : 1);
+        f.grid.setSelection(StepTable::InRow, all ? StepTable::MaxRows - 1 : 1, 1, all ? 2000 : 1);
         f.paint();
     }
 }

@@ -149,7 +149,7 @@ void BM_LiveMove(benchmark::State& state)
             s.grid.setCell(StepTable::InRow, c, QStringLiteral("2"));
             s.grid.setCell(StepTable::DtRow, c, QStringLiteral("100"));
         }
-        for (int r = 4; r <= s.grid.lastServoRow(); ++r) {
+        for (int r = StepTable::FirstServoRow; r <= s.grid.lastServoRow(); ++r) {
             // Step 1 is the home pose: going On Line moves nothing.
             s.config.finalHome[static_cast<std::size_t>(r)] = r % 2 ? 0 : 250;
             s.grid.setCell(r, 1, QString::number(r % 2 ? 0 : 250));

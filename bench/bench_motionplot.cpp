@@ -95,7 +95,7 @@ void BM_EditToPlot(benchmark::State& state)
     loop.exec(); // the first build
     int v = 0;
     for (auto _ : state) {
-        t.s.grid.setCell(10, 1000, QString::number(v++ % 256));
+        t.s.grid.setCell(StepTable::FirstServoRow + 6, 1000, QString::number(v++ % 256));
         model.tableChanged();
         loop.exec();
     }

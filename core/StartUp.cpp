@@ -26,7 +26,7 @@ void resetGrid(Session& s)
     }
     g.setCell(StepTable::HeaderRow, 1, QStringLiteral("1"));
     g.setCell(StepTable::InRow, 1, QStringLiteral("2"));
-    g.setSelection(1, g.lastServoRow(), 1, 1);
+    g.setSelection(StepTable::InRow, g.lastServoRow(), 1, 1);
     g.setCursorCol(1);
 }
 

@@ -18,8 +18,8 @@ StepTable::StepTable() : TextTable(12, 3)
     setCell(InRow, 1, QStringLiteral("2"));
     for (int r = FirstServoRow; r < rowCount(); ++r)
         setCell(r, 1, QStringLiteral("127"));
-    setCursor(1, 1);
-    setSelection(1, 11, 1, 1);
+    setCursor(InRow, 1);
+    setSelection(InRow, lastServoRow(), 1, 1);
 }
 
 QString StepTable::label(int col) const

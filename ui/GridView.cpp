@@ -319,11 +319,11 @@ void GridView::pressHeader(Qt::Orientation o, int section, Qt::MouseButton butto
         if (o == Qt::Horizontal) {
             const int col = section + 1;
             if (extend) {
-                g.setSelection(1, lastRow, std::min(g.cursorCol(), col),
+                g.setSelection(StepTable::InRow, lastRow, std::min(g.cursorCol(), col),
                                std::max(g.cursorCol(), col));
             } else {
-                g.setCursor(1, col);
-                g.setSelection(1, lastRow, col, col);
+                g.setCursor(StepTable::InRow, col);
+                g.setSelection(StepTable::InRow, lastRow, col, col);
             }
             drag_ = DragKind::Columns;
         } else {
@@ -356,7 +356,7 @@ void GridView::dragTo(const QPoint& pos)
         break;
     case DragKind::Columns:
         if (col >= 0)
-            g.setSelection(1, g.rowCount() - 1, std::min(g.cursorCol(), col + 1),
+            g.setSelection(StepTable::InRow, g.rowCount() - 1, std::min(g.cursorCol(), col + 1),
                            std::max(g.cursorCol(), col + 1));
         break;
     case DragKind::Rows:

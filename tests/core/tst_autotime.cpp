@@ -215,7 +215,7 @@ void tst_Autotime::levelsAndServos()
     // The longest servo sets the step; code 1 adds one per moving servo. A
     // servo of a 180-degree unit has its velocity stored doubled.
     Fixture f(list("2,1"), list("0,0"), ints({100, 170}));
-    f.s.grid.setCell(5, 2, QStringLiteral("137"));
+    f.s.grid.setCell(StepTable::FirstServoRow + 1, 2, QStringLiteral("137"));
     f.velocity(4, 3, 20);
     f.velocity(5, 3, 40);
     QVERIFY(autotimeAll(f.s));
@@ -231,15 +231,15 @@ void tst_Autotime::restoresCursorAndShowsBox()
 {
     Fixture f(list("2,2,2,3,0"), list("0,0,0,0,0"), ints({100, 170, 100, 120, 100}));
     f.velocity(4, 3, 20);
-    f.s.grid.setCursor(6, 2);
-    f.s.grid.setSelection(4, 8, 1, 3);
+    f.s.grid.setCursor(StepTable::FirstServoRow + 2, 2);
+    f.s.grid.setSelection(StepTable::FirstServoRow, StepTable::FirstServoRow + 4, 1, 3);
     QVERIFY(autotimeAll(f.s));
     QCOMPARE(f.dtRow(), QStringLiteral("0,13,13,4,5"));
-    QCOMPARE(f.s.grid.cursorRow(), 6);
+    QCOMPARE(f.s.grid.cursorRow(), StepTable::FirstServoRow + 2);
     QCOMPARE(f.s.grid.cursorCol(), 2);
     const auto sel = f.s.grid.selection();
-    QCOMPARE(sel.startRow, 6);
-    QCOMPARE(sel.endRow, 6);
+    QCOMPARE(sel.startRow, StepTable::FirstServoRow + 2);
+    QCOMPARE(sel.endRow, StepTable::FirstServoRow + 2);
     QCOMPARE(sel.startCol, 2);
     QCOMPARE(sel.endCol, 2);
     // The dT box shows the last result copied into it: the middle of code 3.
@@ -253,24 +253,24 @@ void tst_Autotime::selection()
     Fixture f(list("2,2,2,2"), list("0,77,77,77"), ints({100, 170, 100, 170}));
     f.velocity(4, 3, 20);
     f.s.currentColumn = 2;
-    f.s.grid.setCursor(7, 2);
-    f.s.grid.setSelection(7, 7, 2, 2);
+    f.s.grid.setCursor(StepTable::FirstServoRow + 3, 2);
+    f.s.grid.setSelection(StepTable::FirstServoRow + 3, StepTable::FirstServoRow + 3, 2, 2);
     QVERIFY(autotimeSelection(f.s));
     // A single column times the step into the next column only.
     QCOMPARE(f.dtRow(), QStringLiteral("0,77,13,77"));
     QCOMPARE(f.fake.statusText, QStringLiteral("Time for moving from 2 to 3 set."));
-    QCOMPARE(f.s.grid.cursorRow(), 7);
+    QCOMPARE(f.s.grid.cursorRow(), StepTable::FirstServoRow + 3);
     QCOMPARE(f.s.grid.cursorCol(), 2);
     QCOMPARE(f.s.grid.selection().startCol, 2);
     QCOMPARE(f.s.grid.selection().endCol, 3);
-    QCOMPARE(f.s.grid.selection().startRow, 1);
-    QCOMPARE(f.s.grid.selection().endRow, 11);
+    QCOMPARE(f.s.grid.selection().startRow, StepTable::InRow);
+    QCOMPARE(f.s.grid.selection().endRow, f.s.grid.lastServoRow());
     QCOMPARE(f.spy.focus, f.spy.table());
 
     // From step 1 the start pose time is set as well.
-    f.s.grid.setSelection(1, 11, 1, 4);
+    f.s.grid.setSelection(StepTable::InRow, f.s.grid.lastServoRow(), 1, 4);
     f.s.grid.setCell(StepTable::DtRow, 1, QString());
-    f.s.grid.setCursor(7, 1);
+    f.s.grid.setCursor(StepTable::FirstServoRow + 3, 1);
     QVERIFY(autotimeSelection(f.s));
     QCOMPARE(f.dtRow(), QStringLiteral("10,13,13,13"));
     QCOMPARE(f.fake.statusText, QStringLiteral("Time for moving from 1 to 4 set."));
@@ -279,8 +279,8 @@ void tst_Autotime::selection()
 void tst_Autotime::selectionRefused()
 {
     Fixture f(list("2,2,2"), list("0,77,77"), ints({100, 170, 100}));
-    f.s.grid.setCursor(5, 3);
-    f.s.grid.setSelection(5, 5, 3, 3);
+    f.s.grid.setCursor(StepTable::FirstServoRow + 1, 3);
+    f.s.grid.setSelection(StepTable::FirstServoRow + 1, StepTable::FirstServoRow + 1, 3, 3);
     QVERIFY(!autotimeSelection(f.s));
     QCOMPARE(f.fake.statusText, QStringLiteral("Wrong selection! You're in the end of sequence."));
     QCOMPARE(f.dtRow(), QStringLiteral("0,77,77"));
@@ -289,12 +289,12 @@ void tst_Autotime::selectionRefused()
 void tst_Autotime::unreadableCell()
 {
     Fixture f(list("2,2,2"), list("0,77,77"), ints({100, 170, 100}));
-    f.s.grid.setCell(6, 3, QStringLiteral("x"));
+    f.s.grid.setCell(StepTable::FirstServoRow + 2, 3, QStringLiteral("x"));
     QVERIFY(!autotimeAll(f.s));
     QVERIFY(f.fake.statusText.startsWith(QStringLiteral("Error. Time not set: ")));
     // What was timed before the bad cell stays; nothing else is lost.
     QCOMPARE(f.dtRow(), QStringLiteral("0,38,77"));
-    QCOMPARE(f.s.grid.cell(6, 3), QStringLiteral("x"));
+    QCOMPARE(f.s.grid.cell(StepTable::FirstServoRow + 2, 3), QStringLiteral("x"));
 
     // An In code that is not a number stops the timing in the same way.
     Fixture g(list("2,2,2"), list("0,77,77"), ints({100, 170, 100}));

@@ -194,7 +194,7 @@ void tst_ConfigFile::roundTrip()
     QCOMPARE(configfile::fileBytes(g.s.config), first);
     // The number of units is not in the file.
     QCOMPARE(g.s.grid.rowCount(), 12);
-    QCOMPARE(g.s.grid.cell(4, 0), S("neck"));
+    QCOMPARE(g.s.grid.cell(StepTable::FirstServoRow, 0), S("neck"));
     QCOMPARE(g.s.state.dragCaption(0), S("neck"));
 }
 
@@ -300,7 +300,7 @@ void tst_ConfigFile::getConfigStopsAtFirstBadCell()
     QVERIFY(!configfile::applyConfigText(f.s, withCell(configfile::fileText(c), row, col, cell)));
     const RobotConfig& d = f.s.config;
     QCOMPARE(d.captions[9], S("c9"));
-    QCOMPARE(f.s.grid.cell(9, 0), S("c9"));
+    QCOMPARE(f.s.grid.cell(StepTable::FirstServoRow + 5, 0), S("c9"));
     QCOMPARE(d.finalHome[259], 50);
     QCOMPARE(d.upperLimit[259], 200);
     for (std::size_t l = 1; l <= 5; ++l)
@@ -454,8 +454,8 @@ void tst_ConfigFile::easyMode()
     Fixture f;
     StepTable& g = f.s.grid;
     g.setColumnCount(5);
-    g.setRangeText(1, 1, 2, 3, S("2\t3\t0\r10\t20\t30"));
-    g.setCursor(6, 2);
+    g.setRangeText(StepTable::InRow, 1, StepTable::DtRow, 3, S("2\t3\t0\r10\t20\t30"));
+    g.setCursor(StepTable::FirstServoRow + 2, 2);
     // Cancel: Advanced, codes kept.
     f.ui.answerNext(Answer::Cancel);
     QVERIFY(!modes::easyMode(f.s));
@@ -465,15 +465,15 @@ void tst_ConfigFile::easyMode()
     QCOMPARE(m.text, S("Int and dT data will be discharted. Proceed it?"));
     QCOMPARE(m.icon, MessageBoxes::Icon::Question);
     QCOMPARE(m.buttons, MessageBoxes::Buttons::OkCancel);
-    QCOMPARE(g.rangeText(1, 1, 1, 4), S("2\t3\t0\t"));
+    QCOMPARE(g.rangeText(StepTable::InRow, 1, StepTable::InRow, 4), S("2\t3\t0\t"));
     QCOMPARE(f.s.state.operationMode(), OperationMode::Advanced);
     QCOMPARE(f.s.config.operationMode, OperationMode::Advanced);
     // OK: every step "2", dT kept, trailing column untouched, cursor back.
     f.ui.answerNext(Answer::Ok);
     QVERIFY(modes::easyMode(f.s));
-    QCOMPARE(g.rangeText(1, 1, 2, 4), S("2\t2\t2\t\r10\t20\t30\t"));
+    QCOMPARE(g.rangeText(StepTable::InRow, 1, StepTable::DtRow, 4), S("2\t2\t2\t\r10\t20\t30\t"));
     QCOMPARE(f.s.state.operationMode(), OperationMode::Easy);
-    QCOMPARE(g.cursorRow(), 6);
+    QCOMPARE(g.cursorRow(), StepTable::FirstServoRow + 2);
     QCOMPARE(g.cursorCol(), 2);
     // All "2" already: no question.
     QVERIFY(modes::easyMode(f.s));
@@ -485,30 +485,33 @@ void tst_ConfigFile::unitCountChange()
     Fixture f;
     StepTable& g = f.s.grid;
     g.setColumnCount(4);
-    for (int r = 4; r <= 11; ++r)
+    for (int r = StepTable::FirstServoRow; r <= g.lastServoRow(); ++r)
         g.setRangeText(r, 1, r, 3, S("1\t2\t3"));
     f.s.config.captions[12] = S("nine");
     // 1 -> 2 units.
     f.s.config.sscCount = 2;
-    g.setCursor(5, 2);
+    g.setCursor(StepTable::FirstServoRow + 1, 2);
     units::applyUnitCount(f.s);
     QCOMPARE(g.rowCount(), 20);
-    QCOMPARE(g.rangeText(11, 1, 11, 3), S("1\t2\t3"));
-    QCOMPARE(g.rangeText(12, 1, 19, 3).split(u'\r'), QStringList(8, S("127\t127\t")));
-    QCOMPARE(g.cell(12, 0), S("nine"));
-    QCOMPARE(g.cell(19, 0), S("16"));
+    QCOMPARE(g.rangeText(StepTable::FirstServoRow + 7, 1, StepTable::FirstServoRow + 7, 3),
+             S("1\t2\t3"));
+    QCOMPARE(
+        g.rangeText(StepTable::FirstServoRow + 8, 1, StepTable::FirstServoRow + 15, 3).split(u'\r'),
+        QStringList(8, S("127\t127\t")));
+    QCOMPARE(g.cell(StepTable::FirstServoRow + 8, 0), S("nine"));
+    QCOMPARE(g.cell(StepTable::FirstServoRow + 15, 0), S("16"));
     QCOMPARE(f.s.state.dragUnit(), 1);
     QCOMPARE(f.s.state.dragUnitCount(), 2);
-    QCOMPARE(g.cursorRow(), 5);
+    QCOMPARE(g.cursorRow(), StepTable::FirstServoRow + 1);
     // 3 units, drag panel on unit 3, back to 1.
     f.s.config.sscCount = 3;
     units::applyUnitCount(f.s);
     f.s.dragUnit = 3;
-    g.setCursor(25, 2);
+    g.setCursor(StepTable::FirstServoRow + 21, 2);
     f.s.config.sscCount = 1;
     units::applyUnitCount(f.s);
     QCOMPARE(g.rowCount(), 12);
-    QCOMPARE(g.cursorRow(), 11);
+    QCOMPARE(g.cursorRow(), g.lastServoRow());
     QCOMPARE(g.cursorCol(), 2);
     QCOMPARE(f.s.dragUnit, 1);
     QCOMPARE(f.s.state.dragUnit(), 1);
@@ -517,7 +520,7 @@ void tst_ConfigFile::unitCountChange()
     // Growing again brings 127, not the dropped values.
     f.s.config.sscCount = 2;
     units::applyUnitCount(f.s);
-    QCOMPARE(g.cell(12, 1), S("127"));
+    QCOMPARE(g.cell(StepTable::FirstServoRow + 8, 1), S("127"));
     // The drag labels follow the slider's unit.
     f.s.dragUnit = 2;
     units::refreshDragLabels(f.s);
@@ -561,10 +564,12 @@ void tst_ConfigFile::startUp()
     const StepTable& g = f.s.grid;
     QCOMPARE(g.rowCount(), 12);
     QCOMPARE(g.columnCount(), 3);
-    QCOMPARE(g.rangeText(0, 0, 3, 2), S("\t1\t\rIn\t2\t\rdT\t\t\rtT\t\t"));
-    QCOMPARE(g.rangeText(4, 0, 11, 0), S("1\r2\r3\r4\r5\r6\r7\r8"));
-    QCOMPARE(g.cell(4, 1), ok ? S("90") : S("127"));
-    QCOMPARE(g.cell(5, 1), S("127"));
+    QCOMPARE(g.rangeText(StepTable::HeaderRow, 0, StepTable::TtRow, 2),
+             S("\t1\t\rIn\t2\t\rdT\t\t\rtT\t\t"));
+    QCOMPARE(g.rangeText(StepTable::FirstServoRow, 0, g.lastServoRow(), 0),
+             S("1\r2\r3\r4\r5\r6\r7\r8"));
+    QCOMPARE(g.cell(StepTable::FirstServoRow, 1), ok ? S("90") : S("127"));
+    QCOMPARE(g.cell(StepTable::FirstServoRow + 1, 1), S("127"));
     QCOMPARE(f.s.currentColumn, 1);
     QCOMPARE(f.s.config.sscCount, 1);
     QCOMPARE(f.s.speedLevel, 3);
@@ -619,7 +624,7 @@ void tst_ConfigFile::onlyRegularFilesAreRead()
     QVERIFY(!kavrel::startUp(f.s, [&] { ++shown; }));
     QCOMPARE(shown, 1);
     QCOMPARE(f.ui.statusText, S("Error getting Default.CFG. Using internal configuration."));
-    QCOMPARE(f.s.grid.cell(4, 1), S("127"));
+    QCOMPARE(f.s.grid.cell(StepTable::FirstServoRow, 1), S("127"));
     QCOMPARE(unblocker.unblocked(), 0); // nothing waited on the pipe
 }
 

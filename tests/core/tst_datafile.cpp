@@ -87,8 +87,8 @@ struct Fixture
     QString document() const
     {
         const StepTable& g = s.grid;
-        return g.rangeText(0, 0, g.rowCount() - 1, g.columnCount() - 1) + u'|' + s.dataPath + u'|' +
-               ui.info + u'|' + QString::number(s.config.sscCount) + u'|' +
+        return g.rangeText(StepTable::HeaderRow, 0, g.rowCount() - 1, g.columnCount() - 1) + u'|' +
+               s.dataPath + u'|' + ui.info + u'|' + QString::number(s.config.sscCount) + u'|' +
                QString::number(s.currentColumn) + u'|' + s.state.windowTitle();
     }
     // Two steps, labelled, with times.
@@ -96,11 +96,11 @@ struct Fixture
     {
         StepTable& g = s.grid;
         g.setColumnCount(4);
-        g.setRangeText(1, 1, 11, 2,
+        g.setRangeText(StepTable::InRow, 1, g.lastServoRow(), 2,
                        S("2\t2\r0\t50\r\t\r127\t127\r127\t127\r127\t127\r127\t127\r"
                          "127\t90\r127\t127\r127\t127\r127\t127"));
-        g.setCell(0, 1, S("1"));
-        g.setCell(0, 2, S("2\rwave"));
+        g.setCell(StepTable::HeaderRow, 1, S("1"));
+        g.setCell(StepTable::HeaderRow, 2, S("2\rwave"));
         g.recomputeTotalTimes();
         ui.info = S("first test");
     }
@@ -282,7 +282,7 @@ void tst_DataFile::hostileLargeFiles()
         } else {
             // The last is a valid file; it opens without harm.
             QVERIFY(opened);
-            QCOMPARE(f.s.grid.cell(11, 1).size(), 20 * 1024 * 1024);
+            QCOMPARE(f.s.grid.cell(StepTable::FirstServoRow + 7, 1).size(), 20 * 1024 * 1024);
         }
     }
     // Larger than any file the program writes: refused before it is parsed.
@@ -304,9 +304,9 @@ void tst_DataFile::everySavedSequenceReadsBack()
     StepTable& g = f.s.grid;
     // Texts that reached the table without the box filters: quotes, TAB, CR,
     // characters beyond Latin-1.
-    g.setCell(0, 1, S("1\rsay \"hi\"\tthere"));
-    g.setCell(0, 2, S("2\rline\rbreak \u20ac"));
-    g.setCell(2, 2, S("5\t0"));
+    g.setCell(StepTable::HeaderRow, 1, S("1\rsay \"hi\"\tthere"));
+    g.setCell(StepTable::HeaderRow, 2, S("2\rline\rbreak \u20ac"));
+    g.setCell(StepTable::DtRow, 2, S("5\t0"));
     f.ui.info = S("He said \"go\".\r\nSecond line \u00e9");
     f.ui.chooseFile(f.path("saved.KVR"));
     QVERIFY(datafile::saveDataAs(f.s));
@@ -318,10 +318,12 @@ void tst_DataFile::everySavedSequenceReadsBack()
     QCOMPARE(r.s.grid.stepCount(), 2);
     QCOMPARE(r.s.grid.label(1), S("say 'hi' there"));
     QCOMPARE(r.s.grid.label(2), S("line break  "));
-    QCOMPARE(r.s.grid.cell(2, 2), S("5 0"));
+    QCOMPARE(r.s.grid.cell(StepTable::DtRow, 2), S("5 0"));
     QCOMPARE(r.ui.info, S("He said 'go'.\r\nSecond line \u00e9"));
-    QCOMPARE(r.s.grid.rangeText(4, 1, 11, 2), g.rangeText(4, 1, 11, 2));
-    QCOMPARE(r.s.grid.rangeText(3, 1, 3, 2), S("0\t0")); // "5 0" is no number
+    QCOMPARE(r.s.grid.rangeText(StepTable::FirstServoRow, 1, r.s.grid.lastServoRow(), 2),
+             g.rangeText(StepTable::FirstServoRow, 1, g.lastServoRow(), 2));
+    // "5 0" is no number.
+    QCOMPARE(r.s.grid.rangeText(StepTable::TtRow, 1, StepTable::TtRow, 2), S("0\t0"));
 }
 
 void tst_DataFile::saveData()
@@ -330,7 +332,7 @@ void tst_DataFile::saveData()
     f.twoSteps();
     StepTable& g = f.s.grid;
     f.s.currentColumn = 2;
-    g.setCursor(7, 1);
+    g.setCursor(StepTable::FirstServoRow + 3, 1);
     // No file yet: Save Data asks for one.
     f.ui.chooseFile(f.path("seq.KVR"));
     QVERIFY(datafile::saveData(f.s));
@@ -350,13 +352,14 @@ void tst_DataFile::saveData()
     QCOMPARE(f.undoResets, 1);
     // The grid as before: times in tT, labels in the headers, selection on
     // the current column, cursor row kept.
-    QCOMPARE(g.rangeText(0, 1, 3, 2), S("1\t2\rwave\r2\t2\r0\t50\r0\t0.5"));
+    QCOMPARE(g.rangeText(StepTable::HeaderRow, 1, StepTable::TtRow, 2),
+             S("1\t2\rwave\r2\t2\r0\t50\r0\t0.5"));
     QCOMPARE(g.selection().startCol, 2);
     QCOMPARE(g.selection().endCol, 2);
-    QCOMPARE(g.selection().startRow, 7);
-    QCOMPARE(g.cursorRow(), 7);
+    QCOMPARE(g.selection().startRow, StepTable::FirstServoRow + 3);
+    QCOMPARE(g.cursorRow(), StepTable::FirstServoRow + 3);
     // With a file: no dialog, written in place.
-    g.setCell(9, 2, S("100"));
+    g.setCell(StepTable::FirstServoRow + 5, 2, S("100"));
     QVERIFY(datafile::saveData(f.s));
     QCOMPARE(f.ui.saveRequests.size(), 1);
     QVERIFY(contents(f.path("seq.KVR")).contains("\r127\t100\r"));
@@ -392,13 +395,13 @@ void tst_DataFile::saveFailures()
     else
         f.ui.chooseFile(f.path("nowhere/x.KVR"));
     f.s.undo.record(UndoHistory::Command::CopyCells);
-    const QString grid = f.s.grid.rangeText(0, 0, 11, 3);
+    const QString grid = f.s.grid.rangeText(StepTable::HeaderRow, 0, f.s.grid.lastServoRow(), 3);
     QVERIFY(!(as ? datafile::saveDataAs(f.s) : datafile::saveData(f.s)));
     QCOMPARE(f.ui.statusText, S("Data not saved."));
     QVERIFY(!f.s.saveOk);
     QCOMPARE(f.s.dataPath, as ? existing : QString());
     QCOMPARE(f.s.state.windowTitle(), S("before"));
-    QCOMPARE(f.s.grid.rangeText(0, 0, 11, 3), grid);
+    QCOMPARE(f.s.grid.rangeText(StepTable::HeaderRow, 0, f.s.grid.lastServoRow(), 3), grid);
     QCOMPARE(contents(existing), original);
     QCOMPARE(f.undoResets, 0);
     QCOMPARE(f.s.undo.caption(), S("&Undo Grid Till Copy Cells"));
@@ -433,7 +436,7 @@ void tst_DataFile::openData()
     f.s.config.captions[12] = S("hip");
     f.s.config.operationMode = OperationMode::Advanced;
     f.s.grid.setColumnCount(8); // one step and stale columns to the right
-    f.s.grid.setCell(5, 7, S("stale"));
+    f.s.grid.setCell(StepTable::FirstServoRow + 1, 7, S("stale"));
     const QString file = f.copyOf("datafile/two-units-no-labels/input.KVR");
     f.ui.chooseFile(file);
     f.ui.answerNext(Answer::No); // six steps before: do not save them
@@ -448,13 +451,15 @@ void tst_DataFile::openData()
     QCOMPARE(f.s.config.sscCount, 2);
     QCOMPARE(f.s.state.dragUnit(), 1);
     QCOMPARE(f.s.state.dragUnitCount(), 2);
-    QCOMPARE(g.cell(12, 0), S("hip"));
-    QCOMPARE(g.cell(19, 0), S("16"));
+    QCOMPARE(g.cell(StepTable::FirstServoRow + 8, 0), S("hip"));
+    QCOMPARE(g.cell(StepTable::FirstServoRow + 15, 0), S("16"));
     // ColChanged wrote the label box back: column 1's header has a bare CR.
-    QCOMPARE(g.rangeText(0, 2, 0, 4), S("2\t3\t"));
-    QCOMPARE(g.cell(0, 1), S("1\r"));
-    QCOMPARE(g.rangeText(1, 1, 3, 4), S("2\t1\t3\t\r0\t100\t35\t\r0\t1\t1.35\t"));
-    QCOMPARE(g.rangeText(4, 4, 19, 4), QString(15, u'\r')); // trailing column blank
+    QCOMPARE(g.rangeText(StepTable::HeaderRow, 2, StepTable::HeaderRow, 4), S("2\t3\t"));
+    QCOMPARE(g.cell(StepTable::HeaderRow, 1), S("1\r"));
+    QCOMPARE(g.rangeText(StepTable::InRow, 1, StepTable::TtRow, 4),
+             S("2\t1\t3\t\r0\t100\t35\t\r0\t1\t1.35\t"));
+    QCOMPARE(g.rangeText(StepTable::FirstServoRow, 4, StepTable::FirstServoRow + 15, 4),
+             QString(15, u'\r')); // trailing column blank
     QCOMPARE(f.ui.info, S("line one\r\nline two\r\n"));
     QCOMPARE(f.s.dataPath, file);
     QCOMPARE(f.s.state.windowTitle(), S("Kavrel 3.0 - SSC Data Sending Environment - ") + file);
@@ -513,7 +518,7 @@ void tst_DataFile::openOnLineAndEasyMode()
         QCOMPARE(f.robot.log, (QStringList{S("off"), S("on")}));
         QCOMPARE(f.ui.messages.size(), 1);
         QCOMPARE(f.ui.messages.first().title, S("Changing to Easy Operation Mode"));
-        const QString in = f.s.grid.rangeText(1, 1, 1, 3);
+        const QString in = f.s.grid.rangeText(StepTable::InRow, 1, StepTable::InRow, 3);
         if (answer == Answer::Ok) {
             QCOMPARE(in, S("2\t2\t2"));
             QCOMPARE(f.s.config.operationMode, OperationMode::Easy);
@@ -627,8 +632,8 @@ void tst_DataFile::newSequence()
     const StepTable& g = f.s.grid;
     QCOMPARE(g.columnCount(), 3);
     QCOMPARE(g.rowCount(), 20); // units stay
-    QCOMPARE(g.rangeText(0, 1, 3, 2), S("1\t\r0\t\r\t\r\t"));
-    for (int r = 4; r < 20; ++r) {
+    QCOMPARE(g.rangeText(StepTable::HeaderRow, 1, StepTable::TtRow, 2), S("1\t\r0\t\r\t\r\t"));
+    for (int r = StepTable::FirstServoRow; r <= g.lastServoRow(); ++r) {
         QCOMPARE(g.cell(r, 1), QString::number(r * 10));
         QCOMPARE(g.cell(r, 2), QString());
     }

@@ -100,10 +100,10 @@ void tst_ExportAscii::dialogAndState()
     test::setSteps(s.grid, {QStringLiteral("2"), QStringLiteral("2"), QStringLiteral("2")});
     s.grid.setCell(StepTable::DtRow, 1, QStringLiteral("5"));
     s.grid.setCell(StepTable::DtRow, 2, QStringLiteral("10"));
-    s.grid.setCell(4, 2, QStringLiteral("140"));
+    s.grid.setCell(StepTable::FirstServoRow, 2, QStringLiteral("140"));
     s.currentColumn = 2;
-    s.grid.setCursor(7, 3);
-    s.grid.setSelection(5, 6, 1, 3);
+    s.grid.setCursor(StepTable::FirstServoRow + 3, 3);
+    s.grid.setSelection(StepTable::FirstServoRow + 1, StepTable::FirstServoRow + 2, 1, 3);
     s.motionStream = QByteArray("old");
     QTemporaryDir dir;
     s.dataPath = dir.filePath(QStringLiteral("seq.KVR"));
@@ -139,11 +139,11 @@ void tst_ExportAscii::dialogAndState()
 
     QCOMPARE(s.config.baudRate, 9600);
     QVERIFY(s.motionStream.isEmpty());
-    QCOMPARE(s.grid.cursorRow(), 7);
+    QCOMPARE(s.grid.cursorRow(), StepTable::FirstServoRow + 3);
     QCOMPARE(s.grid.cursorCol(), 2);
     QCOMPARE(s.grid.selection().startCol, 2);
     QCOMPARE(s.grid.selection().endCol, 2);
-    QCOMPARE(s.grid.cell(4, 2), QStringLiteral("140"));
+    QCOMPARE(s.grid.cell(StepTable::FirstServoRow, 2), QStringLiteral("140"));
 }
 
 void tst_ExportAscii::failures_data()
@@ -163,14 +163,14 @@ void tst_ExportAscii::failures()
     test::setSteps(s.grid, {QStringLiteral("2"), QStringLiteral("2")});
     s.grid.setCell(StepTable::DtRow, 2, QStringLiteral("10"));
     s.currentColumn = 1;
-    s.grid.setCursor(5, 2);
+    s.grid.setCursor(StepTable::FirstServoRow + 1, 2);
     s.motionStream = QByteArray("old");
     QTemporaryDir dir;
     QString chosen = dir.filePath(QStringLiteral("x.A24"));
     if (what == u"cancel")
         fake.cancelNextDialog();
     else if (what == u"cell")
-        s.grid.setCell(6, 2, QStringLiteral("12x"));
+        s.grid.setCell(StepTable::FirstServoRow + 2, 2, QStringLiteral("12x"));
     else
         chosen = dir.filePath(QStringLiteral("missing/x.A24"));
     if (what != u"cancel")
@@ -180,13 +180,13 @@ void tst_ExportAscii::failures()
     QCOMPARE(fake.statusText, QStringLiteral("Data not saved."));
     QVERIFY(s.motionStream.isEmpty());
     QCOMPARE(s.config.baudRate, 2400);
-    QCOMPARE(s.grid.cursorRow(), 5);
+    QCOMPARE(s.grid.cursorRow(), StepTable::FirstServoRow + 1);
     QCOMPARE(s.grid.cursorCol(), 1);
     QCOMPARE(fake.messages.size(), 0);
     QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
     // The table is not touched.
     if (what == u"cell")
-        QCOMPARE(s.grid.cell(6, 2), QStringLiteral("12x"));
+        QCOMPARE(s.grid.cell(StepTable::FirstServoRow + 2, 2), QStringLiteral("12x"));
 }
 
 void tst_ExportAscii::pairStaysOldWhenTheSecondFails_data()

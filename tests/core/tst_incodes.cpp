@@ -41,10 +41,10 @@ void tst_InCodes::normalises()
     Session s(fake.frontend());
     s.config.operationMode = easy ? OperationMode::Easy : OperationMode::Advanced;
     test::setSteps(s.grid, before.split(u','));
-    s.grid.setCursor(5, 2);
+    s.grid.setCursor(StepTable::FirstServoRow + 1, 2);
     normaliseInCodes(s);
     QCOMPARE(test::inRow(s.grid).join(u','), after);
-    QCOMPARE(s.grid.cursorRow(), 5);
+    QCOMPARE(s.grid.cursorRow(), StepTable::FirstServoRow + 1);
     QCOMPARE(s.grid.cursorCol(), 2);
     QVERIFY(s.grid.cell(StepTable::InRow, s.grid.trailingColumn()).isEmpty());
 }

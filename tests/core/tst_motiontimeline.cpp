@@ -201,8 +201,8 @@ void tst_MotionTimeline::tableColumnsAndLabels()
                   StepTable::headerText(c, c == 3 ? QStringLiteral("wave") : QString()));
         g.setCell(StepTable::InRow, c, QStringLiteral("2"));
         g.setCell(StepTable::DtRow, c, QStringLiteral("10"));
-        for (int r = 4; r < 12; ++r)
-            g.setCell(r, c, QString::number(r == 4 ? servo0[c - 1] : 50));
+        for (int r = StepTable::FirstServoRow; r <= g.lastServoRow(); ++r)
+            g.setCell(r, c, QString::number(r == StepTable::FirstServoRow ? servo0[c - 1] : 50));
     }
     QString error;
     const auto m = MotionTimeline::fromTable(g, 2, 4, 1, 2400, &error);
@@ -227,7 +227,7 @@ void tst_MotionTimeline::tableColumnsAndLabels()
 
     QVERIFY(!MotionTimeline::fromTable(g, 3, 5, 1, 2400, &error));
     QVERIFY(error.contains(QStringLiteral("not steps")));
-    g.setCell(6, 3, QStringLiteral("x"));
+    g.setCell(StepTable::FirstServoRow + 2, 3, QStringLiteral("x"));
     QVERIFY(!MotionTimeline::fromTable(g, 2, 4, 1, 2400, &error));
     QVERIFY2(error.contains(QStringLiteral("\"x\"")), qPrintable(error));
 }

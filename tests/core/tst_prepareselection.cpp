@@ -98,17 +98,18 @@ void tst_PrepareSelection::adjusts()
     ModeLink robot(online);
     s.setRobot(&robot);
     test::setSteps(s.grid, codes.split(u','));
-    s.grid.setCursor(7, cursorCol);
-    s.grid.setSelection(5, 6, selStart, selEnd);
+    s.grid.setCursor(StepTable::FirstServoRow + 3, cursorCol);
+    s.grid.setSelection(StepTable::FirstServoRow + 1, StepTable::FirstServoRow + 2, selStart,
+                        selEnd);
 
     QCOMPARE(prepareSelection(s), ok);
     QCOMPARE(fake.statusText, status);
     QCOMPARE(s.grid.selection().startCol, expStart);
     QCOMPARE(s.grid.selection().endCol, expEnd);
     if (ok) {
-        QCOMPARE(s.grid.selection().startRow, 1);
-        QCOMPARE(s.grid.selection().endRow, 11);
-        QCOMPARE(s.grid.cursorRow(), 1);
+        QCOMPARE(s.grid.selection().startRow, StepTable::InRow);
+        QCOMPARE(s.grid.selection().endRow, s.grid.lastServoRow());
+        QCOMPARE(s.grid.cursorRow(), StepTable::InRow);
         QCOMPARE(s.grid.cursorCol(), expStart);
     }
 }

@@ -49,13 +49,13 @@ void tst_StepTable::freshGrid()
     QCOMPARE(g.columnCount(), 3);
     QCOMPARE(g.stepCount(), 1);
     QCOMPARE(g.units(), 1);
-    QCOMPARE(g.cell(1, 0), S("In"));
-    QCOMPARE(g.cell(3, 0), S("tT"));
-    QCOMPARE(g.cell(11, 0), S("8"));
-    QCOMPARE(g.cell(0, 1), S("1"));
-    QCOMPARE(g.cell(1, 1), S("2"));
-    QCOMPARE(g.cell(2, 1), QString());
-    for (int r = 4; r <= 11; ++r)
+    QCOMPARE(g.cell(StepTable::InRow, 0), S("In"));
+    QCOMPARE(g.cell(StepTable::TtRow, 0), S("tT"));
+    QCOMPARE(g.cell(StepTable::FirstServoRow + 7, 0), S("8"));
+    QCOMPARE(g.cell(StepTable::HeaderRow, 1), S("1"));
+    QCOMPARE(g.cell(StepTable::InRow, 1), S("2"));
+    QCOMPARE(g.cell(StepTable::DtRow, 1), QString());
+    for (int r = StepTable::FirstServoRow; r <= g.lastServoRow(); ++r)
         QCOMPARE(g.cell(r, 1), S("127"));
     for (int r = 0; r < 12; ++r)
         QCOMPARE(g.cell(r, 2), QString());
@@ -64,7 +64,7 @@ void tst_StepTable::freshGrid()
 void tst_StepTable::selectionTextRead()
 {
     StepTable g = filled(2);
-    g.setSelection(1, 11, 1, 2);
+    g.setSelection(StepTable::InRow, g.lastServoRow(), 1, 2);
     const QString t = g.selectionText();
     QCOMPARE(t.count(u'\r'), 10);
     QCOMPARE(t.count(u'\t'), 11);
@@ -72,13 +72,13 @@ void tst_StepTable::selectionTextRead()
     QVERIFY(t.startsWith(S("r1c1\tr1c2\rr2c1")));
     QVERIFY(t.endsWith(S("r11c1\tr11c2")));
     // Bounds in either order, empty cells as empty pieces.
-    g.setSelection(5, 4, 3, 2);
+    g.setSelection(StepTable::FirstServoRow + 1, StepTable::FirstServoRow, 3, 2);
     QCOMPARE(g.selectionText(), S("r4c2\t\rr5c2\t"));
     // The cursor is independent of the selection.
-    g.setCursor(7, 1);
-    QCOMPARE(g.selection().startRow, 5);
-    g.setSelection(1, 1, 1, 1);
-    QCOMPARE(g.cursorRow(), 7);
+    g.setCursor(StepTable::FirstServoRow + 3, 1);
+    QCOMPARE(g.selection().startRow, StepTable::FirstServoRow + 1);
+    g.setSelection(StepTable::InRow, StepTable::InRow, 1, 1);
+    QCOMPARE(g.cursorRow(), StepTable::FirstServoRow + 3);
 }
 
 void tst_StepTable::selectionTextWrite_data()
@@ -114,20 +114,20 @@ void tst_StepTable::selectionTextWrite()
     QFETCH(QString, text);
     QFETCH(QStringList, rowsAfter);
     StepTable g = filled(5);
-    g.setSelection(1, 3, 1, 4);
+    g.setSelection(StepTable::InRow, StepTable::TtRow, 1, 4);
     g.setSelectionText(text);
-    QCOMPARE(g.rangeText(1, 1, 3, 4).split(u'\r'), rowsAfter);
+    QCOMPARE(g.rangeText(StepTable::InRow, 1, StepTable::TtRow, 4).split(u'\r'), rowsAfter);
     // Nothing outside the selection changed.
-    QCOMPARE(g.cell(4, 1), S("r4c1"));
-    QCOMPARE(g.cell(1, 5), S("r1c5"));
-    QCOMPARE(g.cell(0, 1), S("1"));
+    QCOMPARE(g.cell(StepTable::FirstServoRow, 1), S("r4c1"));
+    QCOMPARE(g.cell(StepTable::InRow, 5), S("r1c5"));
+    QCOMPARE(g.cell(StepTable::HeaderRow, 1), S("1"));
 }
 
 void tst_StepTable::growAndShrink()
 {
     StepTable g = filled(3);
-    g.setCursor(5, 4);
-    g.setSelection(1, 11, 2, 4);
+    g.setCursor(StepTable::FirstServoRow + 1, 4);
+    g.setSelection(StepTable::InRow, g.lastServoRow(), 2, 4);
     g.setColumnCount(3);
     QCOMPARE(g.stepCount(), 1);
     QCOMPARE(g.cursorCol(), 2);
@@ -140,11 +140,11 @@ void tst_StepTable::growAndShrink()
     }
     g.setRowCount(20);
     QCOMPARE(g.units(), 2);
-    QCOMPARE(g.cell(19, 1), QString());
+    QCOMPARE(g.cell(StepTable::FirstServoRow + 15, 1), QString());
     g.setRowCount(12);
     g.setRowCount(20);
-    QCOMPARE(g.cell(12, 1), QString());
-    QCOMPARE(g.cell(11, 1), S("r11c1"));
+    QCOMPARE(g.cell(StepTable::FirstServoRow + 8, 1), QString());
+    QCOMPARE(g.cell(StepTable::FirstServoRow + 7, 1), S("r11c1"));
     // Out-of-range access is harmless.
     g.setCell(100, 100, S("x"));
     QCOMPARE(g.cell(100, 100), QString());
@@ -191,12 +191,12 @@ void tst_StepTable::recomputeTotalTimes()
     for (int i = 0; i < n; ++i)
         g.setCell(StepTable::DtRow, i + 1, dts[i]);
     g.setCell(StepTable::TtRow, n + 1, S("stale"));
-    g.setCursor(6, 1);
+    g.setCursor(StepTable::FirstServoRow + 2, 1);
     g.recomputeTotalTimes();
     for (int i = 0; i < n; ++i)
         QCOMPARE(g.cell(StepTable::TtRow, i + 1), times[i]);
     QCOMPARE(g.cell(StepTable::TtRow, n + 1), S("stale")); // trailing column untouched
-    QCOMPARE(g.cursorRow(), 6);
+    QCOMPARE(g.cursorRow(), StepTable::FirstServoRow + 2);
     QCOMPARE(g.cursorCol(), 1);
 }
 
@@ -204,33 +204,35 @@ void tst_StepTable::parkAndRestore()
 {
     StepTable g;
     g.setColumnCount(6);
-    g.setCell(0, 1, S("1"));
-    g.setCell(0, 2, S("2\rwave"));
-    g.setCell(0, 3, S("3\r")); // bare CR
-    g.setCell(0, 4, S("9\rold number\rsecond CR"));
-    g.setCursor(5, 2);
-    g.setCell(3, 2, S("0.5"));
+    g.setCell(StepTable::HeaderRow, 1, S("1"));
+    g.setCell(StepTable::HeaderRow, 2, S("2\rwave"));
+    g.setCell(StepTable::HeaderRow, 3, S("3\r")); // bare CR
+    g.setCell(StepTable::HeaderRow, 4, S("9\rold number\rsecond CR"));
+    g.setCursor(StepTable::FirstServoRow + 1, 2);
+    g.setCell(StepTable::TtRow, 2, S("0.5"));
     const StepTable unparked = g;
     g.parkLabels(1, 4);
-    QCOMPARE(g.rangeText(3, 1, 3, 4), S("\twave\t\told number\rsecond CR"));
+    QCOMPARE(g.rangeText(StepTable::TtRow, 1, StepTable::TtRow, 4),
+             S("\twave\t\told number\rsecond CR"));
     // The text with the labels parked can be read without parking them.
     const int ranges[][4] = {{3, 1, 3, 4}, {1, 0, 5, 5}, {2, 2, 4, 3}, {4, 1, 6, 4}, {3, 4, 1, 2}};
     for (const auto& r : ranges)
         QCOMPARE(unparked.rangeTextWithLabels(r[0], r[1], r[2], r[3]),
                  g.rangeText(r[0], r[1], r[2], r[3]));
-    QCOMPARE(g.cell(0, 2), S("2\rwave")); // headers unchanged while parked
+    QCOMPARE(g.cell(StepTable::HeaderRow, 2), S("2\rwave")); // headers unchanged while parked
     g.restoreLabels(1, 4);
-    QCOMPARE(g.cell(0, 1), S("1"));
-    QCOMPARE(g.cell(0, 2), S("2\rwave"));
-    QCOMPARE(g.cell(0, 3), S("3"));
-    QCOMPARE(g.cell(0, 4), S("4\rold number\rsecond CR"));
+    QCOMPARE(g.cell(StepTable::HeaderRow, 1), S("1"));
+    QCOMPARE(g.cell(StepTable::HeaderRow, 2), S("2\rwave"));
+    QCOMPARE(g.cell(StepTable::HeaderRow, 3), S("3"));
+    QCOMPARE(g.cell(StepTable::HeaderRow, 4), S("4\rold number\rsecond CR"));
     QCOMPARE(g.label(4), S("old number\rsecond CR"));
-    QCOMPARE(g.cursorRow(), 5);
+    QCOMPARE(g.cursorRow(), StepTable::FirstServoRow + 1);
     QCOMPARE(g.cursorCol(), 2);
     // Renumbering gives the headers what parking and restoring gives them.
     StepTable renumbered = unparked;
     renumbered.renumberHeaders(1, 4);
-    QCOMPARE(renumbered.rangeText(0, 0, 0, 5), g.rangeText(0, 0, 0, 5));
+    QCOMPARE(renumbered.rangeText(StepTable::HeaderRow, 0, StepTable::HeaderRow, 5),
+             g.rangeText(StepTable::HeaderRow, 0, StepTable::HeaderRow, 5));
     QCOMPARE(StepTable::headerText(7, QString()), S("7"));
     QCOMPARE(StepTable::headerText(7, S("x")), S("7\rx"));
 }
@@ -244,7 +246,7 @@ void tst_StepTable::thirtyTwoUnits()
     const int servo = g.lastServoRow() - StepTable::FirstServoRow;
     QCOMPARE(servo % 8, 7);
     QCOMPARE(servo / 8, 31);
-    g.setSelection(1, 259, 1, 1);
+    g.setSelection(StepTable::InRow, g.lastServoRow(), 1, 1);
     QCOMPARE(g.selectionText().count(u'\r'), 258);
 }
 
@@ -273,7 +275,7 @@ void tst_StepTable::batchedNotification()
     CountingObserver o;
     g.setObserver(&o);
     for (int c = 1; c <= 10; ++c)
-        g.setCell(2, c, S("10"));
+        g.setCell(StepTable::DtRow, c, S("10"));
     QCOMPARE(o.cells, 10);
     o.cells = 0;
     g.recomputeTotalTimes();

@@ -63,7 +63,8 @@ struct RobotRig
     // Every cell of the table, for "nothing changed" checks.
     QString allCells() const
     {
-        return s.grid.rangeText(0, 0, s.grid.rowCount() - 1, s.grid.columnCount() - 1);
+        return s.grid.rangeText(StepTable::HeaderRow, 0, s.grid.rowCount() - 1,
+                                s.grid.columnCount() - 1);
     }
 
     // Opens the port and goes On Line, then forgets what that sent.

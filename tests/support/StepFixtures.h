@@ -28,8 +28,8 @@ inline void fillSteps(Session& s, int steps, int units = 1)
     for (int r = 0; r < g.rowCount(); ++r)
         g.setCell(r, steps + 1, QString());
     g.recomputeTotalTimes();
-    g.setCursor(1, 1);
-    g.setSelection(1, g.lastServoRow(), 1, 1);
+    g.setCursor(StepTable::InRow, 1);
+    g.setSelection(StepTable::InRow, g.lastServoRow(), 1, 1);
 }
 
 // A table that cannot grow: one unit and as many steps as a table holds,
