@@ -67,11 +67,11 @@ QString tst_CliPlay::writeSequence(const QString& name, const QStringList& steps
     g.setColumnCount(int(steps.size()) + 2);
     for (int c = 1; c <= steps.size(); ++c) {
         const QStringList v = steps[c - 1].split(u' ');
-        g.setCell(0, c, QString::number(c));
-        g.setCell(1, c, QStringLiteral("2"));
-        g.setCell(2, c, QString::number(dt));
-        for (int r = 4; r < 12; ++r)
-            g.setCell(r, c, v.value(r - 4, v.last()));
+        g.setCell(StepTable::HeaderRow, c, QString::number(c));
+        g.setCell(StepTable::InRow, c, QStringLiteral("2"));
+        g.setCell(StepTable::DtRow, c, QString::number(dt));
+        for (int r = StepTable::FirstServoRow; r <= g.lastServoRow(); ++r)
+            g.setCell(r, c, v.value(r - StepTable::FirstServoRow, v.last()));
     }
     return writeFile(home_->filePath(name), datafile::recordBytes(datafile::currentRecord(s)));
 }

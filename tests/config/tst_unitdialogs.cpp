@@ -57,7 +57,7 @@ void tst_UnitDialogs::captionsEditsOfSeveralUnitsSurvive()
     Session s(fe.frontend());
     s.config.sscCount = 4;
     s.grid.setRowCount(4 + 32);
-    s.grid.setCursor(7, 2);
+    s.grid.setCursor(StepTable::FirstServoRow + 3, 2);
     s.currentColumn = 1;
     s.dragUnit = 3;
     CaptionsDialogModel d(s);
@@ -74,10 +74,10 @@ void tst_UnitDialogs::captionsEditsOfSeveralUnitsSurvive()
     QCOMPARE(s.config.captions[4], u"Hip"_qs);
     QCOMPARE(s.config.captions[22], u"Knee"_qs);
     QCOMPARE(s.config.captions[259], u"256"_qs);
-    QCOMPARE(s.grid.cell(4, 0), u"Hip"_qs);
-    QCOMPARE(s.grid.cell(22, 0), u"Knee"_qs);
+    QCOMPARE(s.grid.cell(StepTable::FirstServoRow, 0), u"Hip"_qs);
+    QCOMPARE(s.grid.cell(StepTable::FirstServoRow + 18, 0), u"Knee"_qs);
     QCOMPARE(s.state.dragCaption(2), u"Knee"_qs); // drag panel on unit 3
-    QCOMPARE(s.grid.cursorRow(), 7);
+    QCOMPARE(s.grid.cursorRow(), StepTable::FirstServoRow + 3);
     QCOMPARE(s.grid.cursorCol(), 1);
 }
 
@@ -136,7 +136,7 @@ void tst_UnitDialogs::sscCount()
     Session s(fe.frontend());
     s.config.sscCount = static_cast<std::int16_t>(from);
     units::applyUnitCount(s);
-    s.grid.setCell(11, 1, u"99"_qs);
+    s.grid.setCell(StepTable::FirstServoRow + 7, 1, u"99"_qs);
     SscCountDialogModel d(s);
     QCOMPARE(d.value(), from);
     d.setValue(to);
@@ -155,9 +155,9 @@ void tst_UnitDialogs::sscCount()
     SscCountDialogModel::closed(s);
     QFETCH(int, stored);
     QCOMPARE(s.grid.rowCount(), 4 + 8 * stored);
-    QCOMPARE(s.grid.cell(11, 1), u"99"_qs);
+    QCOMPARE(s.grid.cell(StepTable::FirstServoRow + 7, 1), u"99"_qs);
     if (stored > from)
-        QCOMPARE(s.grid.cell(12, 1), u"127"_qs);
+        QCOMPARE(s.grid.cell(StepTable::FirstServoRow + 8, 1), u"127"_qs);
 }
 
 QTEST_GUILESS_MAIN(tst_UnitDialogs)

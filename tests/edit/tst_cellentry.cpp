@@ -93,10 +93,10 @@ void tst_CellEntry::typing()
     QFETCH(QString, after);
     Fixture f;
     f.at(5, 2);
-    f.s.grid.setCell(5, 2, before);
+    f.s.grid.setCell(StepTable::FirstServoRow + 1, 2, before);
     for (int k : keys)
         cellentry::keyPressed(f.s, k);
-    QCOMPARE(f.s.grid.cell(5, 2), after);
+    QCOMPARE(f.s.grid.cell(StepTable::FirstServoRow + 1, 2), after);
     QVERIFY(f.fe.messages.isEmpty());
 }
 
@@ -105,21 +105,21 @@ void tst_CellEntry::typingIsBlockedOnLine()
     Fixture f;
     f.robot.onLine = true;
     f.at(5, 2);
-    f.s.grid.setCell(5, 2, QStringLiteral("12"));
+    f.s.grid.setCell(StepTable::FirstServoRow + 1, 2, QStringLiteral("12"));
     for (int k : {49, 97, 8, 46})
         cellentry::keyPressed(f.s, k);
-    QCOMPARE(f.s.grid.cell(5, 2), QStringLiteral("12"));
+    QCOMPARE(f.s.grid.cell(StepTable::FirstServoRow + 1, 2), QStringLiteral("12"));
 }
 
 void tst_CellEntry::deleteEmptiesTopLeftCellOnly()
 {
     Fixture f;
-    f.s.grid.setCursor(4, 1);
-    f.s.grid.setSelection(4, 6, 1, 2);
+    f.s.grid.setCursor(StepTable::FirstServoRow, 1);
+    f.s.grid.setSelection(StepTable::FirstServoRow, StepTable::FirstServoRow + 2, 1, 2);
     cellentry::keyPressed(f.s, key::Delete);
-    QCOMPARE(f.s.grid.cell(4, 1), QString());
-    QCOMPARE(f.s.grid.cell(4, 2), QStringLiteral("102"));
-    QCOMPARE(f.s.grid.cell(6, 1), QStringLiteral("101"));
+    QCOMPARE(f.s.grid.cell(StepTable::FirstServoRow, 1), QString());
+    QCOMPARE(f.s.grid.cell(StepTable::FirstServoRow, 2), QStringLiteral("102"));
+    QCOMPARE(f.s.grid.cell(StepTable::FirstServoRow + 2, 1), QStringLiteral("101"));
 }
 
 void tst_CellEntry::validate_data()
@@ -196,7 +196,7 @@ void tst_CellEntry::validate()
     QCOMPARE(shown, messages);
     // Neighbouring cells are untouched.
     QCOMPARE(f.s.grid.cell(row, 1), row == 1 ? QStringLiteral("2") : f.s.grid.cell(row, 1));
-    QCOMPARE(f.s.grid.cell(4, 3), QStringLiteral("103"));
+    QCOMPARE(f.s.grid.cell(StepTable::FirstServoRow, 3), QStringLiteral("103"));
 }
 
 void tst_CellEntry::validateDoesNothingOnLine()
@@ -204,10 +204,10 @@ void tst_CellEntry::validateDoesNothingOnLine()
     Fixture f;
     f.robot.onLine = true;
     f.at(5, 2);
-    f.s.grid.setCell(5, 2, QStringLiteral("0300"));
+    f.s.grid.setCell(StepTable::FirstServoRow + 1, 2, QStringLiteral("0300"));
     cellentry::keyPressed(f.s, key::Enter);
     cellentry::keyPressed(f.s, key::Left);
-    QCOMPARE(f.s.grid.cell(5, 2), QStringLiteral("0300"));
+    QCOMPARE(f.s.grid.cell(StepTable::FirstServoRow + 1, 2), QStringLiteral("0300"));
     QVERIFY(f.fe.messages.isEmpty());
 }
 
@@ -230,7 +230,7 @@ void tst_CellEntry::validateReportsTextThatIsNotANumber()
     QFETCH(QString, text);
     Fixture f;
     f.s.grid.setCursor(row, 2);
-    f.s.grid.setSelection(1, 11, 1, 3);
+    f.s.grid.setSelection(StepTable::InRow, f.s.grid.lastServoRow(), 1, 3);
     f.s.grid.setCell(row, 2, text);
     cellentry::validateEntry(f.s);
     QCOMPARE(f.s.grid.cell(row, 2), text);
@@ -274,9 +274,9 @@ void tst_CellEntry::navigationKeysValidate()
     QFETCH(QString, expected);
     Fixture f;
     f.at(5, 2);
-    f.s.grid.setCell(5, 2, QStringLiteral("0300"));
+    f.s.grid.setCell(StepTable::FirstServoRow + 1, 2, QStringLiteral("0300"));
     cellentry::keyPressed(f.s, key);
-    QCOMPARE(f.s.grid.cell(5, 2), expected);
+    QCOMPARE(f.s.grid.cell(StepTable::FirstServoRow + 1, 2), expected);
 }
 
 void tst_CellEntry::enterHandsOver_data()
@@ -345,7 +345,7 @@ void tst_CellEntry::rightOnLastStepAppendsStepOnRelease()
     f.s.grid.setCell(StepTable::HeaderRow, 3, QStringLiteral("3\rwave"));
     f.fe.label = QStringLiteral("wave");
     f.fe.dt = QStringLiteral("30");
-    f.s.grid.setCell(7, 3, QStringLiteral("77"));
+    f.s.grid.setCell(StepTable::FirstServoRow + 3, 3, QStringLiteral("77"));
     f.at(7, 3);
     cellentry::keyPressed(f.s, key::Right);
     QCOMPARE(f.s.grid.columnCount(), 5); // not yet
@@ -358,12 +358,12 @@ void tst_CellEntry::rightOnLastStepAppendsStepOnRelease()
     QCOMPARE(g.cell(StepTable::InRow, 4), QStringLiteral("2"));
     QCOMPARE(g.cell(StepTable::DtRow, 4), QStringLiteral("0"));
     QCOMPARE(g.cell(StepTable::TtRow, 4), g.cell(StepTable::TtRow, 3));
-    QCOMPARE(g.cell(7, 4), QStringLiteral("77"));
+    QCOMPARE(g.cell(StepTable::FirstServoRow + 3, 4), QStringLiteral("77"));
     QCOMPARE(g.label(4), QString());
     QCOMPARE(g.cell(StepTable::HeaderRow, 4).section(u'\r', 0, 0), QStringLiteral("4"));
     QCOMPARE(g.cell(StepTable::HeaderRow, 3), QStringLiteral("3\rwave"));
     QCOMPARE(g.cursorCol(), 4);
-    QCOMPARE(g.cursorRow(), 7);
+    QCOMPARE(g.cursorRow(), StepTable::FirstServoRow + 3);
     QCOMPARE(f.s.currentColumn, 4);
     QCOMPARE(f.fe.statusText, QStringLiteral("New col inserted at the end of data grid."));
     QCOMPARE(f.fe.dt, QStringLiteral("0"));
@@ -381,7 +381,7 @@ void tst_CellEntry::rightPressedOnTrailingColumnAppendsFirst()
     QCOMPARE(f.s.grid.stepCount(), 3);
     QCOMPARE(f.s.grid.cursorCol(), 3);
     // validateEntry ran on the new step's copied value
-    QCOMPARE(f.s.grid.cell(5, 3), QStringLiteral("102"));
+    QCOMPARE(f.s.grid.cell(StepTable::FirstServoRow + 1, 3), QStringLiteral("102"));
 }
 
 void tst_CellEntry::releaseWalksAndRefreshesOnlyForLeftAndRight_data()
@@ -407,7 +407,7 @@ void tst_CellEntry::releaseWalksAndRefreshesOnlyForLeftAndRight()
     QCOMPARE(f.fe.dt, refresh ? QStringLiteral("20") : QStringLiteral("0"));
     QCOMPARE(f.fe.label,
              refresh ? QStringLiteral("bow") : QStringLiteral("Type here column label"));
-    QCOMPARE(f.s.grid.cursorRow(), 5);
+    QCOMPARE(f.s.grid.cursorRow(), StepTable::FirstServoRow + 1);
     QCOMPARE(f.s.grid.stepCount(), 3);
 }
 
@@ -436,7 +436,7 @@ void tst_CellEntry::mousePress()
     QCOMPARE(f.s.grid.stepCount(), steps);
     QCOMPARE(f.robot.walks, walks);
     QCOMPARE(f.fe.dt, f.s.grid.cell(StepTable::DtRow, col));
-    QCOMPARE(f.s.grid.cursorRow(), 6);
+    QCOMPARE(f.s.grid.cursorRow(), StepTable::FirstServoRow + 2);
     QCOMPARE(f.s.grid.cursorCol(), col);
 }
 

@@ -56,7 +56,7 @@ private Q_SLOTS:
 void tst_ClipboardOps::cutThenPasteInsertingRoundTrip()
 {
     Fixture f(5);
-    f.g().setCell(0, 2, u"2\rtwo"_qs);
+    f.g().setCell(StepTable::HeaderRow, 2, u"2\rtwo"_qs);
     f.select(2, 2, 3);
     columns::cutColumns(f.s);
     f.select(1, 1, 1);
@@ -65,7 +65,7 @@ void tst_ClipboardOps::cutThenPasteInsertingRoundTrip()
              (QStringList{u"2:two"_qs, u"3:L3"_qs, u"1:L1"_qs, u"4:"_qs, u"5:L5"_qs}));
     QVERIFY(test::consistent(f.g()));
     QCOMPARE(f.g().cursorCol(), 3);
-    QCOMPARE(f.g().cursorRow(), 1);
+    QCOMPARE(f.g().cursorRow(), StepTable::InRow);
     QCOMPARE(f.s.currentColumn, 3);
     QCOMPARE(f.fe.statusText, u"New cols number 1 to 2 inserted."_qs);
     QCOMPARE(f.s.undo.caption(), u"&Undo Grid Till Paste Ins."_qs);
@@ -311,7 +311,7 @@ void tst_ClipboardOps::textBoxCommands()
     f.fe.clipboard.setText(u"left\r\nleg\tup"_qs);
     clipboard::pasteInsClicked(f.s, clipboard::EditTarget::LabelBox);
     QCOMPARE(f.fe.label, u"left  leg up"_qs);
-    QCOMPARE(f.g().cell(0, 2), u"2\rleft  leg up"_qs);
+    QCOMPARE(f.g().cell(StepTable::HeaderRow, 2), u"2\rleft  leg up"_qs);
     QCOMPARE(f.fe.statusText, u"Text Label copied from clipboard."_qs);
     QVERIFY(!f.s.undo.canUndo());
 
@@ -327,7 +327,8 @@ void tst_ClipboardOps::textBoxCommands()
     f.fe.infoSelection = {0, 4};
     clipboard::copyClicked(f.s, clipboard::EditTarget::InfoBox);
     QCOMPARE(f.fe.statusText, u"Text info data copied to clipboard."_qs);
-    QCOMPARE(f.g().cell(0, 2), u"2\rleft  leg up"_qs); // the table is not touched
+    // The table is not touched.
+    QCOMPARE(f.g().cell(StepTable::HeaderRow, 2), u"2\rleft  leg up"_qs);
 }
 
 void tst_ClipboardOps::anyClipboardTextLeavesAConsistentTable()
@@ -362,7 +363,8 @@ void tst_ClipboardOps::anyClipboardTextLeavesAConsistentTable()
         for (int r = 0; r < f.g().rowCount(); ++r)
             QVERIFY2(f.g().cell(r, f.g().trailingColumn()).isEmpty(), qPrintable(clip));
         for (int col = 1; col <= f.g().stepCount(); ++col)
-            QVERIFY2(f.g().cell(0, col).section(u'\r', 0, 0) == QString::number(col),
+            QVERIFY2(f.g().cell(StepTable::HeaderRow, col).section(u'\r', 0, 0) ==
+                         QString::number(col),
                      qPrintable(clip));
         if (f.s.undo.canUndo()) {
             f.s.undo.choose();

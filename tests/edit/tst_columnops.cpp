@@ -24,8 +24,8 @@ struct Fixture : test::StepsRig
     using StepsRig::StepsRig;
     void select(int cursor, int first, int last)
     {
-        s.grid.setCursor(2, cursor);
-        s.grid.setSelection(1, s.grid.lastServoRow(), first, last);
+        s.grid.setCursor(StepTable::DtRow, cursor);
+        s.grid.setSelection(StepTable::InRow, s.grid.lastServoRow(), first, last);
         s.currentColumn = std::min(cursor, s.grid.stepCount());
     }
     void run(int op)
@@ -222,7 +222,8 @@ void tst_ColumnOps::deleteMovesTheRobotOnceOnLine()
     QVERIFY(f.robot.onLine);
     // The pose the robot holds is the pose of the current column.
     const int heldStep = moveTo;
-    QCOMPARE((f.s.grid.cell(4, f.s.currentColumn).toInt() - 4) / 20, heldStep);
+    QCOMPARE((f.s.grid.cell(StepTable::FirstServoRow, f.s.currentColumn).toInt() - 4) / 20,
+             heldStep);
 }
 
 void tst_ColumnOps::deleteColLeavesUndoAndClipboardAlone()

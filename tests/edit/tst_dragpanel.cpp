@@ -31,21 +31,21 @@ struct Fixture
         const QStringList v = values.split(u' ');
         for (int c = 1; c <= 5; ++c) {
             s.grid.setCell(StepTable::HeaderRow, c, QString::number(c));
-            for (int r = 4; r <= s.grid.lastServoRow(); ++r)
+            for (int r = StepTable::FirstServoRow; r <= s.grid.lastServoRow(); ++r)
                 s.grid.setCell(r, c, QStringLiteral("127"));
-            s.grid.setCell(5, c, v.value(c - 1));
+            s.grid.setCell(StepTable::FirstServoRow + 1, c, v.value(c - 1));
         }
     }
     void select(int cursorCol, int c1, int c2)
     {
-        s.grid.setCursor(5, cursorCol);
-        s.grid.setSelection(5, 5, c1, c2);
+        s.grid.setCursor(StepTable::FirstServoRow + 1, cursorCol);
+        s.grid.setSelection(StepTable::FirstServoRow + 1, StepTable::FirstServoRow + 1, c1, c2);
     }
     QString row5() const
     {
         QStringList out;
         for (int c = 1; c <= 6; ++c)
-            out << s.grid.cell(5, c);
+            out << s.grid.cell(StepTable::FirstServoRow + 1, c);
         return out.join(u' ');
     }
     BarHighlight colour(int bar) const { return s.state.barHighlight(bar); }
@@ -146,7 +146,7 @@ void tst_DragPanel::keySteps()
     QCOMPARE(positions, sent);
     QVERIFY(f.s.grid.selection().endCol <= 5);
     QCOMPARE(f.s.grid.cursorCol(), cursorCol);
-    QCOMPARE(f.s.grid.cell(5, 6), QString());
+    QCOMPARE(f.s.grid.cell(StepTable::FirstServoRow + 1, 6), QString());
 }
 
 void tst_DragPanel::mouseDrag_data()
@@ -204,9 +204,10 @@ void tst_DragPanel::mouseDrag()
     Fixture f(values);
     f.robot.onLine = onLine;
     f.select(1, c1, c2);
-    f.s.grid.setCursorRow(8); // the press brings the cursor to the bar's row
+    // The press brings the cursor to the bar's row.
+    f.s.grid.setCursorRow(StepTable::FirstServoRow + 4);
     f.panel.mouseDown(1, button, 0, pressX);
-    QCOMPARE(f.s.grid.cursorRow(), 5);
+    QCOMPARE(f.s.grid.cursorRow(), StepTable::FirstServoRow + 1);
     QCOMPARE(f.panel.dragReference(1), reference);
     f.panel.mouseMove(1, button, 0, moveX);
     QCOMPARE(f.row5(), after);
@@ -252,10 +253,10 @@ void tst_DragPanel::keyStepMovesDragReference()
     f.panel.keyDown(1, key::Right, key::Shift | key::Ctrl); // 110
     QCOMPARE(f.panel.dragReference(1), 18);
     f.panel.mouseMove(1, DragPanel::LeftButton, 0, 1050); // the drag resumes from 110
-    QCOMPARE(f.s.grid.cell(5, 2), QStringLiteral("110"));
+    QCOMPARE(f.s.grid.cell(StepTable::FirstServoRow + 1, 2), QStringLiteral("110"));
     f.s.config.lowerLimit[5] = 105;
     f.panel.keyDown(1, key::Left, key::Ctrl | key::Shift); // cut: -5
-    QCOMPARE(f.s.grid.cell(5, 2), QStringLiteral("105"));
+    QCOMPARE(f.s.grid.cell(StepTable::FirstServoRow + 1, 2), QStringLiteral("105"));
     QCOMPARE(f.panel.dragReference(1), 23);
 }
 
@@ -298,7 +299,7 @@ void tst_DragPanel::navigation()
     QFETCH(int, cursorRow);
     Fixture f(QStringLiteral("1 2 3 4 5"), units);
     f.s.dragUnit = unit;
-    f.s.grid.setCursor(2, 2);
+    f.s.grid.setCursor(StepTable::DtRow, 2);
     f.panel.keyDown(bar, key, 0);
     QCOMPARE(f.s.dragUnit, unitAfter);
     if (focus < 0)
@@ -321,13 +322,13 @@ void tst_DragPanel::focusMarksBarAndRow()
 {
     Fixture f(QStringLiteral("1 2 3 4 5"), 2);
     f.s.dragUnit = 2;
-    f.s.grid.setCursor(4, 3);
-    f.s.grid.setSelection(1, 11, 2, 4);
+    f.s.grid.setCursor(StepTable::FirstServoRow, 3);
+    f.s.grid.setSelection(StepTable::InRow, StepTable::FirstServoRow + 7, 2, 4);
     f.panel.barGotFocus(6);
-    QCOMPARE(f.s.grid.cursorRow(), 18);
+    QCOMPARE(f.s.grid.cursorRow(), StepTable::FirstServoRow + 14);
     QCOMPARE(f.s.grid.cursorCol(), 3);
-    QCOMPARE(f.s.grid.selection().startRow, 18);
-    QCOMPARE(f.s.grid.selection().endRow, 18);
+    QCOMPARE(f.s.grid.selection().startRow, StepTable::FirstServoRow + 14);
+    QCOMPARE(f.s.grid.selection().endRow, StepTable::FirstServoRow + 14);
     QCOMPARE(f.s.grid.selection().startCol, 2);
     QCOMPARE(f.s.grid.selection().endCol, 4);
     for (int i = 0; i < 8; ++i)

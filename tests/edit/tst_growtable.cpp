@@ -49,9 +49,9 @@ void tst_GrowTable::appendsCopyOfLastStep()
     }
     g.recomputeTotalTimes();
     g.setCursor(cursorRow, cursorCol);
-    g.setSelection(1, g.lastServoRow(), 1, 3);
+    g.setSelection(StepTable::InRow, g.lastServoRow(), 1, 3);
     fe.dt = g.cell(StepTable::DtRow, cursorCol);
-    const QString before1 = g.rangeText(0, 1, g.lastServoRow(), 1);
+    const QString before1 = g.rangeText(StepTable::HeaderRow, 1, g.lastServoRow(), 1);
 
     growTable(s);
 
@@ -64,7 +64,7 @@ void tst_GrowTable::appendsCopyOfLastStep()
         QCOMPARE(g.cell(r, 3), QString::number(r * 10 + 2));
     QCOMPARE(g.label(3), QString());
     QCOMPARE(g.cell(StepTable::HeaderRow, 3).section(u'\r', 0, 0), QStringLiteral("3"));
-    QCOMPARE(g.rangeText(0, 1, g.lastServoRow(), 1), before1);
+    QCOMPARE(g.rangeText(StepTable::HeaderRow, 1, g.lastServoRow(), 1), before1);
     QCOMPARE(g.cell(StepTable::DtRow, 2), QStringLiteral("42"));
     for (int r = 0; r < g.rowCount(); ++r)
         QCOMPARE(g.cell(r, 4), QString());

@@ -69,7 +69,7 @@ void tst_LabelInfo::enterInLabelBoxReturnsToInRow()
     test::FakeFrontend fe;
     Session s(fe.frontend());
     s.grid.setColumnCount(5);
-    s.grid.setCursor(3, 2);
+    s.grid.setCursor(StepTable::TtRow, 2);
     test::StateSpy spy(s.state);
     QVERIFY(!labelinfo::labelKeyDown(s, 65));
     QVERIFY(!spy.focus.has_value());
@@ -87,7 +87,7 @@ void tst_LabelInfo::labelTravelsWithItsColumn()
     g.setColumnCount(6);
     for (int c = 1; c <= 4; ++c)
         g.setCell(StepTable::HeaderRow, c, QString::number(c));
-    g.setCursor(5, 3);
+    g.setCursor(StepTable::FirstServoRow + 1, 3);
     auto type = [&](const QString& t) {
         fe.label = t;
         stepboxes::labelChanged(s, t);
@@ -95,7 +95,7 @@ void tst_LabelInfo::labelTravelsWithItsColumn()
     type(QStringLiteral("w"));
     type(QStringLiteral("wave"));
     QCOMPARE(g.cell(StepTable::HeaderRow, 3), QStringLiteral("3\rwave"));
-    QCOMPARE(g.cursorRow(), 5);
+    QCOMPARE(g.cursorRow(), StepTable::FirstServoRow + 1);
     g.setCursorCol(4);
     stepboxes::showCurrentStep(s);
     QCOMPARE(fe.label, QString());
@@ -135,14 +135,14 @@ void tst_LabelInfo::labelFilter()
     test::FakeFrontend fe;
     Session s(fe.frontend());
     s.grid.setColumnCount(4);
-    s.grid.setCursor(4, 2);
+    s.grid.setCursor(StepTable::FirstServoRow, 2);
     fe.label = typed;
     stepboxes::labelChanged(s, typed);
     QCOMPARE(fe.label, kept);
     QCOMPARE(fe.label.size(), typed.size());
     QCOMPARE(s.grid.cell(StepTable::HeaderRow, 2), QStringLiteral("2\r") + kept);
     QCOMPARE(s.grid.label(2), kept);
-    QCOMPARE(s.grid.cursorRow(), 4);
+    QCOMPARE(s.grid.cursorRow(), StepTable::FirstServoRow);
 }
 
 QTEST_GUILESS_MAIN(tst_LabelInfo)

@@ -121,14 +121,16 @@ void tst_StepCheck::stopsAtBadCell()
 {
     Table t;
     StepTable& g = t.s.grid;
-    g.setCell(5, 1, QStringLiteral("250")); // column 1: corrected before the stop
-    g.setCell(4, 2, QStringLiteral("x"));   // the stop
-    g.setCell(5, 2, QStringLiteral("250")); // after it in the same column: untouched
-    g.setCell(5, 3, QString());             // a later column: untouched, no warning
+    g.setCell(StepTable::FirstServoRow + 1, 1,
+              QStringLiteral("250")); // column 1: corrected before the stop
+    g.setCell(StepTable::FirstServoRow, 2, QStringLiteral("x")); // the stop
+    g.setCell(StepTable::FirstServoRow + 1, 2,
+              QStringLiteral("250"));                      // after it in the same column: untouched
+    g.setCell(StepTable::FirstServoRow + 1, 3, QString()); // a later column: untouched, no warning
     QVERIFY(!checkSteps(t.s, 1, 3));
-    QCOMPARE(g.cell(5, 1), QStringLiteral("200"));
-    QCOMPARE(g.cell(5, 2), QStringLiteral("250"));
-    QCOMPARE(g.cell(5, 3), QString());
+    QCOMPARE(g.cell(StepTable::FirstServoRow + 1, 1), QStringLiteral("200"));
+    QCOMPARE(g.cell(StepTable::FirstServoRow + 1, 2), QStringLiteral("250"));
+    QCOMPARE(g.cell(StepTable::FirstServoRow + 1, 3), QString());
     QCOMPARE(t.ui.messages.size(), 1);
     QCOMPARE(t.ui.messages.first().title, QStringLiteral("Wrong Entry"));
 }
@@ -137,17 +139,18 @@ void tst_StepCheck::warnsOnceAndRestoresCursor()
 {
     Table t;
     StepTable& g = t.s.grid;
-    g.setCell(1, 1, QString());
-    g.setCell(7, 2, QString());
-    g.setCell(8, 3, QString());
-    g.setCell(8, 4, QStringLiteral("junk")); // the trailing column is outside 1..3
-    g.setCursor(9, 3);
+    g.setCell(StepTable::InRow, 1, QString());
+    g.setCell(StepTable::FirstServoRow + 3, 2, QString());
+    g.setCell(StepTable::FirstServoRow + 4, 3, QString());
+    g.setCell(StepTable::FirstServoRow + 4, 4,
+              QStringLiteral("junk")); // the trailing column is outside 1..3
+    g.setCursor(StepTable::FirstServoRow + 5, 3);
     QVERIFY(checkSteps(t.s, 1, 3));
-    QCOMPARE(g.cell(1, 1), QStringLiteral("2"));
-    QCOMPARE(g.cell(7, 2), QStringLiteral("0"));
-    QCOMPARE(g.cell(8, 3), QStringLiteral("0"));
+    QCOMPARE(g.cell(StepTable::InRow, 1), QStringLiteral("2"));
+    QCOMPARE(g.cell(StepTable::FirstServoRow + 3, 2), QStringLiteral("0"));
+    QCOMPARE(g.cell(StepTable::FirstServoRow + 4, 3), QStringLiteral("0"));
     QCOMPARE(t.ui.messages.size(), 1);
-    QCOMPARE(g.cursorRow(), 9);
+    QCOMPARE(g.cursorRow(), StepTable::FirstServoRow + 5);
     QCOMPARE(g.cursorCol(), 3);
 }
 
@@ -192,8 +195,9 @@ void tst_StepCheck::windowShowsBadCellWithItsBox()
         for (int r = StepTable::FirstServoRow; r <= g.lastServoRow(); ++r)
             g.setCell(r, c, QStringLiteral("127"));
     }
-    g.setCell(5, 1, QStringLiteral("300")); // corrected to 255 before the stop
-    g.setCell(6, 2, QStringLiteral("x"));
+    g.setCell(StepTable::FirstServoRow + 1, 1,
+              QStringLiteral("300")); // corrected to 255 before the stop
+    g.setCell(StepTable::FirstServoRow + 2, 2, QStringLiteral("x"));
     WindowView view;
     ui.view = &view;
     g.setObserver(&view);
@@ -201,7 +205,7 @@ void tst_StepCheck::windowShowsBadCellWithItsBox()
     QCOMPARE(ui.messages.size(), 1);
     QVERIFY(ui.cursorNotesAtBox > 0);
     QVERIFY(ui.cellNotesAtBox > 0);
-    QCOMPARE(g.cell(5, 1), QStringLiteral("255"));
+    QCOMPARE(g.cell(StepTable::FirstServoRow + 1, 1), QStringLiteral("255"));
 }
 
 QTEST_GUILESS_MAIN(tst_StepCheck)

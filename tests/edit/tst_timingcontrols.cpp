@@ -74,7 +74,7 @@ void tst_TimingControls::dtBoxTyping()
     QFETCH(QString, tT);
     Fixture f(QStringLiteral("2 2 2"));
     f.s.grid.setCell(StepTable::DtRow, 1, QStringLiteral("10"));
-    f.s.grid.setCursor(6, 2);
+    f.s.grid.setCursor(StepTable::FirstServoRow + 2, 2);
     for (qsizetype i = 0; i < texts.size(); ++i) {
         f.fe.dt = texts[i];
         stepboxes::dtChanged(f.s, texts[i]);
@@ -154,11 +154,11 @@ void tst_TimingControls::interpClick()
     QFETCH(QList<int>, items);
     QFETCH(QString, after);
     Fixture f(before);
-    f.s.grid.setCursor(6, col);
+    f.s.grid.setCursor(StepTable::FirstServoRow + 2, col);
     for (int i : items)
         timing::interpClicked(f.s, i);
     QCOMPARE(f.inRow(), after);
-    QCOMPARE(f.s.grid.cursorRow(), 6);
+    QCOMPARE(f.s.grid.cursorRow(), StepTable::FirstServoRow + 2);
     QCOMPARE(f.s.grid.cursorCol(), col);
 }
 
@@ -199,7 +199,7 @@ void tst_TimingControls::actualizeInterp()
     Fixture f(inRow);
     f.robot.onLine = onLine;
     f.s.config.operationMode = mode;
-    f.s.grid.setCursor(5, col);
+    f.s.grid.setCursor(StepTable::FirstServoRow + 1, col);
     timing::toolsClicked(f.s);
     for (int i = 1; i <= 3; ++i) {
         const QChar c = checked[i - 1];
@@ -211,7 +211,7 @@ void tst_TimingControls::actualizeInterp()
         QCOMPARE(f.s.state.interpolationChecked(i), c == u'1');
         QCOMPARE(f.s.state.interpolationEnabled(i), e == u'1');
     }
-    QCOMPARE(f.s.grid.cursorRow(), 5);
+    QCOMPARE(f.s.grid.cursorRow(), StepTable::FirstServoRow + 1);
 }
 
 QTEST_GUILESS_MAIN(tst_TimingControls)

@@ -17,8 +17,8 @@ struct Fixture : test::StepsRig
     using StepsRig::StepsRig;
     void select(int cursor, int first, int last)
     {
-        s.grid.setCursor(2, cursor);
-        s.grid.setSelection(1, s.grid.lastServoRow(), first, last);
+        s.grid.setCursor(StepTable::DtRow, cursor);
+        s.grid.setSelection(StepTable::InRow, s.grid.lastServoRow(), first, last);
     }
     QString caption() const { return s.undo.caption(); }
 };
@@ -29,7 +29,7 @@ using Command = UndoHistory::Command;
 QString everything(const StepTable& g)
 {
     const auto& sel = g.selection();
-    return g.rangeText(0, 0, g.rowCount() - 1, g.columnCount() - 1) +
+    return g.rangeText(StepTable::HeaderRow, 0, g.rowCount() - 1, g.columnCount() - 1) +
            QStringLiteral("|%1,%2|%3,%4,%5,%6")
                .arg(g.cursorRow())
                .arg(g.cursorCol())
@@ -169,7 +169,7 @@ void tst_UndoHistory::undoAndRedoSwapTableAndClipboard()
     QCOMPARE(f.fe.clipboard.hasText(), !clip.isEmpty());
     QCOMPARE(f.caption(), redoCaption);
     const auto& sel = f.s.grid.selection();
-    QCOMPARE(sel.startRow, 1);
+    QCOMPARE(sel.startRow, StepTable::InRow);
     QCOMPARE(sel.endRow, f.s.grid.lastServoRow());
     QCOMPARE(sel.startCol, 1);
     QCOMPARE(sel.endCol, 5);
@@ -206,8 +206,8 @@ void tst_UndoHistory::recordingLeavesTheTableAlone()
     Fixture f(5);
     f.fe.clipboard.setText(u"held"_qs);
     StepTable& g = f.s.grid;
-    g.setCursor(6, 4);
-    g.setSelection(5, 7, 2, 3);
+    g.setCursor(StepTable::FirstServoRow + 2, 4);
+    g.setSelection(StepTable::FirstServoRow + 1, StepTable::FirstServoRow + 3, 2, 3);
     if (untidy) {
         // A label box emptied by hand leaves a bare CR; a dT typed in the
         // table leaves the times behind.
@@ -308,7 +308,7 @@ void tst_UndoHistory::undoTakesBackChangesMadeSinceTheRecording()
     f.select(2, 2, 2);
     const QString before = test::tableImage(f.s.grid);
     clipboard::copyCells(f.s);
-    f.s.grid.setCell(5, 3, u"77"_qs);
+    f.s.grid.setCell(StepTable::FirstServoRow + 1, 3, u"77"_qs);
     f.select(1, 1, 1);
     columns::insertColumn(f.s);
     const QString changed = test::tableImage(f.s.grid);
@@ -329,7 +329,7 @@ void tst_UndoHistory::aNewRecordingReplacesTheUndoneCommand()
     f.select(2, 2, 3);
     columns::deleteSelectedCols(f.s);
     f.s.undo.choose();
-    f.s.grid.setCell(5, 4, u"77"_qs);
+    f.s.grid.setCell(StepTable::FirstServoRow + 1, 4, u"77"_qs);
     const QString atCopy = test::tableImage(f.s.grid);
     f.select(1, 1, 1);
     clipboard::copyCells(f.s);

@@ -183,7 +183,7 @@ void tst_CommandLink::pasteLinkOpensAndPokes()
     QCOMPARE(layouts, 1);
     // The poke leaves the servo rows of the current column selected.
     const auto sel = rig->s.grid.selection();
-    QCOMPARE(sel.startRow, 4);
+    QCOMPARE(sel.startRow, StepTable::FirstServoRow);
     QCOMPARE(sel.endRow, rig->s.grid.lastServoRow());
     QCOMPARE(sel.startCol, 2);
     QCOMPARE(sel.endCol, 2);
@@ -192,7 +192,7 @@ void tst_CommandLink::pasteLinkOpensAndPokes()
 void tst_CommandLink::pasteLinkKeepsTheTableAndRecordsUndo()
 {
     StepTable& g = rig->s.grid;
-    g.setCell(0, 2, StepTable::headerText(2, u"wave"_qs));
+    g.setCell(StepTable::HeaderRow, 2, StepTable::headerText(2, u"wave"_qs));
     const QString before = rig->allCells();
     paste();
     QCOMPARE(rig->s.undo.caption(), u"&Undo Grid Till Paste Link"_qs);
@@ -201,7 +201,7 @@ void tst_CommandLink::pasteLinkKeepsTheTableAndRecordsUndo()
     QCOMPARE(g.label(2), u"wave"_qs);
     // Undo goes back to the table of that moment, labels included.
     const QString image = test::tableImage(g);
-    g.setCell(0, 2, StepTable::headerText(2, u"other"_qs));
+    g.setCell(StepTable::HeaderRow, 2, StepTable::headerText(2, u"other"_qs));
     g.setColumnCount(g.columnCount() + 1);
     rig->s.undo.choose();
     QCOMPARE(test::tableImage(g), image);
@@ -321,22 +321,23 @@ void tst_CommandLink::select()
     QFETCH(bool, valid);
     if (onLine)
         rig->goOnLine();
-    rig->s.grid.setCursor(5, cursor);
+    rig->s.grid.setCursor(StepTable::FirstServoRow + 1, cursor);
     paste();
     client->arrive(command + u"\r1\r2\r3"_qs);
     QCOMPARE(rig->s.grid.cursorCol(), column);
     QCOMPARE(rig->s.grid.stepCount(), steps);
     // SELECT stops: no servo values from the text.
-    QCOMPARE(rig->s.grid.cell(4, column) == u"1"_qs, false);
+    QCOMPARE(rig->s.grid.cell(StepTable::FirstServoRow, column) == u"1"_qs, false);
     QVERIFY(!client->pokes.isEmpty());
     QCOMPARE(client->pokes.last().section(u'\r', 0, 1),
-             u"Command\r"_qs + rig->s.grid.cell(4, rig->s.currentColumn));
+             u"Command\r"_qs + rig->s.grid.cell(StepTable::FirstServoRow, rig->s.currentColumn));
     QCOMPARE(rig->ui.statusText.startsWith(u"Link command SELECT"_qs), !valid);
     if (onLine) {
         // The robot holds the pose of the new current column, also when the
         // step was appended; each move on the way poked its pose.
         QCOMPARE(rig->s.currentColumn, column);
-        QCOMPARE(rig->lastPositions(1), QList<int>{rig->s.grid.cell(4, column).toInt()});
+        QCOMPARE(rig->lastPositions(1),
+                 QList<int>{rig->s.grid.cell(StepTable::FirstServoRow, column).toInt()});
         QCOMPARE(client->pokes.size(), steps == 6 ? 5 : column);
     } else {
         QCOMPARE(client->pokes.size(), 1);
@@ -355,7 +356,7 @@ void tst_CommandLink::noCommand_data()
 void tst_CommandLink::noCommand()
 {
     QFETCH(QString, cell);
-    rig->s.grid.setCursor(4, 2);
+    rig->s.grid.setCursor(StepTable::FirstServoRow, 2);
     paste();
     const int steps = rig->s.grid.stepCount();
     client->arrive(cell + u"\r77\r\r79"_qs);
@@ -371,7 +372,7 @@ void tst_CommandLink::servoValues()
     c.lowerLimit[5] = 20;
     c.upperLimit[6] = 200;
     rig->robot.setCommPort(2); // port open, Off Line: values are sent all the same
-    rig->s.grid.setCursor(4, 1);
+    rig->s.grid.setCursor(StepTable::FirstServoRow, 1);
     paste();
     client->arrive(lines({"Command", "130", "5", "300", "10", "2.5", "abc", "", "3.5"}));
     QCOMPARE(rig->pose(1), u"130 20 200 10 2 30 30 4"_qs);
@@ -389,7 +390,7 @@ void tst_CommandLink::servoValues()
 
 void tst_CommandLink::servoLinesBeyondTheUnitsAreIgnored()
 {
-    rig->s.grid.setCursor(4, 1);
+    rig->s.grid.setCursor(StepTable::FirstServoRow, 1);
     paste();
     const QString before = rig->allCells();
     // 300 lines of 12 cells: only the first 259 lines and 10 cells count,
@@ -428,7 +429,7 @@ void tst_CommandLink::textWaitsWhileAnOperationRuns()
 {
     int waiting = 0;
     dde->textWaiting = [&] { ++waiting; };
-    rig->s.grid.setCursor(4, 1);
+    rig->s.grid.setCursor(StepTable::FirstServoRow, 1);
     paste();
     client->arrive(u"SELECT,1"_qs);
     client->arrive(u"SELECT,2"_qs);
@@ -499,7 +500,7 @@ void tst_CommandLink::goFirstColPokesOnceAtTheEnd()
 {
     rig->goOnLine();
     rig->robot.walkTo(4);
-    rig->s.grid.setCursor(4, 4);
+    rig->s.grid.setCursor(StepTable::FirstServoRow, 4);
     paste();
     client->arrive(u"GOFIRSTCOL"_qs);
     QCOMPARE(rig->s.currentColumn, 1);
@@ -511,7 +512,7 @@ void tst_CommandLink::goFirstColPokesOnceAtTheEnd()
 
 void tst_CommandLink::autotimeAndColumnCommands()
 {
-    rig->s.grid.setCursor(4, 1);
+    rig->s.grid.setCursor(StepTable::FirstServoRow, 1);
     paste();
     rig->s.grid.setCell(StepTable::DtRow, 3, u"1"_qs);
     client->arrive(u"autotime\r99"_qs);
@@ -522,20 +523,21 @@ void tst_CommandLink::autotimeAndColumnCommands()
     rig->ui.clipboard.setText(u"on the clipboard"_qs);
     const QString undoCaption = rig->s.undo.caption();
     QSignalSpy undoChanges(&rig->s.undo, &UndoHistory::changed);
-    g.setCursor(4, 2);
+    g.setCursor(StepTable::FirstServoRow, 2);
     client->arrive(u"INSERTCOL\r99"_qs);
     QCOMPARE(g.stepCount(), 6);
     QCOMPARE(rig->pose(3), rig->pose(2));
     QCOMPARE(rig->s.currentColumn, 3);
 
-    g.setSelection(1, g.lastServoRow(), 4, 5);
+    g.setSelection(StepTable::InRow, g.lastServoRow(), 4, 5);
     client->arrive(u"DeleteCol\r99"_qs);
     QCOMPARE(g.stepCount(), 4);
     QCOMPARE(rig->pose(4), u"130 140 150 150 150 150 150 150"_qs);
-    QCOMPARE(g.cell(0, 4).section(u'\r', 0, 0), u"4"_qs);
+    QCOMPARE(g.cell(StepTable::HeaderRow, 4).section(u'\r', 0, 0), u"4"_qs);
     // Each command ends with a poke of the current column.
     QVERIFY(client->pokes.size() >= 3);
-    QCOMPARE(client->pokes.last().section(u'\r', 1, 1), g.cell(4, rig->s.currentColumn));
+    QCOMPARE(client->pokes.last().section(u'\r', 1, 1),
+             g.cell(StepTable::FirstServoRow, rig->s.currentColumn));
     // Only Paste Link recorded undo; the clipboard is untouched.
     QCOMPARE(undoChanges.count(), 0);
     QCOMPARE(rig->s.undo.caption(), undoCaption);
@@ -548,7 +550,7 @@ void tst_CommandLink::append()
 {
     RobotConfig& c = rig->s.config;
     c.upperLimit[5] = 200;
-    rig->s.grid.setCursor(4, 2);
+    rig->s.grid.setCursor(StepTable::FirstServoRow, 2);
     rig->s.currentColumn = 2;
     paste();
     // Columns 1 and 2 count; column 3 is empty everywhere, so 4 is not reached.
@@ -558,7 +560,7 @@ void tst_CommandLink::append()
     // Empty cells take the last step column's values; 5.5 rounds to even.
     QCOMPARE(rig->pose(6), u"1 140 6 150 150 150 150 150"_qs);
     QCOMPARE(rig->pose(7), u"2 200 150 150 150 150 150 150"_qs);
-    QCOMPARE(g.cell(0, 7).section(u'\r', 0, 0), u"7"_qs);
+    QCOMPARE(g.cell(StepTable::HeaderRow, 7).section(u'\r', 0, 0), u"7"_qs);
     QCOMPARE(g.label(7), QString());
     QCOMPARE(g.cell(StepTable::InRow, 7), u"2"_qs);
     QCOMPARE(g.cursorCol(), 7);
@@ -598,7 +600,7 @@ void tst_CommandLink::fullTableDoesNotGrow()
     const int last = g.stepCount();
     const int trailing = g.trailingColumn();
     // Every step but the last holds the pose the robot took On Line.
-    g.setCursor(5, last - fromStepsBack);
+    g.setCursor(StepTable::FirstServoRow + 1, last - fromStepsBack);
     s.currentColumn = last - fromStepsBack;
     paste();
 
@@ -614,8 +616,8 @@ void tst_CommandLink::fullTableDoesNotGrow()
              u"Command\r"_qs + rig->pose(s.currentColumn).replace(u' ', u'\r'));
 
     client->arrive(u"\r150\r\r160"_qs);
-    QCOMPARE(g.cell(4, last), u"150"_qs);
-    QCOMPARE(g.cell(6, last), u"160"_qs);
+    QCOMPARE(g.cell(StepTable::FirstServoRow, last), u"150"_qs);
+    QCOMPARE(g.cell(StepTable::FirstServoRow + 2, last), u"160"_qs);
     for (int r = 0; r < g.rowCount(); ++r)
         QCOMPARE(g.cell(r, trailing), QString());
     if (onLine) {

@@ -56,10 +56,10 @@ struct PlayRig
         g.setColumnCount(int(steps.size()) + 2);
         for (int c = 1; c <= steps.size(); ++c) {
             const QStringList v = steps[c - 1].split(u' ');
-            g.setCell(0, c, QString::number(c));
-            g.setCell(1, c, QStringLiteral("2"));
-            g.setCell(2, c, QString::number(c == 1 ? 0 : dt));
-            for (int r = 4; r <= g.lastServoRow(); ++r)
+            g.setCell(StepTable::HeaderRow, c, QString::number(c));
+            g.setCell(StepTable::InRow, c, QStringLiteral("2"));
+            g.setCell(StepTable::DtRow, c, QString::number(c == 1 ? 0 : dt));
+            for (int r = StepTable::FirstServoRow; r <= g.lastServoRow(); ++r)
                 g.setCell(r, c, v.value(r - 4, v.last()));
         }
         g.recomputeTotalTimes();
@@ -71,21 +71,22 @@ struct PlayRig
 
     QString allCells() const
     {
-        return s.grid.rangeText(0, 0, s.grid.rowCount() - 1, s.grid.columnCount() - 1);
+        return s.grid.rangeText(StepTable::HeaderRow, 0, s.grid.rowCount() - 1,
+                                s.grid.columnCount() - 1);
     }
 
     // The stream Play all builds from the table as it stands now.
     QByteArray streamOf(int first, int last)
     {
         const StepTable& g = s.grid;
-        return *buildMotionStream(g.rangeText(1, first, g.lastServoRow(), last), last - first + 1,
-                                  g.units(), s.config.baudRate);
+        return *buildMotionStream(g.rangeText(StepTable::InRow, first, g.lastServoRow(), last),
+                                  last - first + 1, g.units(), s.config.baudRate);
     }
 
     QByteArray poseCommands(int col) const
     {
         QByteArray out;
-        for (int r = 4; r <= s.grid.lastServoRow(); ++r) {
+        for (int r = StepTable::FirstServoRow; r <= s.grid.lastServoRow(); ++r) {
             out.append(char(255));
             out.append(char(r - 4));
             out.append(char(num::cellInt(s.grid.cell(r, col))));
@@ -221,7 +222,7 @@ void tst_Playback::playAllAtStep1()
 void tst_Playback::playAllFromAnotherPose()
 {
     PlayRig rig({QStringLiteral("100"), QStringLiteral("120 90"), QStringLiteral("140 80")});
-    rig.s.grid.setCursor(4, 3);
+    rig.s.grid.setCursor(StepTable::FirstServoRow, 3);
     rig.robot.walkTo(3);
     rig.line.clearRecord();
     const QByteArray stream = rig.streamOf(1, 3);
@@ -243,7 +244,7 @@ void tst_Playback::playAllFromSamePoseLater()
 {
     PlayRig rig({QStringLiteral("100"), QStringLiteral("120"), QStringLiteral("100"),
                  QStringLiteral("130")});
-    rig.s.grid.setCursor(4, 3);
+    rig.s.grid.setCursor(StepTable::FirstServoRow, 3);
     rig.robot.walkTo(3);
     rig.line.clearRecord();
     const QByteArray stream = rig.streamOf(1, 4);
@@ -258,7 +259,7 @@ void tst_Playback::playAllEasyTimesFirst()
     QVERIFY(rig.play.playAll());
     const StepTable& g = rig.s.grid;
     // 100 positions at the medium velocity need far more than 1/100 s.
-    QVERIFY(g.cell(2, 2).toInt() > 1);
+    QVERIFY(g.cell(StepTable::DtRow, 2).toInt() > 1);
     QCOMPARE(rig.s.motionStream, rig.streamOf(1, 2));
 }
 
@@ -279,10 +280,10 @@ void tst_Playback::playSelectionSingleColumn()
     PlayRig rig({QStringLiteral("100"), QStringLiteral("120"), QStringLiteral("140"),
                  QStringLiteral("160")});
     StepTable& g = rig.s.grid;
-    g.setCursor(4, 2);
+    g.setCursor(StepTable::FirstServoRow, 2);
     rig.robot.walkTo(2);
-    g.setCursor(6, 2);
-    g.setSelection(6, 6, 2, 2);
+    g.setCursor(StepTable::FirstServoRow + 2, 2);
+    g.setSelection(StepTable::FirstServoRow + 2, StepTable::FirstServoRow + 2, 2, 2);
     rig.line.clearRecord();
     rig.pokes = 0;
     const QByteArray stream = rig.streamOf(2, 3);
@@ -290,7 +291,7 @@ void tst_Playback::playSelectionSingleColumn()
     QCOMPARE(rig.line.writtenBytes(), stream + rig.poseCommands(3));
     QCOMPARE(rig.s.currentColumn, 3);
     QCOMPARE(g.cursorCol(), 3);
-    QCOMPARE(g.cursorRow(), 6);
+    QCOMPARE(g.cursorRow(), StepTable::FirstServoRow + 2);
     QCOMPARE(g.selection().startCol, 3);
     QCOMPARE(g.selection().endCol, 3);
     QCOMPARE(rig.ui.statusText, QStringLiteral("Done."));
@@ -303,16 +304,17 @@ void tst_Playback::playSelectionRefused()
     PlayRig rig({QStringLiteral("100"), QStringLiteral("120"), QStringLiteral("140"),
                  QStringLiteral("160")});
     StepTable& g = rig.s.grid;
-    g.setCursor(4, 3);
+    g.setCursor(StepTable::FirstServoRow, 3);
     rig.robot.walkTo(3);
     rig.line.clearRecord();
     const QString cells = rig.allCells();
 
-    g.setSelection(4, 4, 4, 4); // the last step
+    g.setSelection(StepTable::FirstServoRow, StepTable::FirstServoRow, 4, 4); // the last step
     QVERIFY(!rig.play.playSelection());
     QCOMPARE(rig.ui.statusText, QStringLiteral("Wrong selection! You're in the end of sequence."));
 
-    g.setSelection(4, 4, 1, 3); // dragged leftwards from the cursor
+    g.setSelection(StepTable::FirstServoRow, StepTable::FirstServoRow, 1,
+                   3); // dragged leftwards from the cursor
     QVERIFY(!rig.play.playSelection());
     QCOMPARE(rig.ui.statusText, QStringLiteral("Wrong selection! Please drag to the right."));
     QCOMPARE(g.selection().startCol, 3);
@@ -328,20 +330,20 @@ void tst_Playback::goToFirstCol()
     StepTable& g = rig.s.grid;
 
     // On Line, the pose of step 3 reads like step 1: no move.
-    g.setCursor(4, 3);
+    g.setCursor(StepTable::FirstServoRow, 3);
     rig.robot.walkTo(3);
     rig.line.clearRecord();
     rig.play.goToFirstCol();
     QVERIFY(rig.line.writtenBytes().isEmpty());
     QCOMPARE(rig.s.currentColumn, 1);
     QCOMPARE(g.cursorCol(), 1);
-    QCOMPARE(g.selection().startRow, 1);
+    QCOMPARE(g.selection().startRow, StepTable::InRow);
     QCOMPARE(g.selection().endRow, g.lastServoRow());
     QCOMPARE(g.selection().startCol, 1);
     QCOMPARE(rig.ui.statusText, QStringLiteral("Go directly to first col."));
 
     // On Line from another pose: home, then step 1.
-    g.setCursor(4, 2);
+    g.setCursor(StepTable::FirstServoRow, 2);
     rig.robot.walkTo(2);
     rig.line.clearRecord();
     rig.play.goToFirstCol();
@@ -355,17 +357,17 @@ void tst_Playback::goToFirstCol()
     // Off Line: the cursor only.
     rig.robot.selectOffLine();
     rig.s.currentColumn = 2;
-    g.setCursor(5, 3);
-    g.setSelection(5, 6, 2, 3);
+    g.setCursor(StepTable::FirstServoRow + 1, 3);
+    g.setSelection(StepTable::FirstServoRow + 1, StepTable::FirstServoRow + 2, 2, 3);
     rig.s.status(QStringLiteral("kept"));
     rig.line.clearRecord();
     rig.play.goToFirstCol();
     QVERIFY(rig.line.writtenBytes().isEmpty());
     QCOMPARE(g.cursorCol(), 1);
-    QCOMPARE(g.cursorRow(), 5);
+    QCOMPARE(g.cursorRow(), StepTable::FirstServoRow + 1);
     QCOMPARE(g.selection().startCol, 1);
     QCOMPARE(g.selection().endCol, 1);
-    QCOMPARE(g.selection().startRow, 5);
+    QCOMPARE(g.selection().startRow, StepTable::FirstServoRow + 1);
     QCOMPARE(rig.s.currentColumn, 2);
     QCOMPARE(rig.ui.statusText, QStringLiteral("kept"));
 }
@@ -466,14 +468,15 @@ void tst_Playback::portFailsDuringPlayback()
     StepTable& g = s.grid;
     g.setColumnCount(12);
     for (int c = 1; c <= 10; ++c) {
-        g.setCell(1, c, QStringLiteral("2"));
-        g.setCell(2, c, QStringLiteral("100"));
-        for (int r = 4; r < 12; ++r)
+        g.setCell(StepTable::InRow, c, QStringLiteral("2"));
+        g.setCell(StepTable::DtRow, c, QStringLiteral("100"));
+        for (int r = StepTable::FirstServoRow; r <= g.lastServoRow(); ++r)
             g.setCell(r, c, QString::number(c % 2 ? 50 : 200));
     }
     robot.setCommPort(2);
     robot.selectOnLine();
-    const QString cells = g.rangeText(0, 0, g.rowCount() - 1, g.columnCount() - 1);
+    const QString cells =
+        g.rangeText(StepTable::HeaderRow, 0, g.rowCount() - 1, g.columnCount() - 1);
     // Let the line send what the way to step 1 queued.
     clock.advance(5.0);
     QCOMPARE(port.pendingOutput(), 0);
@@ -493,7 +496,7 @@ void tst_Playback::portFailsDuringPlayback()
     QVERIFY(!robot.canPlay());
     QVERIFY2(ui.statusText.startsWith(QStringLiteral("Sending stopped: Com Port 2 failed")),
              qPrintable(ui.statusText));
-    QCOMPARE(g.rangeText(0, 0, g.rowCount() - 1, g.columnCount() - 1), cells);
+    QCOMPARE(g.rangeText(StepTable::HeaderRow, 0, g.rowCount() - 1, g.columnCount() - 1), cells);
     QCOMPARE(s.currentColumn, 1);
     QCOMPARE(ui.progressHistory.last(), 0);
     // A stalled port is given up after what its piece needs plus the margin.
@@ -622,7 +625,7 @@ void tst_Playback::stopDuringPlaySelection()
     for (int i = 0; i < 8; ++i)
         steps << QString::fromLatin1(i % 2 ? "250" : "0");
     PlayRig rig(steps, false, 50);
-    rig.s.grid.setCursor(4, 3);
+    rig.s.grid.setCursor(StepTable::FirstServoRow, 3);
     rig.robot.walkTo(3);
     rig.clock.advance(30);
     rig.s.grid.setSelection(StepTable::InRow, rig.s.grid.lastServoRow(), 3, 7);

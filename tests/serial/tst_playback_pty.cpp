@@ -47,16 +47,16 @@ QByteArray playThrough(SerialPort& port, const std::function<QByteArray()>& drai
                              {60, 250, 100, 128, 128, 127, 200, 127},
                              {127, 17, 19, 255, 3, 127, 127, 127}};
     for (int c = 1; c <= 4; ++c) {
-        g.setCell(1, c, QStringLiteral("2"));
-        g.setCell(2, c, c == 1 ? QStringLiteral("10") : QStringLiteral("40"));
-        for (int r = 4; r < 12; ++r)
-            g.setCell(r, c, QString::number(poses[c - 1][r - 4]));
+        g.setCell(StepTable::InRow, c, QStringLiteral("2"));
+        g.setCell(StepTable::DtRow, c, c == 1 ? QStringLiteral("10") : QStringLiteral("40"));
+        for (int r = StepTable::FirstServoRow; r <= g.lastServoRow(); ++r)
+            g.setCell(r, c, QString::number(poses[c - 1][r - StepTable::FirstServoRow]));
     }
     QByteArray got;
     robot.setCommPort(1);
     robot.selectOnLine();
     got += drain();
-    g.setCursor(4, 3);
+    g.setCursor(StepTable::FirstServoRow, 3);
     robot.walkTo(3);
     got += drain();
     if (!play.playAll())

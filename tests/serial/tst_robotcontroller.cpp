@@ -203,13 +203,13 @@ void tst_RobotController::onLineRefusesBadTable()
     QCOMPARE(rig.ui.messages.first().title, QStringLiteral("Wrong Entry"));
     // The failing cell stays selected for correction (the homing that follows
     // restores the selection).
-    QCOMPARE(rig.s.grid.selection().startRow, 5);
-    QCOMPARE(rig.s.grid.selection().endRow, 5);
+    QCOMPARE(rig.s.grid.selection().startRow, StepTable::FirstServoRow + 1);
+    QCOMPARE(rig.s.grid.selection().endRow, StepTable::FirstServoRow + 1);
     QCOMPARE(rig.s.grid.selection().startCol, 2);
     QCOMPARE(rig.s.grid.selection().endCol, 2);
     QVERIFY(playDisabled(rig.robot));
     // Off Line homing runs with the port open; the table stays as it was.
-    QCOMPARE(rig.s.grid.cell(5, 2), QStringLiteral("1x0"));
+    QCOMPARE(rig.s.grid.cell(StepTable::FirstServoRow + 1, 2), QStringLiteral("1x0"));
 }
 
 void tst_RobotController::onLineHomesThenMovesToStep1()
@@ -250,10 +250,10 @@ void tst_RobotController::onLineHomesThenMovesToStep1()
     QCOMPARE(rig.ui.statusText, QStringLiteral("Online operation enabled."));
     QCOMPARE(g.cell(StepTable::TtRow, 2), QStringLiteral("1.55"));
     QCOMPARE(g.cell(StepTable::InRow, 2), QStringLiteral("2"));
-    QCOMPARE(g.cursorRow(), 1);
+    QCOMPARE(g.cursorRow(), StepTable::InRow);
     QCOMPARE(g.cursorCol(), 1);
     QCOMPARE(g.selection().startCol, 1);
-    QCOMPARE(g.selection().endRow, 1);
+    QCOMPARE(g.selection().endRow, StepTable::InRow);
     QCOMPARE(rig.s.currentColumn, 1);
     QCOMPARE(rig.ui.dt, QStringLiteral("100"));
     QVERIFY(rig.ui.pumps > 0);
@@ -302,7 +302,7 @@ void tst_RobotController::moveFollowsProfile()
     QVERIFY(lastTime - start < T + 0.05);
     QCOMPARE(rig.s.currentColumn, 2);
     QCOMPARE(rig.ui.statusText, QString());
-    QCOMPARE(rig.s.grid.selection().startRow, 1);
+    QCOMPARE(rig.s.grid.selection().startRow, StepTable::InRow);
     QCOMPARE(rig.s.grid.selection().endRow, rig.s.grid.lastServoRow());
     QCOMPARE(rig.s.grid.selection().startCol, 2);
     QCOMPARE(rig.pokes, 1);
@@ -350,7 +350,7 @@ void tst_RobotController::walkPassesEveryColumn()
     rig.port.clearRecord();
     rig.ui.progressHistory.clear();
     rig.pokes = 0;
-    rig.s.grid.setCursor(7, 7);
+    rig.s.grid.setCursor(StepTable::FirstServoRow + 3, 7);
     rig.robot.walkTo(7);
 
     QCOMPARE(rig.ui.progressHistory, (QList<int>{20, 40, 60, 80, 100, 0}));
@@ -366,9 +366,9 @@ void tst_RobotController::walkPassesEveryColumn()
     QVERIFY(path.first() > 20);
     QCOMPARE(path.last(), 70);
     QCOMPARE(rig.s.currentColumn, 7);
-    QCOMPARE(rig.s.grid.cursorRow(), 7);
-    QCOMPARE(rig.s.grid.selection().startRow, 7);
-    QCOMPARE(rig.s.grid.selection().endRow, 7);
+    QCOMPARE(rig.s.grid.cursorRow(), StepTable::FirstServoRow + 3);
+    QCOMPARE(rig.s.grid.selection().startRow, StepTable::FirstServoRow + 3);
+    QCOMPARE(rig.s.grid.selection().endRow, StepTable::FirstServoRow + 3);
     QCOMPARE(rig.s.grid.selection().startCol, 7);
 
     rig.port.clearRecord();
@@ -392,15 +392,15 @@ void tst_RobotController::offLineHomesAndKeepsTable()
     rig.setSteps({QStringLiteral("127"), QStringLiteral("200 180 60")});
     rig.goOnLine();
     rig.robot.walkTo(2);
-    rig.s.grid.setSelection(5, 6, 2, 2);
+    rig.s.grid.setSelection(StepTable::FirstServoRow + 1, StepTable::FirstServoRow + 2, 2, 2);
     const QString cells = rig.allCells();
     rig.port.clearRecord();
 
     rig.robot.selectOffLine();
     QVERIFY(!rig.robot.isOnLine());
     QCOMPARE(rig.allCells(), cells);
-    QCOMPARE(rig.s.grid.selection().startRow, 5);
-    QCOMPARE(rig.s.grid.selection().endRow, 6);
+    QCOMPARE(rig.s.grid.selection().startRow, StepTable::FirstServoRow + 1);
+    QCOMPARE(rig.s.grid.selection().endRow, StepTable::FirstServoRow + 2);
     QCOMPARE(rig.lastPositions(8), (QList<int>{100, 100, 20, 100, 100, 100, 100, 100}));
     QCOMPARE(rig.ui.statusText,
              QStringLiteral("Offline operatio is now enabled. You may edit the sequence freely."));
@@ -461,7 +461,7 @@ void tst_RobotController::moveHome()
     rig.goOnLine();
     rig.robot.walkTo(2);
     rig.port.clearRecord();
-    rig.s.grid.setCursorRow(6);
+    rig.s.grid.setCursorRow(StepTable::FirstServoRow + 2);
 
     rig.robot.moveHome();
 
@@ -484,9 +484,9 @@ void tst_RobotController::moveHome()
     QCOMPARE(rig.s.currentColumn, 2);
     for (int k = 0; k < 4; ++k)
         QCOMPARE(g.cell(4 + k, 2).toInt(), expectedHome[k]);
-    for (int r = 4; r <= g.lastServoRow(); ++r)
+    for (int r = StepTable::FirstServoRow; r <= g.lastServoRow(); ++r)
         QVERIFY(g.cell(r, g.trailingColumn()).isEmpty());
-    QCOMPARE(g.cursorRow(), 6);
+    QCOMPARE(g.cursorRow(), StepTable::FirstServoRow + 2);
     QCOMPARE(g.cursorCol(), 2);
     QCOMPARE(g.selection().startCol, 2);
 }
@@ -497,22 +497,22 @@ void tst_RobotController::goHomeAlreadyAtHome()
     rig.s.config.finalHome.fill(127);
     rig.setSteps({QStringLiteral("127"), QStringLiteral("60")});
     rig.goOnLine();
-    rig.s.grid.setCursorRow(5);
+    rig.s.grid.setCursorRow(StepTable::FirstServoRow + 1);
     rig.robot.moveHome();
     // Refresh: one command per servo, the table's values.
     QCOMPARE(rig.port.commands().size(), 8);
     QCOMPARE(rig.ui.statusText,
              QStringLiteral("Robot is already at home. Servos positions were refreshed."));
-    QCOMPARE(rig.s.grid.cursorRow(), 5);
+    QCOMPARE(rig.s.grid.cursorRow(), StepTable::FirstServoRow + 1);
 
     // The comparison is by text with the configured (unlimited) home: the
     // homing runs (nothing to move) and rewrites the cell.
-    rig.s.grid.setCell(4, 1, QStringLiteral("0127"));
+    rig.s.grid.setCell(StepTable::FirstServoRow, 1, QStringLiteral("0127"));
     rig.port.clearRecord();
     rig.robot.moveHome();
     QVERIFY(rig.port.commands().isEmpty());
     QCOMPARE(rig.ui.statusText, QString());
-    QCOMPARE(rig.s.grid.cell(4, 1), QStringLiteral("127"));
+    QCOMPARE(rig.s.grid.cell(StepTable::FirstServoRow, 1), QStringLiteral("127"));
 }
 
 void tst_RobotController::homeButtonFocusesTable()
@@ -602,7 +602,7 @@ void tst_RobotController::portFailureDuringMove()
         break;
     }
     const QString cells = rig.allCells();
-    rig.s.grid.setCursor(4, 3);
+    rig.s.grid.setCursor(StepTable::FirstServoRow, 3);
     const double t0 = rig.clock.peek();
     rig.robot.walkTo(3);
 
@@ -718,7 +718,7 @@ struct LineRig
         robot.pokeIfAutomatic = [this](const Pose* pose) {
             ++pokes;
             QStringList cells;
-            for (int r = 4; r <= s.grid.lastServoRow(); ++r)
+            for (int r = StepTable::FirstServoRow; r <= s.grid.lastServoRow(); ++r)
                 cells << (pose ? QString::number((*pose)[std::size_t(r - 4)])
                                : s.grid.cell(r, s.currentColumn));
             poked << cells.join(u' ');
@@ -754,13 +754,14 @@ struct LineRig
 
     QString allCells() const
     {
-        return s.grid.rangeText(0, 0, s.grid.rowCount() - 1, s.grid.columnCount() - 1);
+        return s.grid.rangeText(StepTable::HeaderRow, 0, s.grid.rowCount() - 1,
+                                s.grid.columnCount() - 1);
     }
 
     // The column holds every servo's final home.
     void stepAtHome(int col)
     {
-        for (int r = 4; r <= s.grid.lastServoRow(); ++r)
+        for (int r = StepTable::FirstServoRow; r <= s.grid.lastServoRow(); ++r)
             s.grid.setCell(r, col, QString::number(s.config.finalHome[std::size_t(r)]));
     }
 
@@ -781,7 +782,7 @@ struct LineRig
             openPort();
             break;
         case Homing::OnLineRefused:
-            s.grid.setCell(9, 2, QStringLiteral("1x0"));
+            s.grid.setCell(StepTable::FirstServoRow + 5, 2, QStringLiteral("1x0"));
             openPort();
             break;
         case Homing::OffLineAtHome:
@@ -799,12 +800,12 @@ struct LineRig
         case Homing::HomeServosOnLine:
         case Homing::RefreshOnLine:
             goOnLine();
-            s.grid.setCursor(6, 2);
+            s.grid.setCursor(StepTable::FirstServoRow + 2, 2);
             robot.walkTo(2);
             break;
         }
         if (op == Homing::HomeServosOffLine)
-            s.grid.setCursor(5, 2);
+            s.grid.setCursor(StepTable::FirstServoRow + 1, 2);
         clock.advance(1.0);
         port.line().clearRecord();
         port.writes.clear();
@@ -1032,7 +1033,7 @@ void tst_RobotController::stopDuringMove()
     rig.s.speedLevel = 1; // long moves
     if (what != 2) {
         rig.goOnLine();
-        rig.s.grid.setCursor(4, 2);
+        rig.s.grid.setCursor(StepTable::FirstServoRow, 2);
         rig.robot.walkTo(2);
     } else {
         rig.robot.setCommPort(2);
@@ -1057,7 +1058,7 @@ void tst_RobotController::stopDuringMove()
     QSignalSpy changes(&rig.robot, &RobotController::stateChanged);
     switch (what) {
     case 0:
-        rig.s.grid.setCursor(4, 4);
+        rig.s.grid.setCursor(StepTable::FirstServoRow, 4);
         rig.robot.walkTo(4);
         break;
     case 1:
@@ -1085,7 +1086,7 @@ void tst_RobotController::stopDuringMove()
     QCOMPARE(rig.port.writes.size(), writesAtStop);
     QCOMPARE(rig.ui.statusText, message);
     if (onLine) {
-        rig.s.grid.setCursor(4, 3);
+        rig.s.grid.setCursor(StepTable::FirstServoRow, 3);
         rig.robot.walkTo(3);
         QCOMPARE(rig.s.currentColumn, 3);
         QCOMPARE(rig.lastPositions(1).first(), 250);
