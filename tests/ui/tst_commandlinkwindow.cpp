@@ -109,7 +109,7 @@ void tst_CommandLinkWindow::pasteLinkConversation()
 
     // A servo value goes into the table.
     peer->setItemText(u"Command\r200"_qs);
-    QTRY_COMPARE(s.grid.cell(4, s.grid.cursorCol()), u"200"_qs);
+    QTRY_COMPARE(s.grid.cell(StepTable::FirstServoRow, s.grid.cursorCol()), u"200"_qs);
 
     QSignalSpy closed(peer.get(), &LinkPeer::closed);
     end->trigger();
@@ -138,13 +138,15 @@ void tst_CommandLinkWindow::pasteLinkWithoutPeer()
 {
     peer.reset();
     open();
-    const QString before = w->session().grid.rangeText(1, 0, 11, 3);
+    const QString before =
+        w->session().grid.rangeText(StepTable::InRow, 0, w->session().grid.lastServoRow(), 3);
     openEditMenu();
     w->action(Control::PasteLink)->trigger();
     QVERIFY(
         w->statusText().startsWith(u"DDE Conversation not iniciated. Topic: sheet|[robot]S1"_qs));
     QVERIFY(!w->dragPanel()->isHidden());
-    QCOMPARE(w->session().grid.rangeText(1, 0, 11, 3), before);
+    QCOMPARE(w->session().grid.rangeText(StepTable::InRow, 0, w->session().grid.lastServoRow(), 3),
+             before);
 }
 
 QTEST_MAIN(tst_CommandLinkWindow)

@@ -381,7 +381,7 @@ void tst_ConfigDialogs::captionsTypedAndShown()
         c.okButton()->click();
     });
     QCOMPARE(w->session().config.captions[5], u"Knee 'L'"_qs);
-    QCOMPARE(w->session().grid.cell(5, 0), u"Knee 'L'"_qs);
+    QCOMPARE(w->session().grid.cell(StepTable::FirstServoRow + 1, 0), u"Knee 'L'"_qs);
 }
 
 void tst_ConfigDialogs::sscCountGrowsTheTable()
@@ -395,7 +395,7 @@ void tst_ConfigDialogs::sscCountGrowsTheTable()
     });
     QCOMPARE(w->session().config.sscCount, 2);
     QCOMPARE(w->session().grid.rowCount(), 20);
-    QCOMPARE(w->session().grid.cell(19, 1), u"127"_qs);
+    QCOMPARE(w->session().grid.cell(StepTable::FirstServoRow + 15, 1), u"127"_qs);
     QVERIFY(qobject_cast<QSlider*>(w->widget(Control::UnitSlider))->isEnabled());
     // Cancel still fits the table to the count, which stays.
     open(Control::UnitCountDialog, [&](QDialog& d) {

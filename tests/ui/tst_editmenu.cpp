@@ -111,8 +111,8 @@ void tst_EditMenu::columnCommandsAndUndo()
     QCOMPARE(undoCaption(), u"Can't Undo"_qs);
     QVERIFY(!w->action(Control::Undo)->isEnabled());
 
-    s.grid.setCursor(2, 2);
-    s.grid.setSelection(1, 11, 2, 3);
+    s.grid.setCursor(StepTable::DtRow, 2);
+    s.grid.setSelection(StepTable::InRow, s.grid.lastServoRow(), 2, 3);
     w->action(Control::DeleteColumns)->trigger();
     QCOMPARE(test::stepIds(s.grid), (QStringList{u"1:L1"_qs, u"4:"_qs}));
     QCOMPARE(w->gridView()->model()->columnCount(), 3);
@@ -125,7 +125,7 @@ void tst_EditMenu::columnCommandsAndUndo()
     QCOMPARE(w->gridView()->model()->columnCount(), 5);
     QCOMPARE(undoCaption(), u"&Redo Grid Till Delete Cols."_qs);
 
-    s.grid.setCursor(2, 1);
+    s.grid.setCursor(StepTable::DtRow, 1);
     w->action(Control::InsertColumn)->trigger();
     w->action(Control::SelectAll)->trigger();
     QCOMPARE(s.grid.selection().startCol, 1);
@@ -134,7 +134,7 @@ void tst_EditMenu::columnCommandsAndUndo()
     w->action(Control::CutColumns)->trigger();
     QCOMPARE(s.grid.stepCount(), 1);
     QCOMPARE(fake.clipboard.text().count(u'\r'), 10);
-    s.grid.setCursor(1, 1);
+    s.grid.setCursor(StepTable::InRow, 1);
     w->action(Control::PasteInserting)->trigger();
     QCOMPARE(test::stepIds(s.grid),
              (QStringList{u"1:L1"_qs, u"1:L1"_qs, u"2:"_qs, u"3:L3"_qs, u"4:"_qs, u"1:L1"_qs}));
@@ -150,8 +150,8 @@ void tst_EditMenu::shortcutsOfTheTable()
     w->activateWindow();
     v->setFocus(Qt::OtherFocusReason);
     QTRY_VERIFY(v->hasFocus());
-    s.grid.setCursor(2, 3);
-    s.grid.setSelection(1, 11, 3, 3);
+    s.grid.setCursor(StepTable::DtRow, 3);
+    s.grid.setSelection(StepTable::InRow, s.grid.lastServoRow(), 3, 3);
     QTest::keyClick(v, Qt::Key_Insert, Qt::ShiftModifier);
     QCOMPARE(s.grid.stepCount(), 5);
     QCOMPARE(w->statusText(), u"New col number 3 inserted"_qs);
@@ -166,7 +166,7 @@ void tst_EditMenu::labelModeCopiesTheLabelText()
 {
     open();
     Session& s = w->session();
-    s.grid.setCursor(2, 3);
+    s.grid.setCursor(StepTable::DtRow, 3);
     auto* label = qobject_cast<QLineEdit*>(w->widget(Control::LabelBox));
     label->setText(u"L3 raise"_qs);
     w->activateWindow();
@@ -179,7 +179,7 @@ void tst_EditMenu::labelModeCopiesTheLabelText()
     label->setSelection(0, 2);
     w->action(Control::PasteInserting)->trigger();
     QCOMPARE(label->text(), u"raise raise"_qs);
-    QCOMPARE(s.grid.cell(0, 3), u"3\rraise raise"_qs);
+    QCOMPARE(s.grid.cell(StepTable::HeaderRow, 3), u"3\rraise raise"_qs);
     QCOMPARE(s.grid.stepCount(), 4); // no column was pasted
 }
 
@@ -238,15 +238,15 @@ void tst_EditMenu::shortcutsInTheBoxesAreTheMenus()
     open();
     Session& s = w->session();
     test::fillSteps(s, 5);
-    s.grid.setCursor(1, 5);
-    s.grid.setSelection(1, s.grid.lastServoRow(), 5, 5);
+    s.grid.setCursor(StepTable::InRow, 5);
+    s.grid.setSelection(StepTable::InRow, s.grid.lastServoRow(), 5, 5);
     w->action(Control::CutColumns)->trigger(); // an Undo to come back to
     QCOMPARE(s.grid.stepCount(), 4);
     if (clipboardBefore.isNull())
         fake.clipboard.clear();
     else
         fake.clipboard.setText(clipboardBefore);
-    s.grid.setCursor(2, 3);
+    s.grid.setCursor(StepTable::DtRow, 3);
     w->activateWindow();
 
     QWidget* target = nullptr;

@@ -39,7 +39,7 @@ void tst_GridModel::headers()
 {
     StepTable g;
     GridModel m(g);
-    g.setCell(0, 1, QStringLiteral("1\rwave"));
+    g.setCell(StepTable::HeaderRow, 1, QStringLiteral("1\rwave"));
     QCOMPARE(m.headerData(0, Qt::Horizontal).toString(), u"1\nwave"_qs);
     QCOMPARE(m.headerData(0, Qt::Horizontal, Qt::ToolTipRole).toString(), u"wave"_qs);
     QCOMPARE(m.headerData(0, Qt::Vertical).toString(), u"In"_qs);
@@ -58,17 +58,17 @@ void tst_GridModel::gridEditsReachTheView()
     QSignalSpy data(&m, &QAbstractItemModel::dataChanged);
     QSignalSpy header(&m, &QAbstractItemModel::headerDataChanged);
 
-    g.setCell(5, 1, QStringLiteral("200"));
+    g.setCell(StepTable::FirstServoRow + 1, 1, QStringLiteral("200"));
     QCOMPARE(data.count(), 1);
     QCOMPARE(data.at(0).at(0).toModelIndex(), m.index(4, 0));
     QCOMPARE(m.data(m.index(4, 0)).toString(), u"200"_qs);
 
-    g.setCell(0, 1, QStringLiteral("1\rstand"));
+    g.setCell(StepTable::HeaderRow, 1, QStringLiteral("1\rstand"));
     QCOMPARE(header.count(), 1);
     QCOMPARE(header.at(0).at(0).value<Qt::Orientation>(), Qt::Horizontal);
     QCOMPARE(data.count(), 1); // a header change is no body change
 
-    g.setCell(4, 0, QStringLiteral("hip"));
+    g.setCell(StepTable::FirstServoRow, 0, QStringLiteral("hip"));
     QCOMPARE(header.count(), 2);
     QCOMPARE(header.at(1).at(0).value<Qt::Orientation>(), Qt::Vertical);
     QCOMPARE(m.headerData(3, Qt::Vertical).toString(), u"hip"_qs);
@@ -77,16 +77,16 @@ void tst_GridModel::gridEditsReachTheView()
     data.clear();
     {
         TableUpdate batch(g);
-        g.setCell(1, 1, QStringLiteral("3"));
-        g.setCell(11, 1, QStringLiteral("9"));
+        g.setCell(StepTable::InRow, 1, QStringLiteral("3"));
+        g.setCell(StepTable::FirstServoRow + 7, 1, QStringLiteral("9"));
     }
     QCOMPARE(data.count(), 1);
     QCOMPARE(data.at(0).at(0).toModelIndex(), m.index(0, 0));
     QCOMPARE(data.at(0).at(1).toModelIndex(), m.index(10, 0));
 
     QSignalSpy cursor(&m, &GridModel::gridCursorChanged);
-    g.setCursor(3, 1);
-    g.setSelection(1, 4, 1, 1);
+    g.setCursor(StepTable::TtRow, 1);
+    g.setSelection(StepTable::InRow, StepTable::FirstServoRow, 1, 1);
     QCOMPARE(cursor.count(), 2);
 }
 
@@ -119,7 +119,7 @@ void tst_GridModel::writesGoToTheGrid()
     StepTable g;
     GridModel m(g);
     QVERIFY(m.setData(m.index(1, 0), QStringLiteral("50")));
-    QCOMPARE(g.cell(2, 1), u"50"_qs);
+    QCOMPARE(g.cell(StepTable::DtRow, 1), u"50"_qs);
     QVERIFY(!m.setData(m.index(1, 0), QStringLiteral("x"), Qt::DisplayRole));
 }
 
@@ -131,7 +131,7 @@ void tst_GridModel::largeGrid()
     GridModel m(g);
     QCOMPARE(m.rowCount(), 259);
     QCOMPARE(m.columnCount(), 2001);
-    g.setCell(259, 2000, QStringLiteral("77"));
+    g.setCell(StepTable::FirstServoRow + 255, 2000, QStringLiteral("77"));
     QCOMPARE(m.data(m.index(258, 1999)).toString(), u"77"_qs);
 }
 

@@ -76,8 +76,8 @@ void tst_GridView::init()
     view->resize(600, 400);
     view->show();
     QVERIFY(QTest::qWaitForWindowExposed(view));
-    grid->setCursor(1, 1);
-    grid->setSelection(1, 1, 1, 1);
+    grid->setCursor(StepTable::InRow, 1);
+    grid->setSelection(StepTable::InRow, StepTable::InRow, 1, 1);
 }
 
 void tst_GridView::cleanup()
@@ -90,13 +90,13 @@ void tst_GridView::cleanup()
 
 void tst_GridView::mirrorsCursorAndSelectionIndependently()
 {
-    grid->setCursor(5, 2);
+    grid->setCursor(StepTable::FirstServoRow + 1, 2);
     QCOMPARE(view->currentIndex(), model->index(4, 1));
     // The selection stays where it was until it is written.
     QVERIFY(view->selectionModel()->isSelected(model->index(0, 0)));
     QVERIFY(!view->selectionModel()->isSelected(model->index(4, 1)));
 
-    grid->setSelection(2, 4, 3, 4);
+    grid->setSelection(StepTable::DtRow, StepTable::FirstServoRow, 3, 4);
     QCOMPARE(view->currentIndex(), model->index(4, 1));
     const QModelIndexList sel = view->selectionModel()->selectedIndexes();
     QCOMPARE(sel.size(), 3 * 2);
@@ -104,7 +104,7 @@ void tst_GridView::mirrorsCursorAndSelectionIndependently()
     QVERIFY(view->selectionModel()->isSelected(model->index(3, 3)));
 
     // Fixed row and column are never shown as selected.
-    grid->setSelection(0, 2, 0, 1);
+    grid->setSelection(StepTable::HeaderRow, StepTable::DtRow, 0, 1);
     QVERIFY(view->selectionModel()->isSelected(model->index(0, 0)));
     QCOMPARE(view->selectionModel()->selectedIndexes().size(), 2);
 }
@@ -128,7 +128,7 @@ void tst_GridView::keysRunHandlersAroundTheMove()
     QTest::keyClick(view, Qt::Key_Up);
     QTest::keyClick(view, Qt::Key_Home);
     QTest::keyClick(view, Qt::Key_Left);
-    QCOMPARE(grid->cursorRow(), 1);
+    QCOMPARE(grid->cursorRow(), StepTable::InRow);
     QCOMPARE(grid->cursorCol(), 1);
     QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
     QCOMPARE(grid->cursorRow(), grid->rowCount() - 1);
@@ -138,24 +138,24 @@ void tst_GridView::keysRunHandlersAroundTheMove()
 
     // Modifiers arrive as the mask (Shift 1, Ctrl 2).
     rec->log.clear();
-    grid->setCursor(3, 2);
-    grid->setSelection(3, 3, 2, 2);
+    grid->setCursor(StepTable::TtRow, 2);
+    grid->setSelection(StepTable::TtRow, StepTable::TtRow, 2, 2);
     QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier);
     // The modifier keys report their own presses first, as they are pressed.
     QVERIFY(rec->log.contains(u"down 39 3 @3,2"_qs));
     // Digits never reach a Qt editor: the grid text is the handlers' business.
-    QCOMPARE(grid->cell(1, 2), QString());
+    QCOMPARE(grid->cell(StepTable::InRow, 2), QString());
 }
 
 void tst_GridView::shiftExtendsSelectionKeepingCursor()
 {
     view->setFocus();
-    grid->setCursor(2, 2);
-    grid->setSelection(2, 2, 2, 2);
+    grid->setCursor(StepTable::DtRow, 2);
+    grid->setSelection(StepTable::DtRow, StepTable::DtRow, 2, 2);
     QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
     QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
     QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
-    QCOMPARE(grid->cursorRow(), 2);
+    QCOMPARE(grid->cursorRow(), StepTable::DtRow);
     QCOMPARE(grid->cursorCol(), 2);
     QVERIFY(same(grid->selection(), Sel{2, 3, 2, 4}));
     // Back across the cursor: the far corner moves, the cursor still anchors.
@@ -180,7 +180,7 @@ void tst_GridView::clicksAndDrags()
                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view->viewport(), &move);
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, c53);
-    QCOMPARE(grid->cursorRow(), 3);
+    QCOMPARE(grid->cursorRow(), StepTable::TtRow);
     QCOMPARE(grid->cursorCol(), 1);
     QVERIFY(same(grid->selection(), Sel{3, 5, 1, 3}));
 
@@ -200,7 +200,7 @@ void tst_GridView::headerClicksSelectWholeColumnsAndRows()
     QHeaderView* h = view->horizontalHeader();
     const QPoint col3(h->sectionViewportPosition(2) + h->sectionSize(2) / 2, h->height() / 2);
     QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, col3);
-    QCOMPARE(grid->cursorRow(), 1);
+    QCOMPARE(grid->cursorRow(), StepTable::InRow);
     QCOMPARE(grid->cursorCol(), 3);
     QVERIFY(same(grid->selection(), Sel{1, grid->rowCount() - 1, 3, 3}));
     QCOMPARE(rec->log.last(), u"mouse 1 0 @1,3"_qs);
@@ -213,7 +213,7 @@ void tst_GridView::headerClicksSelectWholeColumnsAndRows()
     QHeaderView* v = view->verticalHeader();
     const QPoint row5(v->width() / 2, v->sectionViewportPosition(4) + v->sectionSize(4) / 2);
     QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, row5);
-    QCOMPARE(grid->cursorRow(), 5);
+    QCOMPARE(grid->cursorRow(), StepTable::FirstServoRow + 1);
     QCOMPARE(grid->cursorCol(), 1);
     QVERIFY(same(grid->selection(), Sel{5, 5, 1, grid->columnCount() - 1}));
 }

@@ -423,11 +423,11 @@ void tst_MainWindow::controlStates()
     // A checkable item's mark stays the logic's: a click alone does not move it.
     // Off Line, the Interpolation items write the In code and set no mark.
     QAction* interp1 = w->action(interpolationItem(1));
-    w->session().grid.setCursor(5, 1);
+    w->session().grid.setCursor(StepTable::FirstServoRow + 1, 1);
     interp1->trigger();
     QVERIFY(!interp1->isChecked());
     QCOMPARE(w->session().grid.cell(StepTable::InRow, 1), u"1"_qs);
-    QCOMPARE(w->session().grid.cursorRow(), 5);
+    QCOMPARE(w->session().grid.cursorRow(), StepTable::FirstServoRow + 1);
 }
 
 void tst_MainWindow::textBoxes()
@@ -454,7 +454,7 @@ void tst_MainWindow::typedBoxesRunTheirChangeHandling()
     auto* dt = qobject_cast<QLineEdit*>(w->widget(Control::DtBox));
     dt->setEnabled(true);
     dt->setText(QString());
-    s.grid.setCursor(5, 1);
+    s.grid.setCursor(StepTable::FirstServoRow + 1, 1);
     QTest::keyClicks(dt, u"12"_qs);
     QCOMPARE(s.grid.cell(StepTable::DtRow, 1), u"12"_qs);
     QCOMPARE(s.grid.cursorRow(), StepTable::DtRow);

@@ -110,14 +110,14 @@ void tst_MotionPlot::followsTheTable()
     const double end = before->timeline->totalSeconds();
     QCOMPARE(before->timeline->positionAt(0, end), 84);
     // Edits in a burst are built once they stop, the last one counting.
-    s().grid.setCell(4, 4, QStringLiteral("100"));
-    s().grid.setCell(4, 4, QStringLiteral("120"));
+    s().grid.setCell(StepTable::FirstServoRow, 4, QStringLiteral("100"));
+    s().grid.setCell(StepTable::FirstServoRow, 4, QStringLiteral("120"));
     QVERIFY(settled());
     const auto after = views().plotModel().data();
     QVERIFY(after->generation > before->generation);
     QCOMPARE(after->timeline->positionAt(0, after->timeline->totalSeconds()), 120);
     // A cell that is not a number leaves a message instead of a plot.
-    s().grid.setCell(6, 2, QStringLiteral("x"));
+    s().grid.setCell(StepTable::FirstServoRow + 2, 2, QStringLiteral("x"));
     QVERIFY(!settled());
     QVERIFY(views().plotModel().data()->error.contains(QStringLiteral("\"x\"")));
 }
@@ -200,7 +200,7 @@ void tst_MotionPlot::flaggedStepsOnTheDtTooltip()
 void tst_MotionPlot::selectionRange()
 {
     views().plotModel().setRange(MotionPlotModel::Range::Selection);
-    s().grid.setSelection(1, s().grid.lastServoRow(), 2, 2);
+    s().grid.setSelection(StepTable::InRow, s().grid.lastServoRow(), 2, 2);
     QVERIFY(settled());
     // A single column plays into the next one: steps 2 (start pose) and 3.
     const auto d = views().plotModel().data();
@@ -238,10 +238,10 @@ void tst_MotionPlot::laterServosDrawOverEarlierOnes()
 {
     StepTable& g = s().grid;
     for (int c = 1; c <= 4; ++c)
-        for (int r = 4; r < 20; ++r)
+        for (int r = StepTable::FirstServoRow; r < StepTable::FirstServoRow + 16; ++r)
             g.setCell(r, c, QStringLiteral("100"));
-    g.setCell(5, 3, QStringLiteral("200"));
-    g.setCell(5, 4, QStringLiteral("200"));
+    g.setCell(StepTable::FirstServoRow + 1, 3, QStringLiteral("200"));
+    g.setCell(StepTable::FirstServoRow + 1, 4, QStringLiteral("200"));
     showPlot();
     views().setShownServos({0, 1});
     QImage image(plot().size(), QImage::Format_ARGB32_Premultiplied);
@@ -346,8 +346,8 @@ void tst_MotionPlot::screenshots()
         g.setCell(StepTable::InRow, c, QString::fromLatin1(codes[c - 1]));
         g.setCell(StepTable::DtRow, c, c == 9 ? QStringLiteral("4") : QStringLiteral("40"));
         // Six servos move in every step; step 9 moves all sixteen at once.
-        for (int r = 4; r < 20; ++r) {
-            const int servo = r - 4;
+        for (int r = StepTable::FirstServoRow; r < StepTable::FirstServoRow + 16; ++r) {
+            const int servo = r - StepTable::FirstServoRow;
             const double phase = servo * 0.45 + (servo < 6 || c == 9 ? c : 1) * 0.7;
             g.setCell(r, c, QString::number(int(127 + (50 + 4 * servo) * std::sin(phase))));
         }

@@ -175,13 +175,13 @@ void tst_TableEdges::fullTableOffLineKeepsTheTrailingColumnBlank()
     QCOMPARE(w->statusText(), full);
     // The next value typed goes into the last step.
     QTest::keyClick(v, Qt::Key_7);
-    QCOMPARE(g.cell(5, last), u"1417"_qs);
+    QCOMPARE(g.cell(StepTable::FirstServoRow + 1, last), u"1417"_qs);
 
     clickCell(6, g.trailingColumn());
     QCOMPARE(g.cursorCol(), last);
-    QCOMPARE(g.cursorRow(), 6);
+    QCOMPARE(g.cursorRow(), StepTable::FirstServoRow + 2);
     QTest::keyClick(v, Qt::Key_7);
-    QCOMPARE(g.cell(6, last), u"1427"_qs);
+    QCOMPARE(g.cell(StepTable::FirstServoRow + 2, last), u"1427"_qs);
 
     QCOMPARE(g.columnCount(), StepTable::MaxColumns);
     QVERIFY(trailingColumnShownBlank());
@@ -202,7 +202,7 @@ void tst_TableEdges::bkspaceKeepsTheOnlyStep()
     QTest::keyPress(v, Qt::Key_Backspace, Qt::AltModifier);
     QCOMPARE(w->statusText(), u"Cannot exclude col 1."_qs);
     QCOMPARE(g.stepCount(), 1);
-    QCOMPARE(g.cell(5, 1), u"127"_qs);
+    QCOMPARE(g.cell(StepTable::FirstServoRow + 1, 1), u"127"_qs);
     QTest::keyRelease(v, Qt::Key_Backspace, Qt::AltModifier);
     QTest::keyRelease(v, Qt::Key_Right);
     QVERIFY(g.stepCount() >= 1);
@@ -217,7 +217,7 @@ void tst_TableEdges::bkspaceKeepsTheOnlyStep()
     w->action(Control::OpenData)->trigger();
     QVERIFY2(!w->statusText().startsWith(u"Data not opened."_qs), qPrintable(w->statusText()));
     QCOMPARE(g.stepCount(), steps);
-    QCOMPARE(g.cell(5, 1), u"127"_qs);
+    QCOMPARE(g.cell(StepTable::FirstServoRow + 1, 1), u"127"_qs);
 }
 
 void tst_TableEdges::headingClickSelectsTheWholeStep_data()

@@ -110,7 +110,7 @@ void tst_WindowWiring::startUpWithoutConfigurationStaysOffLine()
     // Off Line; the status line ends with the configuration message.
     QCOMPARE(w->statusText(), u"Error getting Default.CFG. Using internal configuration."_qs);
     QCOMPARE(s.grid.stepCount(), 1);
-    QCOMPARE(s.grid.cell(4, 1), u"127"_qs);
+    QCOMPARE(s.grid.cell(StepTable::FirstServoRow, 1), u"127"_qs);
     QVERIFY(w->action(Control::EasyMode)->isChecked());
     QVERIFY(w->action(Control::Baud9600)->isChecked());
     QCOMPARE(w->gridView()->model()->headerData(3, Qt::Vertical).toString(), u"1"_qs);
@@ -142,7 +142,7 @@ void tst_WindowWiring::refusedOnLineTakesBackTheOption()
     auto* offLine = qobject_cast<QRadioButton*>(w->widget(Control::OffLineOption));
     offLine->click();
     QVERIFY(!w->session().isOnLine());
-    w->session().grid.setCell(5, 1, u"1x0"_qs);
+    w->session().grid.setCell(StepTable::FirstServoRow + 1, 1, u"1x0"_qs);
     fake.messages.clear();
     onLine->click();
     QVERIFY(!w->session().isOnLine());
@@ -159,22 +159,22 @@ void tst_WindowWiring::typingIntoTheTable()
     qobject_cast<QRadioButton*>(w->widget(Control::OffLineOption))->click();
     QVERIFY(!w->session().isOnLine());
     GridView* v = w->gridView();
-    clickCell(5, 1);
-    QCOMPARE(w->session().grid.cursorRow(), 5);
+    clickCell(StepTable::FirstServoRow + 1, 1);
+    QCOMPARE(w->session().grid.cursorRow(), StepTable::FirstServoRow + 1);
     for (int i = 0; i < 3; ++i)
         QTest::keyClick(v, Qt::Key_Backspace);
     QTest::keyClicks(v, u"90"_qs);
-    QCOMPARE(v->model()->data(cell(5, 1)).toString(), u"90"_qs);
+    QCOMPARE(v->model()->data(cell(StepTable::FirstServoRow + 1, 1)).toString(), u"90"_qs);
     QTest::keyClick(v, Qt::Key_Down);
-    QCOMPARE(w->session().grid.cursorRow(), 6);
+    QCOMPARE(w->session().grid.cursorRow(), StepTable::FirstServoRow + 2);
 
     // Above the limit: the box, then the bound.
     QTest::keyClicks(v, u"00"_qs);
-    QCOMPARE(w->session().grid.cell(6, 1), u"12700"_qs);
+    QCOMPARE(w->session().grid.cell(StepTable::FirstServoRow + 2, 1), u"12700"_qs);
     QTest::keyClick(v, Qt::Key_Return);
-    QCOMPARE(w->session().grid.cell(6, 1), u"255"_qs);
+    QCOMPARE(w->session().grid.cell(StepTable::FirstServoRow + 2, 1), u"255"_qs);
     QCOMPARE(fake.messages.last().text, u"The maximum value is 255"_qs);
-    QCOMPARE(v->model()->data(cell(6, 1)).toString(), u"255"_qs);
+    QCOMPARE(v->model()->data(cell(StepTable::FirstServoRow + 2, 1)).toString(), u"255"_qs);
 
     // Right on the last step appends one on release.
     QTest::keyClick(v, Qt::Key_Right);
@@ -196,7 +196,7 @@ void tst_WindowWiring::labelBoxWritesTheHeader()
     QVERIFY(!w->action(Control::DeleteColumns)->isVisible());
     label->clear();
     QTest::keyClicks(label, u"wave"_qs);
-    QCOMPARE(w->session().grid.cell(0, 1), u"1\rwave"_qs);
+    QCOMPARE(w->session().grid.cell(StepTable::HeaderRow, 1), u"1\rwave"_qs);
     QCOMPARE(w->gridView()->model()->headerData(0, Qt::Horizontal).toString(), u"1\nwave"_qs);
     // Enter returns to the table on the In row.
     QTest::keyClick(label, Qt::Key_Return);
@@ -211,11 +211,11 @@ void tst_WindowWiring::saveAndOpenRoundTrip()
     open(false);
     Session& s = w->session();
     GridView* v = w->gridView();
-    clickCell(4, 1);
+    clickCell(StepTable::FirstServoRow, 1);
     QTest::keyClick(v, Qt::Key_Backspace);
     QTest::keyClick(v, Qt::Key_Return);
-    QCOMPARE(s.grid.cell(4, 1), u"12"_qs);
-    clickCell(4, 2); // the trailing column: a new step
+    QCOMPARE(s.grid.cell(StepTable::FirstServoRow, 1), u"12"_qs);
+    clickCell(StepTable::FirstServoRow, 2); // the trailing column: a new step
     QCOMPARE(s.grid.stepCount(), 2);
     s.ui.texts.setInfoText(u"two steps\r\nof a walk"_qs);
 
@@ -238,8 +238,8 @@ void tst_WindowWiring::saveAndOpenRoundTrip()
     w->action(Control::OpenData)->trigger();
     QCOMPARE(fake.openRequests.last().title, u"Open data ..."_qs);
     QCOMPARE(s.grid.stepCount(), 2);
-    QCOMPARE(v->model()->data(cell(4, 1)).toString(), u"12"_qs);
-    QCOMPARE(v->model()->data(cell(4, 2)).toString(), u"12"_qs);
+    QCOMPARE(v->model()->data(cell(StepTable::FirstServoRow, 1)).toString(), u"12"_qs);
+    QCOMPARE(v->model()->data(cell(StepTable::FirstServoRow, 2)).toString(), u"12"_qs);
     QCOMPARE(w->session().ui.texts.infoText(), u"two steps\r\nof a walk"_qs);
 }
 
@@ -297,15 +297,15 @@ void tst_WindowWiring::onLineMovesTheSimulatedRobot()
     QCOMPARE(s.grid.cursorRow(), StepTable::FirstServoRow);
     QCOMPARE(bar->colour(), 0xC0FFC0u);
     QTest::keyClick(bar, Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier);
-    QCOMPARE(s.grid.cell(4, 1), u"137"_qs);
-    QCOMPARE(w->gridView()->model()->data(cell(4, 1)).toString(), u"137"_qs);
+    QCOMPARE(s.grid.cell(StepTable::FirstServoRow, 1), u"137"_qs);
+    QCOMPARE(w->gridView()->model()->data(cell(StepTable::FirstServoRow, 1)).toString(), u"137"_qs);
     QTRY_COMPARE(line.position(0), 137);
 
     // Typing is blocked On Line.
     GridView* v = w->gridView();
     v->setFocus(Qt::TabFocusReason);
     QTest::keyClick(v, Qt::Key_5);
-    QCOMPARE(s.grid.cell(4, 1), u"137"_qs);
+    QCOMPARE(s.grid.cell(StepTable::FirstServoRow, 1), u"137"_qs);
 
     // Refresh Robot sends the pose again; Home Servos takes the robot and the
     // current step to the final homes, and gives the table the focus.
@@ -313,7 +313,7 @@ void tst_WindowWiring::onLineMovesTheSimulatedRobot()
     QCOMPARE(w->statusText(), u"Servos positions were refreshed."_qs);
     qobject_cast<QAbstractButton*>(w->widget(Control::HomeServos))->click();
     QTRY_COMPARE(line.position(0), 127);
-    QCOMPARE(s.grid.cell(4, 1), u"127"_qs);
+    QCOMPARE(s.grid.cell(StepTable::FirstServoRow, 1), u"127"_qs);
     QTRY_VERIFY(w->gridView()->hasFocus());
 
     // Off Line keeps the table as it is and homes the robot.
@@ -323,7 +323,7 @@ void tst_WindowWiring::onLineMovesTheSimulatedRobot()
     qobject_cast<QRadioButton*>(w->widget(Control::OffLineOption))->click();
     QVERIFY(!s.isOnLine());
     QTRY_COMPARE(line.position(0), 127);
-    QCOMPARE(s.grid.cell(4, 1), u"128"_qs);
+    QCOMPARE(s.grid.cell(StepTable::FirstServoRow, 1), u"128"_qs);
 }
 
 void tst_WindowWiring::playAllOnTheSimulatedLine()
@@ -334,7 +334,7 @@ void tst_WindowWiring::playAllOnTheSimulatedLine()
     GridView* v = w->gridView();
     // Two more steps through the table: Right on the last step appends.
     v->setFocus(Qt::TabFocusReason);
-    clickCell(4, 1);
+    clickCell(StepTable::FirstServoRow, 1);
     QTest::keyClick(v, Qt::Key_Right);
     QTest::keyClick(v, Qt::Key_Right);
     QCOMPARE(s.grid.stepCount(), 3);
@@ -343,7 +343,7 @@ void tst_WindowWiring::playAllOnTheSimulatedLine()
     bar->setFocus(Qt::TabFocusReason);
     for (int i = 0; i < 4; ++i)
         QTest::keyClick(bar, Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier);
-    QCOMPARE(s.grid.cell(4, 3), u"167"_qs);
+    QCOMPARE(s.grid.cell(StepTable::FirstServoRow, 3), u"167"_qs);
     QTRY_COMPARE(line.position(0), 167);
 
     qobject_cast<QAbstractButton*>(w->widget(Control::PlayAllButton))->click();
@@ -442,12 +442,12 @@ void tst_WindowWiring::inputDuringPlaybackIsDropped()
     SimulatedSscLine& line = w->simulatedLine();
     GridView* v = w->gridView();
     v->setFocus(Qt::TabFocusReason);
-    clickCell(4, 1);
+    clickCell(StepTable::FirstServoRow, 1);
     for (int i = 0; i < 7; ++i)
         QTest::keyClick(v, Qt::Key_Right);
     QCOMPARE(s.grid.stepCount(), 8);
     for (int c = 2; c <= 8; c += 2)
-        s.grid.setCell(4, c, QStringLiteral("250"));
+        s.grid.setCell(StepTable::FirstServoRow, c, QStringLiteral("250"));
     qobject_cast<QAbstractButton*>(w->widget(Control::GoToFirstStep))->click();
     QCOMPARE(s.currentColumn, 1);
     QTRY_COMPARE(line.pendingOutput(), 0);
@@ -495,8 +495,10 @@ void tst_WindowWiring::inputDuringPlaybackIsDropped()
     });
     // Play all in Easy operation times the steps first: the rest stays.
     auto cellsBut = [&] {
-        return s.grid.rangeText(0, 0, 1, s.grid.columnCount() - 1) +
-               s.grid.rangeText(4, 0, s.grid.rowCount() - 1, s.grid.columnCount() - 1);
+        return s.grid.rangeText(StepTable::HeaderRow, 0, StepTable::InRow,
+                                s.grid.columnCount() - 1) +
+               s.grid.rangeText(StepTable::FirstServoRow, 0, s.grid.rowCount() - 1,
+                                s.grid.columnCount() - 1);
     };
     const QString cells = cellsBut();
     qobject_cast<QAbstractButton*>(w->widget(Control::PlayAllButton))->click();
