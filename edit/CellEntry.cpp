@@ -238,7 +238,7 @@ void stepChosen(Session& s, int col)
     StepTable& g = s.grid;
     if (col < 1 || col > g.stepCount())
         return;
-    const int row = std::max(g.cursorRow(), 1);
+    const int row = std::max(g.cursorRow(), StepTable::InRow);
     g.setCursor(row, col);
     g.setSelection(row, row, col, col);
     mousePressed(s);

@@ -188,7 +188,7 @@ int GridView::pageRows() const
 void GridView::putCursor(int row, int col, bool extend)
 {
     StepTable& g = model_->grid();
-    row = std::clamp(row, 1, std::max(g.rowCount() - 1, 1));
+    row = std::clamp(row, StepTable::InRow, std::max(g.lastServoRow(), StepTable::InRow));
     col = std::clamp(col, 1, std::max(g.columnCount() - 1, 1));
     if (extend) {
         extendTo(row, col);
@@ -312,7 +312,7 @@ void GridView::pressHeader(Qt::Orientation o, int section, Qt::MouseButton butto
 {
     StepTable& g = model_->grid();
     if (section >= 0 && button == Qt::LeftButton) {
-        const int lastRow = std::max(g.rowCount() - 1, 1);
+        const int lastRow = std::max(g.lastServoRow(), StepTable::InRow);
         const int lastCol = std::max(g.columnCount() - 1, 1);
         const bool extend = mods.testFlag(Qt::ShiftModifier);
         TableUpdate batch(g);
