@@ -92,7 +92,9 @@ void WindowFrontend::setProgress(int percent)
 
 void WindowFrontend::keepPainting()
 {
-    if (lastPump_.isValid() && lastPump_.elapsed() < 15)
+    // Every few milliseconds: often enough that Esc stops the robot within
+    // a byte or two of line time.
+    if (lastPump_.isValid() && lastPump_.elapsed() < PumpIntervalMs)
         return;
     lastPump_.restart();
     QCoreApplication::processEvents(QEventLoop::AllEvents);

@@ -47,10 +47,12 @@ public:
 
     void setProgress(int percent) override;
 
-    // Busy loops call this very often; painting every 15 ms is plenty. Input
+    // Busy loops call this very often; events are handled every
+    // PumpIntervalMs (painting itself keeps to the screen's pace). Input
     // is delivered too, for the window to drop (BusyInputGate) or to stop the
     // motion with: nothing typed or clicked waits to be carried out after it.
     void keepPainting() override;
+    static constexpr int PumpIntervalMs = 3;
 
 private:
     Widgets w_;
