@@ -1,5 +1,6 @@
 #include "core/ConfigFile.h"
 
+#include "core/FileHistory.h"
 #include "core/ItemFile.h"
 #include "core/Numbers.h"
 #include "core/OperationModes.h"
@@ -218,9 +219,12 @@ bool saveConfigurationAs(Session& s)
     FileDialogs::Request r;
     r.title = QStringLiteral("Save Config As...");
     r.filter = dialogFilter();
-    r.initialPath = resolvedPath(s, s.config.configPath);
+    r.initialPath = filehistory::initialPath(filehistory::Kind::Configuration,
+                                             resolvedPath(s, s.config.configPath));
     r.confirmOverwrite = true;
     const auto file = s.ui.dialogs.saveFile(r);
+    if (file && !file->isEmpty())
+        filehistory::rememberFolder(filehistory::Kind::Configuration, *file);
     if (!file || file->isEmpty() || !writeConfig(s, *file)) {
         s.status(QStringLiteral("Data not saved."));
         return false;
@@ -236,8 +240,11 @@ bool importConfiguration(Session& s)
     FileDialogs::Request r;
     r.title = QStringLiteral("Open Configuration file...");
     r.filter = dialogFilter();
-    r.initialPath = resolvedPath(s, s.config.configPath);
+    r.initialPath = filehistory::initialPath(filehistory::Kind::Configuration,
+                                             resolvedPath(s, s.config.configPath));
     const auto file = s.ui.dialogs.openFile(r);
+    if (file && !file->isEmpty())
+        filehistory::rememberFolder(filehistory::Kind::Configuration, *file);
     QString error;
     const auto text = file && !file->isEmpty() ? readConfigText(*file, error) : std::nullopt;
     if (!text || !applyConfigText(s, *text)) {

@@ -1,5 +1,6 @@
 #include "core/DataFile.h"
 
+#include "core/FileHistory.h"
 #include "core/ItemFile.h"
 #include "core/Numbers.h"
 #include "core/OperationModes.h"
@@ -7,6 +8,8 @@
 #include "core/StepBoxes.h"
 #include "core/TextRules.h"
 #include "core/UnitRows.h"
+
+#include <QFileInfo>
 
 namespace kavrel::datafile {
 
@@ -82,7 +85,7 @@ FileDialogs::Request saveRequest(const Session& s)
     r.title = QStringLiteral("Save Data As...");
     r.filter = dialogFilter();
     r.defaultSuffix = QStringLiteral("KVR");
-    r.initialPath = s.dataPath;
+    r.initialPath = filehistory::initialPath(filehistory::Kind::Sequence, s.dataPath);
     r.confirmOverwrite = true;
     return r;
 }
@@ -116,6 +119,9 @@ bool save(Session& s, bool forceDialog)
         s.status(QStringLiteral("Data not saved."));
         return false;
     }
+    if (ask)
+        filehistory::rememberFolder(filehistory::Kind::Sequence, path);
+    filehistory::addRecentSequence(s, path);
     if (ask) {
         s.dataPath = path;
         showTitle(s);
@@ -313,7 +319,10 @@ bool saveDataAs(Session& s)
     return save(s, true);
 }
 
-bool openData(Session& s)
+namespace {
+
+// Open Data with the file chosen (nullopt: the dialog was cancelled).
+template <typename Choose> bool openChosen(Session& s, Choose choose)
 {
     if (s.grid.stepCount() >= 2 && !saveQuestion(s, QStringLiteral("Save data before? ")))
         return false;
@@ -321,11 +330,7 @@ bool openData(Session& s)
     if (wasOnLine)
         s.robot->selectOffLine();
 
-    FileDialogs::Request r;
-    r.title = QStringLiteral("Open data ...");
-    r.filter = dialogFilter();
-    r.initialPath = s.dataPath;
-    const auto file = s.ui.dialogs.openFile(r);
+    const std::optional<QString> file = choose();
     QString error;
     const auto rec =
         file && !file->isEmpty() ? readRecord(*file, error) : std::optional<SequenceRecord>();
@@ -337,12 +342,45 @@ bool openData(Session& s)
         return false;
     }
     applyRecord(s, *rec, *file);
+    filehistory::addRecentSequence(s, *file);
     if (s.config.operationMode == OperationMode::Easy)
         modes::easyMode(s);
     if (wasOnLine)
         s.robot->selectOnLine();
     s.status(QStringLiteral("Data file ") + *file + QStringLiteral(" Opened."));
     return true;
+}
+
+} // namespace
+
+bool openData(Session& s)
+{
+    return openChosen(s, [&s]() -> std::optional<QString> {
+        FileDialogs::Request r;
+        r.title = QStringLiteral("Open data ...");
+        r.filter = dialogFilter();
+        r.initialPath = filehistory::initialPath(filehistory::Kind::Sequence, s.dataPath);
+        auto file = s.ui.dialogs.openFile(r);
+        if (file && !file->isEmpty())
+            filehistory::rememberFolder(filehistory::Kind::Sequence, *file);
+        return file;
+    });
+}
+
+bool openRecent(Session& s, const QString& path)
+{
+    if (!QFileInfo(path).isFile()) {
+        filehistory::removeRecentSequence(s, path);
+        MessageBoxes::Message m;
+        m.title = programTitle();
+        m.text = QStringLiteral("The sequence ") + text::printable(path) +
+                 QStringLiteral(" is no longer there. It is removed from the recent sequences.");
+        m.icon = MessageBoxes::Icon::Exclamation;
+        s.ui.boxes.ask(m);
+        s.status(QStringLiteral("Data not opened."));
+        return false;
+    }
+    return openChosen(s, [&path] { return std::optional<QString>(path); });
 }
 
 bool newSequence(Session& s)

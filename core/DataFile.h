@@ -63,6 +63,10 @@ bool saveDataAs(Session& s);
 // Open Data...: the save question (two steps or more), Off Line while the
 // file is read, the file, Easy mode's question, On Line again.
 bool openData(Session& s);
+// A sequence of File > Recent Sequences, opened as Open Data opens a chosen
+// file. A file that is no longer there is dropped from the list, with a
+// message.
+bool openRecent(Session& s, const QString& path);
 // New Sequence: one step at the final homes, no file.
 bool newSequence(Session& s);
 // Exit, also run for every way of closing the main window: the questions,

@@ -1,5 +1,6 @@
 #include "core/ExportAscii.h"
 
+#include "core/FileHistory.h"
 #include "core/AtomicFile.h"
 #include "core/StreamGenerator.h"
 #include "core/Session.h"
@@ -75,9 +76,12 @@ bool exportAscii(Session& s)
     FileDialogs::Request r;
     r.title = QStringLiteral("Export ASCII code");
     r.filter = QStringLiteral("2400/9600 baud Code|*.A*|All files|*.*");
-    r.initialPath = s.dataPath;
+    // Beside the sequence, named after it.
+    r.initialPath = filehistory::initialPath(filehistory::Kind::Export, s.dataPath);
     r.confirmOverwrite = false;
     const auto chosen = s.ui.dialogs.saveFile(r);
+    if (chosen && !chosen->isEmpty())
+        filehistory::rememberFolder(filehistory::Kind::Export, *chosen);
     if (!chosen || chosen->isEmpty()) {
         fail(s, row, baud, QString());
         return false;

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <array>
 
 namespace kavrel {
@@ -61,6 +62,10 @@ public:
 
     // File > Save Data: possible once the sequence has a file.
     bool canSaveData() const { return canSaveData_; }
+
+    // The sequences used last, newest first (File > Recent Sequences).
+    const QStringList& recentSequences() const { return recentSequences_; }
+    void setRecentSequences(const QStringList& paths) { update(recentSequences_, paths); }
     void setCanSaveData(bool can);
     // File > Save Configuration: possible once the configuration has a file.
     bool canSaveConfig() const { return canSaveConfig_; }
@@ -119,6 +124,7 @@ private:
 
     QString windowTitle_;
     bool canSaveData_ = false;
+    QStringList recentSequences_;
     bool canSaveConfig_ = false;
     OperationMode operationMode_ = OperationMode::Easy;
     int speedLevel_ = 3;

@@ -1,6 +1,7 @@
 #include "core/StartUp.h"
 
 #include "core/ConfigFile.h"
+#include "core/FileHistory.h"
 #include "core/OperationModes.h"
 #include "core/ProgramFolder.h"
 #include "core/Session.h"
@@ -35,6 +36,7 @@ void resetGrid(Session& s)
 bool startUp(Session& s, const std::function<void()>& showWindow)
 {
     s.state.setWindowTitle(programTitle());
+    filehistory::publishRecentSequences(s);
     s.config = RobotConfig();
     s.currentColumn = 1;
     resetGrid(s);

@@ -10,6 +10,7 @@ enum class Control
     // File
     NewSequence,
     OpenData,
+    RecentMenu, // File > Recent Sequences
     SaveData,
     SaveDataAs,
     ExportCode,

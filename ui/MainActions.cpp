@@ -173,6 +173,9 @@ void MainActions::buildMenus(QMenuBar* bar)
             standardShortcut(QKeySequence::New, QKeySequence(Qt::CTRL | Qt::Key_N)));
     addItem(file, Control::OpenData, QStringLiteral("Open Data..."),
             QKeySequence(Qt::CTRL | Qt::Key_O));
+    recent_ = file->addMenu(QStringLiteral("Recent Sequences"));
+    recent_->setObjectName(QStringLiteral("mnuRecent"));
+    actions_[slot(Control::RecentMenu)] = recent_->menuAction();
     file->addSeparator();
     addItem(file, Control::SaveData, QStringLiteral("Save Data"),
             QKeySequence(Qt::CTRL | Qt::Key_S))
@@ -291,6 +294,7 @@ void MainActions::updateActions()
     const SessionState& st = session().state;
     action(Control::SaveData)->setEnabled(st.canSaveData());
     action(Control::SaveConfig)->setEnabled(st.canSaveConfig());
+    showRecentSequences();
     // The Undo item shows the undo history.
     action(Control::Undo)->setText(session().undo.caption());
     action(Control::Undo)->setEnabled(session().undo.canUndo());
@@ -341,6 +345,25 @@ void MainActions::updateActions()
     action(Control::PlayAllItem)->setEnabled(line.canPlay());
     action(Control::PlaySelectionItem)->setEnabled(line.canPlay());
     action(Control::PasteOverwriting)->setEnabled(line.canPasteOverwriting());
+}
+
+void MainActions::showRecentSequences()
+{
+    const QStringList& paths = session().state.recentSequences();
+    if (shownRecent_ && paths == *shownRecent_)
+        return;
+    shownRecent_ = paths;
+    recent_->clear();
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        QString shown = paths[i];
+        shown.replace(u'&', QStringLiteral("&&"));
+        QAction* a = recent_->addAction(QStringLiteral("&%1 ").arg(i + 1) + shown);
+        a->setStatusTip(paths[i]);
+        const QString path = paths[i];
+        connect(a, &QAction::triggered, this,
+                [this, path] { program_.run([this, path] { datafile::openRecent(session(), path); }); });
+    }
+    recent_->menuAction()->setEnabled(!paths.isEmpty());
 }
 
 void MainActions::describePorts()

@@ -4,8 +4,10 @@
 #include "ui/Control.h"
 
 #include <QObject>
+#include <QStringList>
 #include <array>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QDialog;
@@ -62,11 +64,15 @@ private:
     QAction* addItem(QMenu* menu, Control c, const QString& caption);
     QAction* addSeparator(QMenu* menu, Control c);
     void describePorts();
+    void showRecentSequences();
     void helpContents();
     void showView(Control c);
     void showAbout();
 
     Program& program_;
+    QMenu* recent_ = nullptr;
+    // The list the Recent Sequences menu shows; none before it is first built.
+    std::optional<QStringList> shownRecent_;
     Context context_;
     std::array<QAction*, static_cast<std::size_t>(Control::Count)> actions_{};
     std::array<std::function<void()>, static_cast<std::size_t>(Control::Count)> handlers_{};

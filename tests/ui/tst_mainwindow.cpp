@@ -121,6 +121,7 @@ void tst_MainWindow::menus_data()
     QTest::newRow("File") << u"&File"_qs
                           << QStringList{u"New Sequence|Ctrl+N|"_qs,
                                          u"Open Data...|Ctrl+O|"_qs,
+                                         u"Recent Sequences||dm"_qs,
                                          u"-"_qs,
                                          u"Save Data|Ctrl+S|d"_qs,
                                          u"Save Data &As...|Ctrl+Shift+S|"_qs,
