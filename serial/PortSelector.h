@@ -22,6 +22,8 @@ public:
     std::int64_t pendingOutput() override;
     void discardOutput() override;
     QString errorString() const override;
+    QString deviceName() const override { return active_ ? active_->deviceName() : QString(); }
+    bool isSimulated() const override { return active_ && active_->isSimulated(); }
 
     // The number last opened successfully while it is open; -1 when closed.
     int openPort() const { return active_ ? port_ : -1; }

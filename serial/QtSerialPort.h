@@ -57,6 +57,7 @@ public:
     // Drops this buffer and the kernel's output queue.
     void discardOutput() override;
     QString errorString() const override { return error_; }
+    QString deviceName() const override { return port_ ? path_ : QString(); }
 
     // The device path of the open port; empty when closed.
     QString devicePath() const;

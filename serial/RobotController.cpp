@@ -46,6 +46,14 @@ void RobotController::setBaudRate(int baud)
     });
 }
 
+void RobotController::setPortInUse(int port)
+{
+    const bool open = port != NoPort && port_.isOpen();
+    setLineState(device_, open ? port_.deviceName() : QString());
+    setLineState(simulatedLine_, open && port_.isSimulated());
+    setLineState(checkedPort_, port);
+}
+
 void RobotController::setCommPort(int n)
 {
     operation([&] {
@@ -56,12 +64,13 @@ void RobotController::setCommPort(int n)
         resetWatch();
         if (port_.open(n, LineSettings{s_.config.baudRate})) {
             stoppedByUser_ = false;
+            setPortInUse(n);
             s_.status(QStringLiteral("Com Port ") + QString::number(n) +
                       QStringLiteral(" successfully opened."));
             return;
         }
         const QString reason = port_.errorString();
-        setLineState(checkedPort_, NoPort);
+        setPortInUse(NoPort);
         selectOffLine();
         MessageBoxes::Message m;
         m.title = QStringLiteral("Com Port Problem");
@@ -220,7 +229,7 @@ void RobotController::finishFailure()
     failure_.clear();
     stopText_.clear();
     resetWatch();
-    setLineState(checkedPort_, NoPort);
+    setPortInUse(NoPort);
     s_.ui.progress.setProgress(0);
     // With the port closed the Off Line switch only resets the controls.
     selectOffLine();

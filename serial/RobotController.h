@@ -63,6 +63,11 @@ public:
     // The number of the port last opened (0 is the simulated line), or NoPort
     // when none is open or the last opening failed.
     int checkedPort() const { return checkedPort_; }
+    // What the open port drives: the device (such as "/dev/ttyUSB0"; empty
+    // when the port has no device name) or the simulated line, which drives
+    // no robot. Both are cleared while no port is open.
+    const QString& device() const { return device_; }
+    bool onSimulatedLine() const { return simulatedLine_; }
 
     // The home procedure: through the intermediate homes to the final homes.
     // On Line the robot moves; in every mode the current step takes the home
@@ -171,6 +176,8 @@ private:
         Q_EMIT stateChanged();
     }
     void setModeChecks(bool onLine);
+    // The port in use, as device() and onSimulatedLine() show it.
+    void setPortInUse(int port);
     void setPlayEnabled(bool enabled);
     void onLineSwitch();
     void offLineSwitch();
@@ -197,6 +204,8 @@ private:
     std::optional<bool> playing_;
     int baudRate_ = 0;
     int checkedPort_ = NoPort;
+    QString device_;
+    bool simulatedLine_ = false;
 
     int depth_ = 0;
     int motion_ = 0;

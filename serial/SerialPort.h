@@ -41,6 +41,11 @@ public:
     virtual void discardOutput() {}
     // Why the last open or write failed; may carry a hint for the user.
     virtual QString errorString() const = 0;
+    // The device the open port sends to (such as "/dev/ttyUSB0"); empty while
+    // closed and for a line with no device behind it.
+    virtual QString deviceName() const { return QString(); }
+    // Whether the open port is the simulated line, which drives no robot.
+    virtual bool isSimulated() const { return false; }
 };
 
 } // namespace kavrel

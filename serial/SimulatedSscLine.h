@@ -57,6 +57,7 @@ public:
     // will not come.
     void discardOutput() override;
     QString errorString() const override { return error_; }
+    bool isSimulated() const override { return true; }
 
     // What the unit has received by now (reads the clock).
     const std::vector<Arrival>& log();

@@ -203,6 +203,11 @@ QString MainWindow::minutesText() const
     return minutesPanel_->text();
 }
 
+QString MainWindow::lineText() const
+{
+    return linePanel_->text();
+}
+
 void MainWindow::buildControls()
 {
     central_ = new QWidget(this);
@@ -353,7 +358,14 @@ void MainWindow::buildStatusBar()
     minutesPanel_->setFrameShadow(QFrame::Sunken);
     minutesPanel_->setAlignment(Qt::AlignCenter);
     minutesPanel_->setMinimumWidth(twips::toPixels(1100, dpi_));
+    // Which line is driven, for as long as the program is On Line.
+    linePanel_ = new QLabel(sb);
+    linePanel_->setObjectName(QStringLiteral("panelLine"));
+    linePanel_->setTextFormat(Qt::PlainText);
+    linePanel_->setFrameShape(QFrame::StyledPanel);
+    linePanel_->setFrameShadow(QFrame::Sunken);
     sb->addWidget(statusPanel_, 1);
+    sb->addPermanentWidget(linePanel_);
     sb->addPermanentWidget(minutesPanel_);
 }
 
@@ -409,6 +421,23 @@ void MainWindow::showState()
     }
     onLineOption_->setChecked(line.isOnLine());
     offLineOption_->setChecked(!line.isOnLine());
+    // Which line the program drives, so that nobody takes the simulated line
+    // for a robot.
+    QString lineText = QStringLiteral("Off Line");
+    if (line.isOnLine() && line.checkedPort() != RobotController::NoPort) {
+        const QString baud = QStringLiteral(", %1 baud").arg(line.baudRate());
+        if (line.onSimulatedLine())
+            lineText = QStringLiteral("simulated line") + baud + QStringLiteral(": no robot is driven");
+        else if (!line.device().isEmpty())
+            lineText = line.device() + baud;
+        else
+            lineText = QStringLiteral("Com Port %1").arg(line.checkedPort()) + baud;
+    }
+    linePanel_->setText(lineText);
+    linePanel_->setToolTip(line.onSimulatedLine() && line.isOnLine()
+                               ? QStringLiteral("The simulated line takes the commands as an SSC "
+                                                "unit would; no robot moves.")
+                               : QString());
     playAllButton_->setEnabled(line.canPlay());
     playSelectionButton_->setEnabled(line.canPlay());
     const bool moving = program_->stoppable();

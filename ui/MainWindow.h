@@ -84,9 +84,12 @@ public:
     DragPanelWidget* dragPanel() const { return drag_; }
     MotionViews* motionViews() const { return views_; }
     QAction* action(Control c) const;
+    MainActions* actions() const { return actions_; }
     QWidget* widget(Control c) const;
     QString statusText() const;
     QString minutesText() const;
+    // The status bar's panel that says which line the program drives.
+    QString lineText() const;
     // The logical resolution the twips are converted at.
     double dpi() const { return dpi_; }
     // Geometry of the table and the Move frame after the last layout, in twips.
@@ -152,6 +155,7 @@ private:
     QProgressBar* progress_ = nullptr;
     QLabel* statusPanel_ = nullptr;
     QLabel* minutesPanel_ = nullptr;
+    QLabel* linePanel_ = nullptr;
 
     MainLayout::Geometry geometry_;
     QTimer minuteTimer_;
