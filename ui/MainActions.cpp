@@ -15,6 +15,7 @@
 #include "serial/RobotController.h"
 #include "ui/AboutBox.h"
 #include "ui/ConfigDialogs.h"
+#include "ui/HelpWindow.h"
 
 #include <QAction>
 #include <QMenu>
@@ -386,13 +387,14 @@ void MainActions::describePorts()
 
 void MainActions::helpContents()
 {
-    MessageBoxes::Message m;
-    m.title = QStringLiteral("Help?");
-    m.text = QStringLiteral("Please read the README.md document that comes with the program: "
-                            "it describes the window, the files, the serial ports and "
-                            "kavrel-cli. Help messages for the configutations are available.");
-    m.icon = MessageBoxes::Icon::Information;
-    session().ui.boxes.ask(m);
+    // One help window for the run, beside the main window.
+    if (!help_) {
+        help_ = new HelpWindow(context_.window);
+        help_->showContents();
+    }
+    help_->show();
+    help_->raise();
+    help_->activateWindow();
 }
 
 void MainActions::showAbout()

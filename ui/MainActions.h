@@ -18,6 +18,7 @@ class QWidget;
 
 namespace kavrel {
 
+class HelpWindow;
 class Program;
 class Session;
 
@@ -50,6 +51,8 @@ public:
     MainActions(QMenuBar* bar, Program& program, Context context);
 
     QAction* action(Control c) const { return actions_[slot(c)]; }
+    // The help window, once Help > Contents has opened it.
+    HelpWindow* helpWindow() const { return help_; }
     // Runs the command of `c` as one operation of the program.
     void trigger(Control c);
     // The items show the published state.
@@ -71,6 +74,7 @@ private:
 
     Program& program_;
     QMenu* recent_ = nullptr;
+    HelpWindow* help_ = nullptr;
     // The list the Recent Sequences menu shows; none before it is first built.
     std::optional<QStringList> shownRecent_;
     Context context_;

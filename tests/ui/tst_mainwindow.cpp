@@ -6,6 +6,8 @@
 #include "ui/AboutBox.h"
 #include "ui/DragPanelWidget.h"
 #include "ui/GridView.h"
+#include "ui/HelpWindow.h"
+#include "ui/MainActions.h"
 #include "ui/MainWindow.h"
 #include "ui/Twips.h"
 
@@ -21,6 +23,8 @@
 #include <QSlider>
 #include <QStatusBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
 
 using namespace kavrel;
 
@@ -291,16 +295,42 @@ void tst_MainWindow::statusBarAndMinuteCounter()
 
 void tst_MainWindow::helpContents()
 {
+    // F1 opens the guide in a window of its own; no message box.
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
     QTest::keyClick(w, Qt::Key_F1);
-    QCOMPARE(fake.messages.size(), 1);
-    const auto& m = fake.messages.first();
-    QCOMPARE(m.title, u"Help?"_qs);
-    // It points to what exists: the README, and the dialogs' own help.
-    QCOMPARE(m.text, u"Please read the README.md document that comes with the program: it "
-                     "describes the window, the files, the serial ports and kavrel-cli. Help "
-                     "messages for the configutations are available."_qs);
-    QCOMPARE(m.icon, MessageBoxes::Icon::Information);
-    QCOMPARE(m.buttons, MessageBoxes::Buttons::Ok);
+    QVERIFY(fake.messages.isEmpty());
+    HelpWindow* help = w->actions()->helpWindow();
+    QVERIFY(help);
+    QTRY_VERIFY(help->isVisible());
+    QTextBrowser* b = help->browser();
+    QCOMPARE(b->source().fileName(), u"index.md"_qs);
+    QVERIFY(b->toPlainText().contains(u"Kavrel user guide"_qs));
+    // Its pictures are found beside the pages.
+    bool image = false;
+    for (QTextBlock block = b->document()->begin(); block.isValid() && !image; block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat()) {
+                const QString name = it.fragment().charFormat().toImageFormat().name();
+                image = !b->document()->resource(QTextDocument::ImageResource, QUrl(name)).isNull();
+            }
+    QVERIFY(image);
+    // A link to another page opens it, and Back comes home again.
+    QVERIFY(b->find(u"Troubleshooting serial ports"_qs));
+    QCOMPARE(b->textCursor().charFormat().anchorHref(), u"troubleshooting.md"_qs);
+    QTextCursor onLink = b->textCursor();
+    onLink.clearSelection();
+    onLink.setPosition(b->textCursor().selectionStart() + 2);
+    b->setTextCursor(onLink);
+    const QPoint at = b->cursorRect(onLink).center();
+    QTest::mouseClick(b->viewport(), Qt::LeftButton, {}, at);
+    QTRY_COMPARE(b->source().fileName(), u"troubleshooting.md"_qs);
+    QVERIFY(b->toPlainText().contains(u"dialout"_qs));
+    b->backward();
+    QCOMPARE(b->source().fileName(), u"index.md"_qs);
+    // F1 again shows the same window.
+    QTest::keyClick(w, Qt::Key_F1);
+    QCOMPARE(w->actions()->helpWindow(), help);
 }
 
 void tst_MainWindow::aboutBox()
