@@ -426,8 +426,9 @@ void MainWindow::showState()
     QString lineText = QStringLiteral("Off Line");
     if (line.isOnLine() && line.checkedPort() != RobotController::NoPort) {
         const QString baud = QStringLiteral(", %1 baud").arg(line.baudRate());
+        // Short, so that the status line beside it keeps its room.
         if (line.onSimulatedLine())
-            lineText = QStringLiteral("simulated line") + baud + QStringLiteral(": no robot is driven");
+            lineText = QStringLiteral("simulated line, no robot");
         else if (!line.device().isEmpty())
             lineText = line.device() + baud;
         else
@@ -435,8 +436,10 @@ void MainWindow::showState()
     }
     linePanel_->setText(lineText);
     linePanel_->setToolTip(line.onSimulatedLine() && line.isOnLine()
-                               ? QStringLiteral("The simulated line takes the commands as an SSC "
-                                                "unit would; no robot moves.")
+                               ? QStringLiteral("The simulated line, at %1 baud, takes the "
+                                                "commands as an SSC unit would; no robot is "
+                                                "driven.")
+                                     .arg(line.baudRate())
                                : QString());
     playAllButton_->setEnabled(line.canPlay());
     playSelectionButton_->setEnabled(line.canPlay());

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QTemporaryDir>
+#include <QLabel>
 #include <QTest>
 
 using namespace kavrel;
@@ -32,18 +33,23 @@ void tst_LineDisplay::simulatedLineSaysNoRobotIsDriven()
     MainWindow w(o);
     w.startUp();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QCOMPARE(w.lineText(), u"simulated line, 9600 baud: no robot is driven"_qs);
+    QCOMPARE(w.lineText(), u"simulated line, no robot"_qs);
     // The start-up message itself stays as it is.
     QCOMPARE(w.statusText(), u"Error getting Default.CFG. Using internal configuration."_qs);
 
     w.link().setBaudRate(2400);
-    QCOMPARE(w.lineText(), u"simulated line, 2400 baud: no robot is driven"_qs);
+    QCOMPARE(w.lineText(), u"simulated line, no robot"_qs);
+    // The panel stays short; its tooltip gives the rate and says it again.
+    const auto* panel = w.findChild<QLabel*>(u"panelLine"_qs);
+    QVERIFY(panel);
+    QVERIFY(panel->toolTip().contains(u"2400 baud"_qs));
+    QVERIFY(panel->toolTip().contains(u"no robot is driven"_qs));
     QTest::mouseClick(qobject_cast<QAbstractButton*>(w.widget(Control::OffLineOption)),
                       Qt::LeftButton);
     QCOMPARE(w.lineText(), u"Off Line"_qs);
     QTest::mouseClick(qobject_cast<QAbstractButton*>(w.widget(Control::OnLineOption)),
                       Qt::LeftButton);
-    QTRY_COMPARE(w.lineText(), u"simulated line, 2400 baud: no robot is driven"_qs);
+    QTRY_COMPARE(w.lineText(), u"simulated line, no robot"_qs);
 }
 
 void tst_LineDisplay::deviceIsNamedWithItsBaudRate()
