@@ -10,6 +10,8 @@
 #include "core/UnitRows.h"
 
 #include <QFileInfo>
+#include <algorithm>
+#include <vector>
 
 namespace kavrel::datafile {
 
@@ -21,22 +23,6 @@ const QString& dialogFilter()
 {
     static const QString f = QStringLiteral("Kavrel files|*.KVR|All files|*.*");
     return f;
-}
-
-// A cell of the table text: TAB and CR would shift the cells after it and a
-// double quote would end the item, so control codes become blanks and a
-// double quote an apostrophe.
-void appendCell(QString& out, const QString& cell)
-{
-    for (const QChar ch : cell) {
-        const char16_t c = ch.unicode();
-        if (c < 32)
-            out += u' ';
-        else if (c == u'"')
-            out += u'\'';
-        else
-            out += ch;
-    }
 }
 
 // Checks that `table` has exactly `lines` lines of exactly `cells` cells.
@@ -237,27 +223,68 @@ SequenceRecord currentRecord(const Session& s)
     SequenceRecord rec;
     rec.units = g.units();
     rec.steps = g.stepCount();
+    const int first = StepTable::InRow;
     const int last = g.lastServoRow();
     const int n = rec.steps;
-    qsizetype size = 0;
-    for (int c = 1; c <= n; ++c)
-        for (int r = 0; r <= last; ++r)
-            size += g.cell(r, c).size() + 1;
-    QString& t = rec.table;
-    t.reserve(size);
-    for (int r = StepTable::InRow; r <= last; ++r) {
-        if (r > StepTable::InRow)
-            t += u'\r';
-        for (int c = 1; c <= n; ++c) {
-            if (c > 1)
-                t += u'\t';
-            if (r == StepTable::TtRow)
-                t += text::filterLabel(g.label(c));
-            else
-                appendCell(t, g.cell(r, c));
-        }
+    const int rows = last - first + 1;
+    // The text runs row by row and the table is stored by column: the cells
+    // are visited column by column, in the order they lie in memory, each
+    // written where its row has got to in one exactly sized buffer. Every
+    // cell keeps its length (appendCell and filterLabel map one character to
+    // one), so the rows' lengths are known before the text is written.
+    std::vector<QString> labels(static_cast<std::size_t>(n) + 1);
+    std::vector<qsizetype> at(static_cast<std::size_t>(std::max(rows, 0)) + 1, 0);
+    for (int c = 1; c <= n; ++c) {
+        labels[static_cast<std::size_t>(c)] = text::filterLabel(g.label(c));
+        const TextTable::Column& column = g.column(c);
+        for (int r = first; r <= last; ++r)
+            at[static_cast<std::size_t>(r - first)] +=
+                r == StepTable::TtRow ? labels[static_cast<std::size_t>(c)].size()
+                                      : column[static_cast<std::size_t>(r)].size();
+    }
+    qsizetype offset = 0;
+    for (int i = 0; i < rows; ++i) {
+        const qsizetype length = at[static_cast<std::size_t>(i)] + n; // TABs and the CR
+        at[static_cast<std::size_t>(i)] = offset;
+        offset += length;
     }
     rec.info = text::filterInfo(s.ui.texts.infoText());
+    QString& t = rec.table;
+    if (rows <= 0)
+        return rec;
+    if (n <= 0) {
+        // No cells: the rows' CRs alone.
+        t.fill(u'\r', rows - 1);
+        return rec;
+    }
+    t.resize(offset - 1);
+    char16_t* const dst = reinterpret_cast<char16_t*>(t.data());
+    for (int c = 1; c <= n; ++c) {
+        const TextTable::Column& column = g.column(c);
+        for (int r = first; r <= last; ++r) {
+            qsizetype& pos = at[static_cast<std::size_t>(r - first)];
+            if (c > 1)
+                dst[pos++] = u'\t';
+            if (r == StepTable::TtRow) {
+                const QString& label = labels[static_cast<std::size_t>(c)];
+                std::copy_n(reinterpret_cast<const char16_t*>(label.constData()), label.size(),
+                            dst + pos);
+                pos += label.size();
+                continue;
+            }
+            // TAB and CR would shift the cells after it and a double quote
+            // would end the item, so control codes become blanks and a
+            // double quote an apostrophe.
+            const QString& cell = column[static_cast<std::size_t>(r)];
+            const char16_t* src = reinterpret_cast<const char16_t*>(cell.constData());
+            for (qsizetype i = 0, size = cell.size(); i < size; ++i) {
+                const char16_t ch = src[i];
+                dst[pos++] = ch < 32 ? u' ' : ch == u'"' ? u'\'' : ch;
+            }
+        }
+    }
+    for (int i = 0; i + 1 < rows; ++i)
+        dst[at[static_cast<std::size_t>(i)]] = u'\r';
     return rec;
 }
 

@@ -28,18 +28,15 @@ void RecordWriter::addNumber(qint64 value)
 void RecordWriter::addText(QStringView text)
 {
     separate();
-    bytes_.reserve(bytes_.size() + text.size() + 2);
-    bytes_ += '"';
+    const qsizetype at = bytes_.size();
+    bytes_.resize(at + text.size() + 2);
+    char* out = bytes_.data() + at;
+    *out++ = '"';
     for (const QChar ch : text) {
         const char16_t c = ch.unicode();
-        if (c == u'"')
-            bytes_ += '\'';
-        else if (c > 0xFF)
-            bytes_ += '?';
-        else
-            bytes_ += static_cast<char>(c);
+        *out++ = c == u'"' ? '\'' : c > 0xFF ? '?' : static_cast<char>(c);
     }
-    bytes_ += '"';
+    *out = '"';
 }
 
 QByteArray RecordWriter::finish() const

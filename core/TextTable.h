@@ -76,6 +76,9 @@ public:
     // Whole columns: cells top to bottom, rowCount() of them.
     using Column = std::vector<QString>;
 
+    // Column `col` (0 <= col < columnCount()), read in place.
+    const Column& column(int col) const { return cols_[static_cast<std::size_t>(col)]; }
+
     // Whether a cell of rows r1..r2 (any column) holds a TAB or a CR, which a
     // selection text cannot carry: moving such cells through their text would
     // split them, so the direct moves below are only equivalent without them.
