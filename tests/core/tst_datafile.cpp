@@ -1,6 +1,7 @@
 #include "core/DataFile.h"
 #include "core/ItemFile.h"
 #include "core/Session.h"
+#include "core/TextRules.h"
 #include "support/FakeFrontend.h"
 #include "support/FakeRobotControl.h"
 #include "support/SpecialFiles.h"
@@ -130,6 +131,7 @@ private Q_SLOTS:
     void truncatedAtEveryByte();
     void hostileLargeFiles();
     void everySavedSequenceReadsBack();
+    void savedTableRunsRowByRow();
     void saveData();
     void saveFailures_data();
     void saveFailures();
@@ -324,6 +326,62 @@ void tst_DataFile::everySavedSequenceReadsBack()
              g.rangeText(StepTable::FirstServoRow, 1, g.lastServoRow(), 2));
     // "5 0" is no number.
     QCOMPARE(r.s.grid.rangeText(StepTable::TtRow, 1, StepTable::TtRow, 2), S("0\t0"));
+}
+
+// The saved table text, built column by column, is the cells row by row
+// (In codes to the last servo row, the tT row holding the labels), TAB
+// between cells and CR between rows, control codes as blanks and double
+// quotes as apostrophes: checked against that rule on random cells.
+void tst_DataFile::savedTableRunsRowByRow()
+{
+    Fixture f;
+    StepTable& g = f.s.grid;
+    QRandomGenerator rng(13);
+    const QString alphabet = S("0123456789\"\t\r\n \u00e9\u20ac-.x");
+    for (const int units : {1, 3}) {
+        for (const int steps : {1, 2, 7}) {
+            g.setRowCount(4 + 8 * units);
+            g.setColumnCount(steps + 2);
+            for (int c = 0; c < g.columnCount(); ++c)
+                for (int r = 0; r < g.rowCount(); ++r) {
+                    QString cell;
+                    for (int i = static_cast<int>(rng.bounded(5)); i > 0; --i)
+                        cell += alphabet[static_cast<int>(rng.bounded(alphabet.size()))];
+                    if (r == StepTable::HeaderRow)
+                        cell = QString::number(c) + (rng.bounded(2) ? S("\r") + cell : QString());
+                    g.setCell(r, c, cell);
+                }
+            QString expected;
+            for (int r = StepTable::InRow; r <= g.lastServoRow(); ++r) {
+                if (r > StepTable::InRow)
+                    expected += u'\r';
+                for (int c = 1; c <= steps; ++c) {
+                    if (c > 1)
+                        expected += u'\t';
+                    if (r == StepTable::TtRow) {
+                        expected += text::filterLabel(g.label(c));
+                        continue;
+                    }
+                    for (const QChar ch : g.cell(r, c))
+                        expected += ch.unicode() < 32 ? QChar(u' ')
+                                    : ch == u'"'      ? QChar(u'\'')
+                                                      : ch;
+                }
+            }
+            const auto rec = datafile::currentRecord(f.s);
+            QCOMPARE(rec.units, units);
+            QCOMPARE(rec.steps, steps);
+            QCOMPARE(rec.table, expected);
+            QByteArray bytes = QByteArray::number(units) + ',' + QByteArray::number(steps) + ",\"";
+            for (const QChar ch : expected)
+                bytes += ch == u'"' ? '\'' : ch.unicode() > 0xFF ? '?' : static_cast<char>(ch.unicode());
+            bytes += "\",\"";
+            for (const QChar ch : rec.info)
+                bytes += ch == u'"' ? '\'' : ch.unicode() > 0xFF ? '?' : static_cast<char>(ch.unicode());
+            bytes += "\"\r\n";
+            QCOMPARE(datafile::recordBytes(rec), bytes);
+        }
+    }
 }
 
 void tst_DataFile::saveData()
