@@ -26,6 +26,7 @@ void printUsage(QTextStream& s)
 {
     s << "Usage: kavrel-cli COMMAND [options] FILE...\n"
          "       kavrel-cli COMMAND --help\n"
+         "       kavrel-cli --version\n"
          "\n"
          "Commands:\n";
     for (const Command& c : commands())
@@ -159,6 +160,10 @@ int main(int argc, char* argv[])
             return BadUsage;
         }
         printUsage(out);
+        return Done;
+    }
+    if (args.first() == u"--version" || args.first() == u"-V") {
+        out << "kavrel-cli " << KAVREL_VERSION << '\n';
         return Done;
     }
     const Command* command = findCommand(args.first());

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -251,6 +252,12 @@ void tst_CliEngine::help()
         QCOMPARE(r.code, 0);
         QVERIFY(r.out.startsWith(QStringLiteral("Usage: kavrel-cli %1").arg(QLatin1String(c))));
     }
+    const Result version = run({QStringLiteral("--version")});
+    QCOMPARE(version.code, 0);
+    QVERIFY2(QRegularExpression(QStringLiteral("^kavrel-cli \\d+\\.\\d+\\.\\d+\n$"))
+                 .match(version.out)
+                 .hasMatch(),
+             qPrintable(version.out));
 }
 
 QTEST_GUILESS_MAIN(tst_CliEngine)
