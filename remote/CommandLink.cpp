@@ -261,6 +261,12 @@ std::optional<int> CommandLink::linkValue(int row, const QString& text, QStringL
 void CommandLink::applyServoValues()
 {
     StepTable& g = s_.grid;
+    // Between a key's press and its release the cursor may stand on the blank
+    // column after the last step. Values always land in a step: the blank
+    // column becomes one as the release would make it, or on a full table
+    // the cursor goes back to the last step.
+    if (g.cursorCol() > g.stepCount())
+        growTable(s_);
     const int col = g.cursorCol();
     QStringList bad;
     for (int r = FirstServoRow; r <= g.lastServoRow(); ++r) {

@@ -110,6 +110,8 @@ private Q_SLOTS:
     void append();
     void fullTableDoesNotGrow_data();
     void fullTableDoesNotGrow();
+    void valuesOnTheBlankColumnLandInAStep_data();
+    void valuesOnTheBlankColumnLandInAStep();
     void brokenConversationIsReportedOnce();
     void peerTextIsShownEscaped_data();
     void peerTextIsShownEscaped();
@@ -626,6 +628,37 @@ void tst_CommandLink::fullTableDoesNotGrow()
             QVERIFY2(c.second >= 127,
                      qPrintable(u"servo %1 sent to %2"_qs.arg(c.first).arg(c.second)));
     }
+}
+
+void tst_CommandLink::valuesOnTheBlankColumnLandInAStep_data()
+{
+    QTest::addColumn<bool>("full");
+    QTest::newRow("room for a step") << false;
+    QTest::newRow("full table") << true;
+}
+
+// Between a key's press and its release the cursor can stand on the blank
+// column after the last step; values arriving then go into a step (a new one,
+// or the last one of a full table), never into the blank column.
+void tst_CommandLink::valuesOnTheBlankColumnLandInAStep()
+{
+    QFETCH(bool, full);
+    Session& s = rig->s;
+    StepTable& g = s.grid;
+    if (full)
+        test::fillFullTable(s);
+    const int steps = g.stepCount();
+    paste();
+    g.setCursor(StepTable::FirstServoRow, g.trailingColumn());
+
+    client->arrive(u"\r150\r\r160"_qs);
+    const int step = full ? steps : steps + 1;
+    QCOMPARE(g.stepCount(), step);
+    QCOMPARE(g.cursorCol(), step);
+    QCOMPARE(g.cell(StepTable::FirstServoRow, step), u"150"_qs);
+    QCOMPARE(g.cell(StepTable::FirstServoRow + 2, step), u"160"_qs);
+    for (int r = 0; r < g.rowCount(); ++r)
+        QCOMPARE(g.cell(r, g.trailingColumn()), QString());
 }
 
 void tst_CommandLink::brokenConversationIsReportedOnce()
