@@ -1,7 +1,7 @@
 #include "core/Autotime.h"
 
-#include "core/PrepareSelection.h"
 #include "core/Numbers.h"
+#include "core/PrepareSelection.h"
 #include "core/Session.h"
 #include "core/StepBoxes.h"
 #include "core/WorkTable.h"
@@ -165,6 +165,228 @@ Split searchSplit(const std::vector<Mover>& movers)
     return out;
 }
 
+// The steps Autotime () times one after the other from a cursor column, worked
+// out from the cells without writing them: each column is read once, the dT
+// results are gathered and written afterwards in one batch. The outcome is
+// that of calling Autotime () in a loop: the same dT texts, the same text last
+// copied into the dT box, the same cursor column at the end and the same
+// error where a cell is not a number.
+class Walk
+{
+public:
+    struct Write
+    {
+        int col;
+        QString text;
+    };
+
+    Walk(const Session& s)
+        : g_(s.grid), units_(s.config.sscCount), lastRow_(3 + 8 * units_), n_(g_.stepCount()),
+          easy_(s.config.operationMode == OperationMode::Easy),
+          startPose_(units_ * 800.0 / (s.config.baudRate / 30.0)),
+          written_(static_cast<std::size_t>(std::max(n_ + 2, 0)), false)
+    {
+        const int level = speedLevel(s);
+        velocity_.resize(static_cast<std::size_t>(std::max(lastRow_ + 1, 0)), 0.0);
+        for (int r = StepTable::FirstServoRow; r <= lastRow_; ++r)
+            velocity_[static_cast<std::size_t>(r)] = s.config.velocityAt(r, level);
+        for (Column& c : window_)
+            c.values.resize(static_cast<std::size_t>(std::max(lastRow_, 0)));
+    }
+
+    // Autotime () from cursor column `from` while the cursor column is below
+    // `end` (`once`: at least once, as Autotime Selection does).
+    void run(int from, int end, bool once)
+    {
+        cursor_ = clampColumn(from);
+        if (once || cursor_ < end)
+            do
+                step();
+            while (ok_ && cursor_ < end);
+    }
+
+    const std::vector<Write>& writes() const { return writes_; }
+    // The column whose result was copied into the dT box last (0: none).
+    int shownColumn() const { return shownCol_; }
+    const QString& shownText() const { return shown_; }
+    int cursor() const { return cursor_; }
+    bool ok() const { return ok_; }
+    const QString& error() const { return error_; }
+
+private:
+    struct Column
+    {
+        int col = -1;
+        // The first row 1..lastRow whose cell is not a number (0: none) and
+        // the first such row below the dT row.
+        int bad = 0, badBelowDt = 0;
+        // Rows 1..lastRow at [0..lastRow - 1].
+        std::vector<float> values;
+        float at(int row) const { return values[static_cast<std::size_t>(row - 1)]; }
+    };
+
+    int clampColumn(int col) const { return std::clamp(col, 0, std::max(g_.columnCount() - 1, 0)); }
+
+    void write(int col, const QString& text)
+    {
+        writes_.push_back(Write{col, text});
+        if (col >= 0 && col < static_cast<int>(written_.size()))
+            written_[static_cast<std::size_t>(col)] = true;
+    }
+    bool writtenDt(int col) const
+    {
+        return col >= 0 && col < static_cast<int>(written_.size()) &&
+               written_[static_cast<std::size_t>(col)];
+    }
+
+    // Column `col`, read from the table the first time it is asked for; the
+    // walk asks for columns in ascending order, three at most at a time.
+    const Column& column(int col)
+    {
+        Column& c = window_[static_cast<std::size_t>(col % 3)];
+        if (c.col != col) {
+            c.col = col;
+            c.bad = lastRow_ >= 1 ? readColumnCells(g_, col, 1, lastRow_, c.values.data()) : 0;
+            c.badBelowDt = c.bad;
+            if (c.bad == StepTable::DtRow)
+                c.badBelowDt = readColumnCells(g_, col, StepTable::TtRow, lastRow_,
+                                               c.values.data() + StepTable::DtRow);
+        }
+        return c;
+    }
+
+    // Columns a.. a + count - 1 as readColumns reads them at this point of the
+    // walk: the dT of column a may have been written already.
+    bool readable(int a, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const Column& c = column(a + i);
+            const int bad = i == 0 && writtenDt(a) ? c.badBelowDt : c.bad;
+            if (bad) {
+                fail(cellNotANumber(g_, bad, a + i));
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void fail(const QString& why)
+    {
+        ok_ = false;
+        error_ = why;
+    }
+
+    void show(int col, const QString& text)
+    {
+        shownCol_ = col;
+        shown_ = text;
+    }
+
+    // One Autotime () at the cursor column a.
+    void step()
+    {
+        const int a = cursor_;
+        if (a < 1 || a >= n_) {
+            cursor_ = clampColumn(a + 1);
+            return;
+        }
+        if (a == 1 && (easy_ || g_.cell(StepTable::DtRow, 1) != u"0"))
+            write(1, integerText(0.5 + startPose_));
+        cursor_ = clampColumn(a + 1);
+        const QString& inCell = g_.cell(StepTable::InRow, a + 1);
+        const auto code = num::readPrefixed(inCell);
+        if (!code) {
+            fail(QStringLiteral("Row %1 of step %2 is not a number: \"%3\".")
+                     .arg(StepTable::InRow)
+                     .arg(a + 1)
+                     .arg(inCell));
+            return;
+        }
+        const double d = num::roundHalfEven(*code);
+        if (d == 0) {
+            cursor_ = clampColumn(a + 2);
+            return;
+        }
+        if (d != 1 && d != 2 && d != 3)
+            return;
+        const bool three = d == 3 && a + 2 <= n_;
+        if (!readable(a, three ? 3 : 2))
+            return;
+        const Column& c0 = column(a);
+        const Column& c1 = column(a + 1);
+        if (!three) {
+            double longest = 0;
+            int moving = 0;
+            for (int r = StepTable::FirstServoRow; r <= lastRow_; ++r) {
+                const double p0 = c0.at(r);
+                const double p1 = c1.at(r);
+                if (p0 == p1)
+                    continue;
+                ++moving;
+                const double v = velocity_[static_cast<std::size_t>(r)];
+                const double time = d == 1 ? std::fabs((p1 - p0) / StepsPer60 * v)
+                                           : std::fabs(1.5 * (p1 - p0) * v / StepsPer60);
+                longest = std::max(longest, time);
+            }
+            const double e = d == 1 ? longest + 0.5 + moving : longest + 0.5;
+            const QString text = integerText(e);
+            write(a + 1, text);
+            show(a + 1, text);
+            return;
+        }
+        const Column& c2 = column(a + 2);
+        movers_.clear();
+        for (int r = StepTable::FirstServoRow; r <= lastRow_; ++r) {
+            const double S = num::roundHalfEven(static_cast<double>(c0.at(r)));
+            const double K = num::roundHalfEven(static_cast<double>(c1.at(r)));
+            const double L = num::roundHalfEven(static_cast<double>(c2.at(r)));
+            if (S != K || S != L)
+                movers_.push_back(Mover{S, K, L, velocity_[static_cast<std::size_t>(r)]});
+        }
+        const Split split = searchSplit(movers_);
+        const int f = static_cast<int>(movers_.size());
+        const QString mid = QString::number(split.mid);
+        write(a + 1, mid);
+        const double end =
+            num::roundHalfEven(static_cast<double>(split.best) * 100.0 + f + 0.5 - split.mid);
+        write(a + 2, end < 1 ? QStringLiteral("1") : num::formatDouble(end));
+        show(a + 1, mid);
+        cursor_ = clampColumn(a + 2);
+    }
+
+    const StepTable& g_;
+    const int units_;
+    const int lastRow_;
+    const int n_;
+    const bool easy_;
+    const double startPose_;
+    std::vector<double> velocity_;
+    std::vector<bool> written_;
+    Column window_[3];
+    std::vector<Mover> movers_;
+    std::vector<Write> writes_;
+    int shownCol_ = 0;
+    QString shown_;
+    int cursor_ = 0;
+    bool ok_ = true;
+    QString error_;
+};
+
+// Writes what the walk found as Autotime () would have left it: the dT cells,
+// the dT box (with the cursor on the column shown, as when it was copied) and
+// the cursor column where the walk ended.
+void apply(Session& s, const Walk& walk)
+{
+    StepTable& g = s.grid;
+    for (const Walk::Write& w : walk.writes())
+        g.setCell(StepTable::DtRow, w.col, w.text);
+    if (walk.shownColumn() > 0) {
+        g.setCursorCol(walk.shownColumn());
+        stepboxes::showDt(s, walk.shownText());
+    }
+    g.setCursorCol(walk.cursor());
+}
+
 } // namespace
 
 bool autotime(Session& s, QString* error)
@@ -263,15 +485,14 @@ bool autotimeAll(Session& s)
     const int row = g.cursorRow();
     const int col = g.cursorCol();
     g.setCursorCol(1);
-    QString error;
-    bool ok = true;
-    while (ok && g.cursorCol() < g.stepCount())
-        ok = autotime(s, &error);
+    Walk walk(s);
+    walk.run(g.cursorCol(), g.stepCount(), false);
+    apply(s, walk);
     g.recomputeTotalTimes();
     g.setCursor(row, col);
     g.setSelection(row, row, col, col);
-    if (!ok) {
-        s.status(QStringLiteral("Error. Time not set: ") + error);
+    if (!walk.ok()) {
+        s.status(QStringLiteral("Error. Time not set: ") + walk.error());
         return false;
     }
     s.status(QStringLiteral("Time for moving all steps set.  "));
@@ -288,17 +509,15 @@ bool autotimeSelection(Session& s)
     const int b = g.selection().startCol;
     const int c = g.selection().endCol;
     g.setCursorCol(b);
-    QString error;
-    bool ok = true;
-    do
-        ok = autotime(s, &error);
-    while (ok && g.cursorCol() < c);
+    Walk walk(s);
+    walk.run(g.cursorCol(), c, true);
+    apply(s, walk);
     g.recomputeTotalTimes();
     g.setCursorRow(row);
     g.setCursorCol(s.currentColumn);
     g.setSelection(StepTable::InRow, 3 + 8 * s.config.sscCount, b, c);
-    if (!ok) {
-        s.status(QStringLiteral("Error. Time not set: ") + error);
+    if (!walk.ok()) {
+        s.status(QStringLiteral("Error. Time not set: ") + walk.error());
         return false;
     }
     s.status(QStringLiteral("Time for moving from %1 to %2 set.").arg(b).arg(c));

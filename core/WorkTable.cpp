@@ -100,6 +100,28 @@ bool readWorkTable(QStringView text, int columns, int units, WorkTable& table, Q
     return true;
 }
 
+int readColumnCells(const TextTable& source, int col, int first, int last, float* out)
+{
+    const QString* cells = col >= 0 && col < source.columnCount() && last < source.rowCount()
+                               ? &source.cell(0, col)
+                               : nullptr;
+    for (int r = first; r <= last; ++r) {
+        const auto value = readCell(cells ? cells[r] : source.cell(r, col));
+        if (!value)
+            return r;
+        *out++ = *value;
+    }
+    return 0;
+}
+
+QString cellNotANumber(const TextTable& source, int row, int col)
+{
+    return QStringLiteral("Row %1 of step %2 is not a number: \"%3\".")
+        .arg(row)
+        .arg(col)
+        .arg(source.cell(row, col));
+}
+
 bool readColumns(const TextTable& source, int firstColumn, int columns, int units, WorkTable& table,
                  QString* error)
 {
@@ -107,21 +129,12 @@ bool readColumns(const TextTable& source, int firstColumn, int columns, int unit
     table.reset(columns, rows);
     for (int c = 1; c <= columns; ++c) {
         const int col = firstColumn + c - 1;
-        const QString* cells = col >= 0 && col < source.columnCount() && rows < source.rowCount()
-                                   ? &source.cell(0, col)
-                                   : nullptr;
-        for (int r = 1; r <= rows; ++r) {
-            const QString& cell = cells ? cells[r] : source.cell(r, col);
-            const auto value = readCell(cell);
-            if (!value) {
-                if (error)
-                    *error = QStringLiteral("Row %1 of step %2 is not a number: \"%3\".")
-                                 .arg(r)
-                                 .arg(col)
-                                 .arg(cell);
-                return false;
-            }
-            table.setInside(c, r, *value);
+        // The column's cells go straight into the table's column c.
+        float* into = table.column(c);
+        if (const int bad = readColumnCells(source, col, 1, rows, into)) {
+            if (error)
+                *error = cellNotANumber(source, bad, col);
+            return false;
         }
     }
     return true;

@@ -39,6 +39,7 @@ public:
 
     // The cells of one column, rows 1..rows() at [0..rows() - 1].
     const float* column(int column) const { return cells_.data() + index(column, 1); }
+    float* column(int column) { return cells_.data() + index(column, 1); }
 
 private:
     std::size_t index(int column, int row) const
@@ -59,7 +60,7 @@ private:
 // cells right of `columns` are checked but not stored. A cell that is not a
 // number stops the parse: false, with the reason in *error when given.
 bool readWorkTable(QStringView text, int columns, int units, WorkTable& table,
-                  QString* error = nullptr);
+                   QString* error = nullptr);
 
 // The same values readWorkTable reads from the selection text of rows
 // 1..3 + 8 x units over `columns` columns from `firstColumn`, taken from the
@@ -67,5 +68,13 @@ bool readWorkTable(QStringView text, int columns, int units, WorkTable& table,
 // error names the row and the table column.
 bool readColumns(const TextTable& source, int firstColumn, int columns, int units, WorkTable& table,
                  QString* error = nullptr);
+
+// One table column as readColumns reads it: the cells of rows first..last of
+// column `col` into out[0..last - first]. Returns 0 when every one is a
+// number, else the first row whose cell is not (what follows it is not read).
+int readColumnCells(const TextTable& source, int col, int first, int last, float* out);
+
+// The reason readColumns gives for a cell that is not a number.
+QString cellNotANumber(const TextTable& source, int row, int col);
 
 } // namespace kavrel

@@ -1,9 +1,13 @@
 #include "core/Autotime.h"
+#include "core/DataFile.h"
+#include "core/PrepareSelection.h"
 #include "core/Session.h"
+#include "core/TableObserver.h"
 #include "support/FakeFrontend.h"
 #include "support/StateSpy.h"
 #include "support/StepBlock.h"
 
+#include <QDirIterator>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
@@ -109,6 +113,184 @@ QPair<int, int> literalThreePoint(const QList<ThreePointServo>& servos)
     return {mid, std::max(end, 1)};
 }
 
+// Autotime all Seq. and Autotime Selection as Autotime () run column after
+// column through the table, each result written as it is found: the commands
+// must leave a session exactly as these do.
+bool stepByStepAll(Session& s)
+{
+    StepTable& g = s.grid;
+    TableUpdate batch(g);
+    const int row = g.cursorRow();
+    const int col = g.cursorCol();
+    g.setCursorCol(1);
+    QString error;
+    bool ok = true;
+    while (ok && g.cursorCol() < g.stepCount())
+        ok = autotime(s, &error);
+    g.recomputeTotalTimes();
+    g.setCursor(row, col);
+    g.setSelection(row, row, col, col);
+    if (!ok) {
+        s.status(QStringLiteral("Error. Time not set: ") + error);
+        return false;
+    }
+    s.status(QStringLiteral("Time for moving all steps set.  "));
+    return true;
+}
+
+bool stepByStepSelection(Session& s)
+{
+    StepTable& g = s.grid;
+    TableUpdate batch(g);
+    const int row = g.cursorRow();
+    if (!prepareSelection(s))
+        return false;
+    const int b = g.selection().startCol;
+    const int c = g.selection().endCol;
+    g.setCursorCol(b);
+    QString error;
+    bool ok = true;
+    do
+        ok = autotime(s, &error);
+    while (ok && g.cursorCol() < c);
+    g.recomputeTotalTimes();
+    g.setCursorRow(row);
+    g.setCursorCol(s.currentColumn);
+    g.setSelection(StepTable::InRow, 3 + 8 * s.config.sscCount, b, c);
+    if (!ok) {
+        s.status(QStringLiteral("Error. Time not set: ") + error);
+        return false;
+    }
+    s.status(QStringLiteral("Time for moving from %1 to %2 set.").arg(b).arg(c));
+    s.state.requestFocus(FocusTarget::StepTable);
+    return true;
+}
+
+// What a view is told of the table's changes.
+struct Notes : TableObserver
+{
+    QStringList seen;
+    void cellsChanged(int r1, int c1, int r2, int c2) override
+    {
+        seen << QStringLiteral("cells %1 %2 %3 %4").arg(r1).arg(c1).arg(r2).arg(c2);
+    }
+    void columnCountChanged(int o, int n) override
+    {
+        seen << QStringLiteral("columns %1 %2").arg(o).arg(n);
+    }
+    void rowCountChanged(int o, int n) override
+    {
+        seen << QStringLiteral("rows %1 %2").arg(o).arg(n);
+    }
+    void cursorChanged() override { seen << QStringLiteral("cursor"); }
+};
+
+// Everything of a session the autotime may change or report.
+QStringList sessionState(const test::FakeFrontend& fake, const Session& s, bool result,
+                         const Notes& notes)
+{
+    const StepTable& g = s.grid;
+    QStringList out;
+    for (int r = 0; r < g.rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < g.columnCount(); ++c)
+            row << g.cell(r, c);
+        out << row.join(u'|');
+    }
+    const auto sel = g.selection();
+    out << QStringLiteral("cursor %1 %2 selection %3 %4 %5 %6 current %7 result %8")
+               .arg(g.cursorRow())
+               .arg(g.cursorCol())
+               .arg(sel.startRow)
+               .arg(sel.endRow)
+               .arg(sel.startCol)
+               .arg(sel.endCol)
+               .arg(s.currentColumn)
+               .arg(result);
+    out << QStringLiteral("dT box ") + fake.dt;
+    out << fake.statusHistory;
+    out << notes.seen;
+    return out;
+}
+
+// A table of every kind of cell the autotime meets: the In codes it times
+// and those it skips or cannot read, servo cells with decimals and the
+// occasional one that is not a number, dT and tT cells of any kind, with
+// velocities, level, baud rate, operation mode, cursor and selection drawn
+// at random.
+void randomSession(Session& s, std::mt19937& rng)
+{
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    auto oneOf = [&](const QStringList& l) { return l[pick(0, int(l.size()) - 1)]; };
+    const int units = pick(1, 3);
+    const int steps = pick(1, 24);
+    s.config.sscCount = std::int16_t(units);
+    s.config.baudRate = pick(0, 1) ? 2400 : 9600;
+    s.config.operationMode = pick(0, 2) ? OperationMode::Advanced : OperationMode::Easy;
+    s.speedLevel = pick(0, 6);
+    for (int level = 0; level <= RobotConfig::Levels; ++level)
+        for (int r = 0; r < 4 + 8 * units; ++r)
+            s.config.velocity[std::size_t(level)][std::size_t(r)] = std::int16_t(pick(0, 700));
+    StepTable& g = s.grid;
+    // Now and then the table has fewer or more rows than the units need.
+    const int extra = pick(0, 9) == 0 ? pick(-5, 3) : 0;
+    g.setRowCount(4 + 8 * units + extra);
+    g.setColumnCount(steps + 2);
+    const bool bad = pick(0, 3) == 0;
+    const QStringList codes = list("2,2,1,3,3,0,2.5,3.4,7,,-1,x");
+    const QStringList dts = list("0,0,,13,250,x,2.5,007,1");
+    for (int c = 1; c <= steps; ++c) {
+        g.setCell(StepTable::HeaderRow, c, StepTable::headerText(c, QString()));
+        QString code = oneOf(codes);
+        if (!bad && (code == u"x" || code == u"-1"))
+            code = QStringLiteral("2");
+        g.setCell(StepTable::InRow, c, code);
+        QString dt = oneOf(dts);
+        if (!bad && dt == u"x")
+            dt = QString();
+        g.setCell(StepTable::DtRow, c, dt);
+        g.setCell(StepTable::TtRow, c,
+                  bad && pick(0, 30) == 0 ? QStringLiteral("pose") : QString::number(pick(0, 99)));
+        for (int r = StepTable::FirstServoRow; r < g.rowCount(); ++r) {
+            QString v;
+            const int kind = pick(0, 99);
+            if (kind < 40 && c > 1)
+                v = g.cell(r, c - 1);
+            else if (kind < 90)
+                v = QString::number(pick(0, 255));
+            else if (kind < 96)
+                v = QStringLiteral("%1.%2").arg(pick(0, 254)).arg(pick(0, 99));
+            else if (kind < 98)
+                v = QString();
+            else
+                v = bad ? QStringLiteral("x") : QStringLiteral("12");
+            g.setCell(r, c, v);
+        }
+    }
+    g.setCursor(pick(0, g.rowCount() - 1), pick(0, g.columnCount() - 1));
+    g.setSelection(pick(0, g.rowCount() - 1), pick(0, g.rowCount() - 1), pick(0, steps + 1),
+                   pick(0, steps + 1));
+    s.currentColumn = pick(1, steps);
+}
+
+// Runs `batch` and `reference` on two copies of a session and compares all
+// they leave.
+template <typename Setup, typename Batch, typename Reference>
+void compareWithStepByStep(Setup setup, Batch batch, Reference reference)
+{
+    test::FakeFrontend fa, fb;
+    Session a(fa.frontend()), b(fb.frontend());
+    setup(a);
+    setup(b);
+    Notes na, nb;
+    a.grid.setObserver(&na);
+    b.grid.setObserver(&nb);
+    const bool ra = batch(a);
+    const bool rb = reference(b);
+    a.grid.setObserver(nullptr);
+    b.grid.setObserver(nullptr);
+    QCOMPARE(sessionState(fa, a, ra, na), sessionState(fb, b, rb, nb));
+}
 } // namespace
 
 class tst_Autotime : public QObject
@@ -125,6 +307,8 @@ private Q_SLOTS:
     void selectionRefused();
     void unreadableCell();
     void threePointMatchesLiteralModel();
+    void matchesStepByStepOnRandomTables();
+    void matchesStepByStepOnSequenceFiles();
 };
 
 void tst_Autotime::allSteps_data()
@@ -350,6 +534,47 @@ void tst_Autotime::threePointMatchesLiteralModel()
         const auto [mid, end] = literalThreePoint(moving);
         QCOMPARE(f.dtRow(), QStringLiteral("0,%1,%2").arg(mid).arg(end));
     }
+}
+
+void tst_Autotime::matchesStepByStepOnRandomTables()
+{
+    for (int round = 0; round < 1500; ++round) {
+        const auto setup = [round](Session& s) {
+            std::mt19937 rng(std::uint32_t(round) * 7919u + 17u);
+            randomSession(s, rng);
+        };
+        compareWithStepByStep(setup, autotimeAll, stepByStepAll);
+        if (QTest::currentTestFailed())
+            QFAIL(qPrintable(QStringLiteral("Autotime all Seq., round %1").arg(round)));
+        compareWithStepByStep(setup, autotimeSelection, stepByStepSelection);
+        if (QTest::currentTestFailed())
+            QFAIL(qPrintable(QStringLiteral("Autotime Selection, round %1").arg(round)));
+    }
+}
+
+void tst_Autotime::matchesStepByStepOnSequenceFiles()
+{
+    QDirIterator it(QStringLiteral(KAVREL_TEST_DATA), {QStringLiteral("*.KVR")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    int files = 0;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        ++files;
+        for (const bool easy : {false, true})
+            for (int level = 1; level <= RobotConfig::Levels; level += 2) {
+                const auto setup = [&](Session& s) {
+                    QString error;
+                    QVERIFY2(datafile::loadSequence(s, path, error), qPrintable(error));
+                    s.config.operationMode = easy ? OperationMode::Easy : OperationMode::Advanced;
+                    s.speedLevel = level;
+                    s.grid.setCursor(StepTable::FirstServoRow, s.grid.stepCount());
+                };
+                compareWithStepByStep(setup, autotimeAll, stepByStepAll);
+                if (QTest::currentTestFailed())
+                    QFAIL(qPrintable(path));
+            }
+    }
+    QVERIFY(files > 0);
 }
 
 QTEST_GUILESS_MAIN(tst_Autotime)
