@@ -1,8 +1,8 @@
 // The motion plot's drawing and its rebuild after an edit. Goals: redraw 32
 // servos over 2,000 steps in under 16 ms, all 256 servos over 32,765 steps in
 // under 100 ms; an edit of the 260-row, 2,000-step table is shown in under
-// 50 ms (met in Advanced operation; in Easy operation the autotime of the
-// whole table comes first and takes longer).
+// 50 ms, in Easy operation too, where the autotime of the whole table comes
+// first and its longer steps give the stream more Ticks.
 #include "BigTable.h"
 #include "core/MotionPlotModel.h"
 #include "core/RobotConfig.h"

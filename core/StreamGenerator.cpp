@@ -5,6 +5,7 @@
 #include "core/WorkTable.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -80,6 +81,7 @@ private:
     bool startPose();
     bool speedConstant(int i);
     bool twoPoint(int i);
+    void roundRobin(double c2, double c3, double ticksLeft, int cursor);
     bool threePoint(int i);
     bool twoPointPasses(int i);
 
@@ -98,6 +100,15 @@ private:
     std::vector<int> last_;
     std::vector<double> a_, b_, c_;
     std::vector<double> lo_, hi_;
+    // Code 2's round robin: the servos (places in moving_) awake, one bit
+    // each, and those asleep with the Tick they wake at, soonest first.
+    struct Sleeper
+    {
+        double tick;
+        int servo;
+    };
+    std::vector<std::uint64_t> awake_;
+    std::vector<Sleeper> sleepers_;
 };
 
 void StreamBuilder::collectMoving(int from, int to)
@@ -201,29 +212,162 @@ bool StreamBuilder::twoPoint(int i)
     const double c2 = 3.0 / std::pow(v, 2);
     const double c3 = 2.0 / std::pow(v, 3);
     // The round robin starts after index 0, so servo 0 is reached last.
-    int cursor = moving_.front() == 0 ? 0 : g - 1;
+    const int cursor = moving_.front() == 0 ? 0 : g - 1;
     const double ticksLeft = v - g;
-    for (double k = 1; k <= ticksLeft; k += 1) {
-        const double k2 = k * k;
-        const double o = c2 * k2 - c3 * (k2 * k);
-        for (int tried = 0;;) {
-            cursor = cursor + 1 == g ? 0 : cursor + 1;
-            const auto sj = static_cast<std::size_t>(cursor);
-            const int p = rnd(a_[sj] + b_[sj] * o);
-            if (p != last_[sj]) {
-                emit(moving_[sj], p);
-                last_[sj] = p;
-                break;
-            }
-            if (++tried == g) {
-                emit(moving_[sj], p);
-                break;
-            }
-        }
-    }
+    if (ticksLeft >= 1)
+        roundRobin(c2, c3, ticksLeft, cursor);
     for (int s : moving_)
         emit(s, rnd(pos(to, s)));
     return true;
+}
+
+// The Ticks of code 2 before its final commands: at Tick k every moving servo
+// stands at share(k) of its way, and the next servo in turn whose integer
+// position differs from the one it was last sent is sent it; when none does,
+// the servo whose turn it is gets its position once more. Most servos keep
+// their position for many Ticks, so each sleeps until the Tick at which its
+// position can first change, found from the share of the way, and only the
+// servos awake are looked at: the commands are those of trying every servo
+// in turn at every Tick.
+void StreamBuilder::roundRobin(double c2, double c3, double ticksLeft, int cursor)
+{
+    const auto share = [c2, c3](double k) {
+        const double k2 = k * k;
+        return c2 * k2 - c3 * (k2 * k);
+    };
+    const int g = static_cast<int>(moving_.size());
+    awake_.assign(static_cast<std::size_t>((g + 63) / 64), 0);
+    sleepers_.clear();
+    const auto later = [](const Sleeper& x, const Sleeper& y) { return x.tick > y.tick; };
+    const auto wake = [&](int j) {
+        awake_[static_cast<std::size_t>(j / 64)] |= std::uint64_t(1) << (j % 64);
+    };
+    // After servo j was sent `last_[j]` at Tick `k`, from the point x of its
+    // way: the first Tick at which its position may differ again (ticksLeft + 1:
+    // not before the final commands).
+    //
+    // The share of the way rises with k up to the step's end (its slope
+    // k (2 c2 - 3 c3 k) is positive below about v), and a point of the way is
+    // computed within 1e-11 of its exact value (positions and ways within
+    // 255, shares within 1e-14), far inside the margin kept from the halves
+    // where the integer position changes: no servo sleeps through a Tick at
+    // which it would have been sent.
+    const auto nextChance = [&](int j, double k, double x) {
+        const auto sj = static_cast<std::size_t>(j);
+        const double a = a_[sj];
+        const double b = b_[sj];
+        const double last = last_[sj];
+        const double margin = (std::fabs(a) + std::fabs(b) + 1.0) * 1e-9;
+        double theta;
+        if (b > 0) {
+            // Just above a half the position could fall back: keep looking.
+            if (!(x > last - 0.5 + 2 * margin))
+                return k + 1;
+            theta = (last + 0.5 - margin - a) / b;
+        } else {
+            if (!(x < last + 0.5 - 2 * margin))
+                return k + 1;
+            theta = (last - 0.5 + margin - a) / b;
+        }
+        theta -= 1e-12;
+        double lo = k + 1;
+        if (lo > ticksLeft || share(lo) >= theta)
+            return lo;
+        if (share(ticksLeft) < theta)
+            return ticksLeft + 1;
+        // share(lo) < theta <= share(hi): the first Tick at theta lies in (lo, hi].
+        double step = 1;
+        double hi = ticksLeft;
+        while (lo + step < ticksLeft) {
+            if (share(lo + step) >= theta) {
+                hi = lo + step;
+                break;
+            }
+            lo += step;
+            step *= 2;
+        }
+        while (hi - lo > 1) {
+            const double mid = std::floor((lo + hi) / 2);
+            if (share(mid) >= theta)
+                hi = mid;
+            else
+                lo = mid;
+        }
+        return hi;
+    };
+    const auto sleep = [&](int j, double tick) {
+        sleepers_.push_back(Sleeper{tick, j});
+        std::push_heap(sleepers_.begin(), sleepers_.end(), later);
+    };
+    for (int j = 0; j < g; ++j) {
+        const double first = nextChance(j, 0, a_[static_cast<std::size_t>(j)]);
+        if (first <= 1)
+            wake(j);
+        else if (first <= ticksLeft)
+            sleep(j, first);
+    }
+    // The first servo awake in [from, to], or -1.
+    const auto awakeIn = [&](int from, int to) {
+        for (int j = from; j <= to;) {
+            const std::uint64_t bits = awake_[static_cast<std::size_t>(j / 64)] >> (j % 64);
+            if (bits) {
+                const int at = j + std::countr_zero(bits);
+                return at <= to ? at : -1;
+            }
+            j = (j / 64 + 1) * 64;
+        }
+        return -1;
+    };
+    for (double k = 1; k <= ticksLeft;) {
+        while (!sleepers_.empty() && sleepers_.front().tick <= k) {
+            wake(sleepers_.front().servo);
+            std::pop_heap(sleepers_.begin(), sleepers_.end(), later);
+            sleepers_.pop_back();
+        }
+        if (awakeIn(0, g - 1) < 0) {
+            // Nobody can move before the next one wakes: the servo whose
+            // turn it is holds its position until then.
+            const double until =
+                sleepers_.empty() ? ticksLeft + 1 : std::min(sleepers_.front().tick, ticksLeft + 1);
+            const auto sc = static_cast<std::size_t>(cursor);
+            for (; k < until; k += 1)
+                emit(moving_[sc], last_[sc]);
+            continue;
+        }
+        const double o = share(k);
+        int found = -1;
+        int p = 0;
+        double x = 0;
+        for (int pass = 0; pass < 2 && found < 0; ++pass) {
+            const int from = pass == 0 ? cursor + 1 : 0;
+            const int to = pass == 0 ? g - 1 : cursor;
+            for (int j = awakeIn(from, to); j >= 0; j = awakeIn(j + 1, to)) {
+                const auto sj = static_cast<std::size_t>(j);
+                x = a_[sj] + b_[sj] * o;
+                p = rnd(x);
+                if (p != last_[sj]) {
+                    found = j;
+                    break;
+                }
+            }
+        }
+        if (found < 0) {
+            const auto sc = static_cast<std::size_t>(cursor);
+            emit(moving_[sc], last_[sc]);
+        } else {
+            const auto sf = static_cast<std::size_t>(found);
+            emit(moving_[sf], p);
+            last_[sf] = p;
+            cursor = found;
+            const double next = nextChance(found, k, x);
+            if (next > k + 1) {
+                awake_[sf / 64] &= ~(std::uint64_t(1) << (found % 64));
+                if (next <= ticksLeft)
+                    sleep(found, next);
+            }
+        }
+        k += 1;
+    }
 }
 
 // Code 3: a quartic through the middle pose without stopping there, from rest

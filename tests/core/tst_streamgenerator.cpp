@@ -1,5 +1,5 @@
-#include "core/StreamGenerator.h"
 #include "core/Session.h"
+#include "core/StreamGenerator.h"
 #include "core/WorkTable.h"
 #include "support/FakeFrontend.h"
 #include "support/StepBlock.h"
@@ -355,6 +355,49 @@ QList<Block> blocks(int count)
     return out;
 }
 
+// Two-point steps of many servos over many Ticks, most moving a position or
+// two and a few far, so that at most Ticks no servo's integer position
+// changes: the round robin's hardest case.
+QList<Block> manyServoBlocks(int count)
+{
+    std::mt19937 rng(977);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    QList<Block> out;
+    for (int b = 0; b < count; ++b) {
+        Block blk;
+        blk.units = b % 5 == 0 ? 32 : pick(1, 6);
+        const int servos = 8 * blk.units;
+        const int n = pick(2, 5);
+        QList<int> pose;
+        for (int s = 0; s < servos; ++s)
+            pose << pick(0, 255);
+        const int dts[] = {0, 1, 13, 99, 150, 400, 1000, 2500};
+        for (int c = 1; c <= n; ++c) {
+            StepColumn col;
+            col.in = QStringLiteral("2");
+            col.dt = QString::number(dts[pick(0, blk.units == 32 ? 5 : 7)]);
+            const bool everyOneByOne = pick(0, 3) == 0;
+            for (int s = 0; s < servos; ++s) {
+                const int kind = pick(0, 19);
+                if (everyOneByOne)
+                    pose[s] = (pose[s] + 1) % 256;
+                else if (kind < 8)
+                    continue;
+                else if (kind < 14)
+                    pose[s] = std::clamp(pose[s] + (pick(0, 1) ? 1 : -1), 0, 255);
+                else if (kind < 17)
+                    pose[s] = std::clamp(pose[s] + pick(-5, 5), 0, 255);
+                else
+                    pose[s] = pick(0, 255);
+            }
+            col.servos = pose;
+            blk.cols << col;
+        }
+        out << blk;
+    }
+    return out;
+}
+
 } // namespace ref
 
 } // namespace
@@ -377,6 +420,8 @@ private Q_SLOTS:
     void matchesLiteralModel();
     void literalModelCases_data();
     void literalModelCases();
+    void twoPointManyServosMatchesLiteralModel_data();
+    void twoPointManyServosMatchesLiteralModel();
 };
 
 void tst_StreamGenerator::string2ArrayReadsCells()
@@ -646,6 +691,35 @@ void tst_StreamGenerator::literalModelCases()
     const auto stream = buildMotionStream(blockText(cols), int(cols.size()), 1, baud);
     QVERIFY(stream);
     QCOMPARE(stream->toHex(' '), expected.toHex(' '));
+}
+
+void tst_StreamGenerator::twoPointManyServosMatchesLiteralModel_data()
+{
+    matchesLiteralModel_data();
+}
+
+void tst_StreamGenerator::twoPointManyServosMatchesLiteralModel()
+{
+    QFETCH(int, baud);
+    const QList<ref::Block> blocks = ref::manyServoBlocks(60);
+    for (int b = 0; b < blocks.size(); ++b) {
+        const ref::Block& blk = blocks[b];
+        const QByteArray expected = ref::Model(blk, baud).build();
+        QString error;
+        const auto stream = buildMotionStream(blockText(blk.cols, blk.units), int(blk.cols.size()),
+                                              blk.units, baud, &error);
+        QVERIFY2(stream, qPrintable(error));
+        if (*stream != expected) {
+            qsizetype at = 0;
+            while (at < std::min(stream->size(), expected.size()) && stream->at(at) == expected[at])
+                ++at;
+            QFAIL(qPrintable(QStringLiteral("block %1 (%2 units) differs from byte %3 of %4")
+                                 .arg(b)
+                                 .arg(blk.units)
+                                 .arg(at)
+                                 .arg(expected.size())));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_StreamGenerator)
