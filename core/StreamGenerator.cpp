@@ -2,6 +2,7 @@
 
 #include "core/Numbers.h"
 #include "core/Session.h"
+#include "core/TextTable.h"
 #include "core/WorkTable.h"
 
 #include <algorithm>
@@ -21,14 +22,142 @@ inline int rnd(double x)
     return num::roundHalfEvenInt(x);
 }
 
-// Builds the stream of one block from a parsed WorkTable. Tick counts are
-// computed in double precision as dT / 100 first, then times baud / 30, so
-// that flooring and rounding give the same counts as the autotime expects.
+// The columns of a block as the builder reads them: a whole parsed block, or
+// a window of a few columns read from the table's cells when asked for.
+// Steps ask for their columns in ascending order; a window is reread only
+// when a step reaches past it, so the pointers a step takes stay valid until
+// the next step asks.
+class BlockColumns
+{
+public:
+    explicit BlockColumns(const WorkTable& whole) : whole_(&whole), rows_(whole.rows()) {}
+    BlockColumns(const TextTable& source, int firstColumn, int units)
+        : source_(&source), firstColumn_(firstColumn), units_(units), rows_(3 + 8 * units)
+    {
+    }
+
+    int rows() const { return rows_; }
+
+    // Columns c..c + count - 1 of the block (1-based, inside it), one after
+    // the other rows() floats apart; null when the cells cannot be read.
+    const float* columns(int c, int count, int n)
+    {
+        if (whole_)
+            return whole_->column(c);
+        if (c < windowFirst_ || c + count > windowFirst_ + window_.columns()) {
+            const int size = std::min(std::max(count, WindowColumns), n - c + 1);
+            if (!readColumns(*source_, firstColumn_ + c - 1, size, units_, window_)) {
+                windowFirst_ = 1;
+                window_.reset(0, rows_);
+                return nullptr;
+            }
+            windowFirst_ = c;
+        }
+        return window_.column(c - windowFirst_ + 1);
+    }
+
+    // Columns read from the table at a time: a few pages of floats.
+    static constexpr int WindowColumns = 64;
+
+private:
+    const WorkTable* whole_ = nullptr;
+    const TextTable* source_ = nullptr;
+    int firstColumn_ = 1;
+    int units_ = 1;
+    int rows_ = 0;
+    WorkTable window_;
+    int windowFirst_ = 1;
+};
+
+double ticksOf(float dT, double ticksPerSecond)
+{
+    return static_cast<double>(dT) / 100.0 * ticksPerSecond;
+}
+
+// The servos of the first `servos` whose positions differ between two
+// columns (position rows only), counted.
+int movingCount(const float* from, const float* to, int servos)
+{
+    int moving = 0;
+    for (int i = 0; i < servos; ++i)
+        moving += from[i] != to[i];
+    return moving;
+}
+
+// What one step adds to the stream, known without building it: the commands
+// it makes and the room the builder asks for first (a step the builder
+// leaves out asks for none). The builder refuses a step whose room would take
+// the stream past MaxMotionStreamBytes, so the counts below follow its
+// reservations exactly.
+struct StepSize
+{
+    int columns = 1; // block columns the step moves through
+    bool reserves = false;
+    double room = 0;
+    double commands = 0;
+};
+
+// The step of block column i into the next (i < n); `c` points at column i,
+// followed by the next columns, `rows` floats apart.
+StepSize stepSize(const float* c, int rows, int i, int n, int servos, double ticksPerSecond)
+{
+    const float* to = c + rows;
+    const float code = to[0];
+    StepSize z;
+    if (code == 1.0f) {
+        const double u = movingCount(c + 3, to + 3, servos);
+        double e = std::floor(ticksOf(to[1], ticksPerSecond));
+        if (e == 0)
+            e = 1;
+        const double limit = e - u;
+        z.reserves = true;
+        z.room = z.commands = std::max(limit, 1.0) + u;
+    } else if (code == 3.0f && i + 2 <= n) {
+        z.columns = 2;
+        const float* end = to + rows;
+        const float dtT = to[1];
+        const float dtW = end[1];
+        if (dtT == 0.0f && dtW == 0.0f)
+            return z;
+        int f = 0;
+        for (int j = 0; j < servos; ++j)
+            f += c[3 + j] != to[3 + j] || c[3 + j] != end[3 + j];
+        const double total = num::roundHalfEven(
+            (static_cast<double>(dtT) + static_cast<double>(dtW)) / 100.0 * ticksPerSecond);
+        const double limit = total - f;
+        z.reserves = true;
+        z.room = z.commands = std::max(limit, 1.0) + f;
+    } else if (code == 69.0f) {
+        const double v = ticksOf(to[1], ticksPerSecond);
+        if (v == 0)
+            return z;
+        const double w = movingCount(c + 3, to + 3, servos);
+        const double passes = std::max(std::floor(v - w), 1.0);
+        z.reserves = true;
+        z.room = passes + w + 1;
+        z.commands = passes + w;
+    } else {
+        const double v = std::floor(0.5 + ticksOf(to[1], ticksPerSecond));
+        if (v == 0)
+            return z;
+        const double g = movingCount(c + 3, to + 3, servos);
+        z.reserves = true;
+        z.room = z.commands = std::max(v, g);
+    }
+    return z;
+}
+
+// Builds the stream of one block from its columns. Tick counts are computed
+// in double precision as dT / 100 first, then times baud / 30, so that
+// flooring and rounding give the same counts as the autotime expects. The
+// whole stream is built at once (build), or step by step (startPose, then
+// step), each time after the bytes of the one before were taken (restart).
 class StreamBuilder
 {
 public:
-    StreamBuilder(const WorkTable& table, int units, int baud)
-        : t_(table), servos_(8 * units), baud_(baud), ticksPerSecond_(baud / 30.0)
+    StreamBuilder(BlockColumns& columns, int units, int baud)
+        : t_(columns), servos_(8 * units), rows_(columns.rows()), baud_(baud),
+          ticksPerSecond_(baud / 30.0)
     {
         moving_.reserve(static_cast<std::size_t>(servos_));
         last_.resize(static_cast<std::size_t>(servos_));
@@ -46,22 +175,34 @@ public:
         return std::move(out_);
     }
 
+    // The start pose, when the block has one; false when the stream would be
+    // too long (or the cells cannot be read).
+    bool startPose(int n);
+    // The step from block column i on (i < n); `i` moves past its columns.
+    bool step(int& i, int n);
+    // The bytes built since the last restart.
+    const char* data() const { return out_.constData() + (len_ - fresh_); }
+    qsizetype size() const { return fresh_; }
+    void restart()
+    {
+        base_ += len_;
+        len_ = 0;
+        fresh_ = 0;
+        p_ = out_.data();
+    }
+
 private:
-    // Every column and servo asked for lies inside the table (columns 1..n,
-    // servos of the configured units), so the cells are read unchecked.
-    float pos(int col, int servo) const { return t_.column(col)[servo + 3]; }
-    float dt(int col) const { return t_.column(col)[1]; }
-    float code(int col) const { return t_.column(col)[0]; }
-    double ticks(float dT) const { return static_cast<double>(dT) / 100.0 * ticksPerSecond_; }
+    double ticks(float dT) const { return ticksOf(dT, ticksPerSecond_); }
 
     // Makes room for `commands` more commands; false if the stream would grow
     // past the largest one built.
     bool reserve(double commands)
     {
-        const double bytes = static_cast<double>(len_) + 3.0 * commands;
+        const double bytes =
+            static_cast<double>(base_) + static_cast<double>(len_) + 3.0 * commands;
         if (!(bytes <= static_cast<double>(MaxMotionStreamBytes)))
             return false;
-        const qsizetype need = static_cast<qsizetype>(bytes);
+        const qsizetype need = static_cast<qsizetype>(bytes) - base_;
         if (need > out_.size()) {
             out_.resize(std::max(need, std::min(2 * out_.size() + 3072, MaxMotionStreamBytes)));
             p_ = out_.data() + len_;
@@ -75,23 +216,30 @@ private:
         p_[2] = static_cast<char>(position);
         p_ += 3;
         len_ += 3;
+        fresh_ += 3;
     }
 
-    void collectMoving(int from, int to);
-    bool startPose();
-    bool speedConstant(int i);
-    bool twoPoint(int i);
+    // The step functions take column i of the step at `c`, the next columns
+    // following rows_ floats apart.
+    void collectMoving(const float* from, const float* to);
+    bool speedConstant(const float* c);
+    bool twoPoint(const float* c);
     void roundRobin(double c2, double c3, double ticksLeft, int cursor);
-    bool threePoint(int i);
-    bool twoPointPasses(int i);
+    bool threePoint(const float* c);
+    bool twoPointPasses(const float* c);
 
-    const WorkTable& t_;
+    BlockColumns& t_;
     const int servos_;
+    const int rows_;
     const int baud_;
     const double ticksPerSecond_;
 
     QByteArray out_;
+    // Bytes of the stream taken before the last restart, bytes in out_, and
+    // those of them built since the last restart.
+    qsizetype base_ = 0;
     qsizetype len_ = 0;
+    qsizetype fresh_ = 0;
     char* p_ = nullptr;
 
     // Per step: the moving servos in ascending order and their working state,
@@ -111,35 +259,40 @@ private:
     std::vector<Sleeper> sleepers_;
 };
 
-void StreamBuilder::collectMoving(int from, int to)
+void StreamBuilder::collectMoving(const float* from, const float* to)
 {
     moving_.clear();
-    const float* s = t_.column(from) + 3;
-    const float* e = t_.column(to) + 3;
+    const float* s = from + 3;
+    const float* e = to + 3;
     for (int i = 0; i < servos_; ++i)
         if (s[i] != e[i])
             moving_.push_back(i);
 }
 
-bool StreamBuilder::startPose()
+bool StreamBuilder::startPose(int n)
 {
-    if (!(dt(1) > 0.0f))
+    const float* c = t_.columns(1, 1, n);
+    if (!c)
+        return false;
+    if (!(c[1] > 0.0f))
         return true;
     if (!reserve(servos_))
         return false;
     for (int i = 0; i < servos_; ++i)
-        emit(i, rnd(pos(1, i)));
+        emit(i, rnd(c[3 + i]));
     return true;
 }
 
 // Code 1: every moving servo at constant speed; servos are evaluated at the
 // Tick of their own command and sent only when their integer position changes.
-bool StreamBuilder::speedConstant(int i)
+bool StreamBuilder::speedConstant(const float* c)
 {
-    const int to = i + 1;
-    collectMoving(i, to);
+    const float* to = c + rows_;
+    const float* from = c + 3;
+    const float* dest = to + 3;
+    collectMoving(c, to);
     const int u = static_cast<int>(moving_.size());
-    double e = std::floor(ticks(dt(to)));
+    double e = std::floor(ticks(to[1]));
     if (e == 0)
         e = 1;
     const double limit = e - u;
@@ -147,12 +300,12 @@ bool StreamBuilder::speedConstant(int i)
         return false;
     for (int j = 0; j < u; ++j) {
         const int s = moving_[static_cast<std::size_t>(j)];
-        a_[static_cast<std::size_t>(j)] = pos(i, s);
+        a_[static_cast<std::size_t>(j)] = from[s];
         b_[static_cast<std::size_t>(j)] =
-            static_cast<double>(pos(to, s)) - static_cast<double>(pos(i, s));
-        last_[static_cast<std::size_t>(j)] = rnd(pos(i, s));
+            static_cast<double>(dest[s]) - static_cast<double>(from[s]);
+        last_[static_cast<std::size_t>(j)] = rnd(from[s]);
     }
-    int present0 = rnd(pos(i, 0));
+    int present0 = rnd(from[0]);
     double k = 1;
     for (;;) {
         bool emitted = false;
@@ -180,34 +333,36 @@ bool StreamBuilder::speedConstant(int i)
     }
 finals:
     for (int s : moving_)
-        emit(s, rnd(pos(to, s)));
+        emit(s, rnd(dest[s]));
     return true;
 }
 
 // Code 2: one command per Tick, the moving servos taking turns; a servo whose
 // position did not change passes its Tick on to the next one.
-bool StreamBuilder::twoPoint(int i)
+bool StreamBuilder::twoPoint(const float* c)
 {
-    const int to = i + 1;
-    const double v = std::floor(0.5 + ticks(dt(to)));
+    const float* to = c + rows_;
+    const float* from = c + 3;
+    const float* dest = to + 3;
+    const double v = std::floor(0.5 + ticks(to[1]));
     if (v == 0)
         return true;
-    collectMoving(i, to);
+    collectMoving(c, to);
     const int g = static_cast<int>(moving_.size());
     if (!reserve(std::max(v, static_cast<double>(g))))
         return false;
     if (g == 0) {
-        const int hold = rnd(pos(i, 0));
+        const int hold = rnd(from[0]);
         for (double k = 1; k <= v; k += 1)
             emit(0, hold);
         return true;
     }
     for (int j = 0; j < g; ++j) {
         const int s = moving_[static_cast<std::size_t>(j)];
-        a_[static_cast<std::size_t>(j)] = pos(i, s);
+        a_[static_cast<std::size_t>(j)] = from[s];
         b_[static_cast<std::size_t>(j)] =
-            static_cast<double>(pos(to, s)) - static_cast<double>(pos(i, s));
-        last_[static_cast<std::size_t>(j)] = rnd(pos(i, s));
+            static_cast<double>(dest[s]) - static_cast<double>(from[s]);
+        last_[static_cast<std::size_t>(j)] = rnd(from[s]);
     }
     const double c2 = 3.0 / std::pow(v, 2);
     const double c3 = 2.0 / std::pow(v, 3);
@@ -217,7 +372,7 @@ bool StreamBuilder::twoPoint(int i)
     if (ticksLeft >= 1)
         roundRobin(c2, c3, ticksLeft, cursor);
     for (int s : moving_)
-        emit(s, rnd(pos(to, s)));
+        emit(s, rnd(dest[s]));
     return true;
 }
 
@@ -373,12 +528,12 @@ void StreamBuilder::roundRobin(double c2, double c3, double ticksLeft, int curso
 // Code 3: a quartic through the middle pose without stopping there, from rest
 // to rest, kept inside the range of the three poses. Em, U and the command
 // time are single precision; the path is evaluated in double precision.
-bool StreamBuilder::threePoint(int i)
+bool StreamBuilder::threePoint(const float* c)
 {
-    const int mid = i + 1;
-    const int to = i + 2;
-    const float dtT = dt(mid);
-    const float dtW = dt(to);
+    const float* midColumn = c + rows_;
+    const float* toColumn = midColumn + rows_;
+    const float dtT = midColumn[1];
+    const float dtW = toColumn[1];
     if (dtT == 0.0f && dtW == 0.0f)
         return true;
     const float em = dtT == 0.0f ? 0.01f : static_cast<float>(static_cast<double>(dtT) / 100.0);
@@ -391,22 +546,20 @@ bool StreamBuilder::threePoint(int i)
     const double u2 = std::pow(U, 2), u3 = std::pow(U, 3), u4 = std::pow(U, 4), u5 = std::pow(U, 5);
     const double den = e4 * u3 - 2 * e3 * u4 + e2 * u5;
 
+    const float* from = c + 3;
+    const float* mid = midColumn + 3;
+    const float* dest = toColumn + 3;
     moving_.clear();
-    {
-        const float* s = t_.column(i) + 3;
-        const float* k = t_.column(mid) + 3;
-        const float* l = t_.column(to) + 3;
-        for (int j = 0; j < servos_; ++j)
-            if (s[j] != k[j] || s[j] != l[j])
-                moving_.push_back(j);
-    }
+    for (int j = 0; j < servos_; ++j)
+        if (from[j] != mid[j] || from[j] != dest[j])
+            moving_.push_back(j);
     const int f = static_cast<int>(moving_.size());
     for (int j = 0; j < f; ++j) {
         const auto sj = static_cast<std::size_t>(j);
         const int s = moving_[sj];
-        const double S = pos(i, s);
-        const double K = pos(mid, s);
-        const double L = pos(to, s);
+        const double S = from[s];
+        const double K = mid[s];
+        const double L = dest[s];
         const int rs = rnd(S), rk = rnd(K), rl = rnd(L);
         lo_[sj] = std::min({rs, rk, rl});
         hi_[sj] = std::max({rs, rk, rl});
@@ -424,7 +577,7 @@ bool StreamBuilder::threePoint(int i)
     if (!reserve(std::max(limit, 1.0) + f))
         return false;
 
-    int present0 = rnd(pos(i, 0));
+    int present0 = rnd(from[0]);
     double k = 1;
     // tau is a single precision value, so tau^2 is exact in double precision
     // and tau^3, tau^4 are correctly rounded products.
@@ -442,7 +595,7 @@ bool StreamBuilder::threePoint(int i)
         for (int j = 0; j < f; ++j) {
             const auto sj = static_cast<std::size_t>(j);
             const int s = moving_[sj];
-            const double S = pos(i, s);
+            const double S = from[s];
             double x = S + a_[sj] * t2 + b_[sj] * t3 + c_[sj] * t4;
             if (x < lo_[sj])
                 x = lo_[sj];
@@ -471,19 +624,21 @@ bool StreamBuilder::threePoint(int i)
     }
 finals:
     for (int s : moving_)
-        emit(s, rnd(pos(to, s)));
+        emit(s, rnd(dest[s]));
     return true;
 }
 
 // Code 69: the cubic of code 2, scheduled in passes like code 1, with an
 // unrounded Tick count.
-bool StreamBuilder::twoPointPasses(int i)
+bool StreamBuilder::twoPointPasses(const float* c)
 {
-    const int to = i + 1;
-    const double v = ticks(dt(to));
+    const float* to = c + rows_;
+    const float* from = c + 3;
+    const float* dest = to + 3;
+    const double v = ticks(to[1]);
     if (v == 0)
         return true;
-    collectMoving(i, to);
+    collectMoving(c, to);
     const int w = static_cast<int>(moving_.size());
     const double limit = v - w;
     if (!reserve(std::max(std::floor(limit), 1.0) + w + 1))
@@ -493,12 +648,12 @@ bool StreamBuilder::twoPointPasses(int i)
     for (int j = 0; j < w; ++j) {
         const auto sj = static_cast<std::size_t>(j);
         const int s = moving_[sj];
-        const double d = static_cast<double>(pos(to, s)) - static_cast<double>(pos(i, s));
+        const double d = static_cast<double>(dest[s]) - static_cast<double>(from[s]);
         a_[sj] = 3 * d / v2;
         b_[sj] = -2 * d / v3;
-        last_[sj] = rnd(pos(i, s));
+        last_[sj] = rnd(from[s]);
     }
-    int present0 = rnd(pos(i, 0));
+    int present0 = rnd(from[0]);
     double k = 1;
     for (;;) {
         bool emitted = false;
@@ -506,7 +661,7 @@ bool StreamBuilder::twoPointPasses(int i)
             const auto sj = static_cast<std::size_t>(j);
             const int s = moving_[sj];
             const double k2 = k * k;
-            const int p = rnd(static_cast<double>(pos(i, s)) + a_[sj] * k2 + b_[sj] * (k2 * k));
+            const int p = rnd(static_cast<double>(from[s]) + a_[sj] * k2 + b_[sj] * (k2 * k));
             if (s == 0)
                 present0 = p;
             if (p != last_[sj]) {
@@ -527,42 +682,53 @@ bool StreamBuilder::twoPointPasses(int i)
     }
 finals:
     for (int s : moving_)
-        emit(s, rnd(pos(to, s)));
+        emit(s, rnd(dest[s]));
     return true;
+}
+
+bool StreamBuilder::step(int& i, int n)
+{
+    const bool three = i + 2 <= n;
+    const float* c = t_.columns(i, three ? 3 : 2, n);
+    if (!c)
+        return false;
+    const float code = c[rows_];
+    if (code == 1.0f) {
+        i += 1;
+        return speedConstant(c);
+    }
+    if (code == 3.0f && three) {
+        i += 2;
+        return threePoint(c);
+    }
+    i += 1;
+    if (code == 69.0f)
+        return twoPointPasses(c);
+    return twoPoint(c);
+}
+
+QString tooLongError()
+{
+    return QStringLiteral("The sequence is too long: its stream would exceed %1 MiB.")
+        .arg(MaxMotionStreamBytes / (1024 * 1024));
 }
 
 bool StreamBuilder::build(int n, std::vector<StreamStep>* steps, QString* error)
 {
     auto tooLong = [&] {
         if (error)
-            *error = QStringLiteral("The sequence is too long: its stream would exceed %1 MiB.")
-                         .arg(MaxMotionStreamBytes / (1024 * 1024));
+            *error = tooLongError();
         return false;
     };
-    if (!startPose())
+    if (!startPose(n))
         return tooLong();
     if (steps && len_ > 0)
         steps->push_back(StreamStep{1, 1, 0, len_ / 3});
     int i = 1;
     while (i < n) {
-        const float c = code(i + 1);
         const int first = i + 1;
         const qsizetype start = len_;
-        bool ok;
-        if (c == 1.0f) {
-            ok = speedConstant(i);
-            i += 1;
-        } else if (c == 3.0f && i + 2 <= n) {
-            ok = threePoint(i);
-            i += 2;
-        } else if (c == 69.0f) {
-            ok = twoPointPasses(i);
-            i += 1;
-        } else {
-            ok = twoPoint(i);
-            i += 1;
-        }
-        if (!ok)
+        if (!step(i, n))
             return tooLong();
         if (steps)
             steps->push_back(StreamStep{first, i, start / 3, (len_ - start) / 3});
@@ -572,16 +738,100 @@ bool StreamBuilder::build(int n, std::vector<StreamStep>* steps, QString* error)
 
 } // namespace
 
+namespace {
+
+bool unitsFit(int units, int baud, QString* error)
+{
+    if (units >= 1 && units <= 32 && baud > 0)
+        return true;
+    if (error)
+        *error =
+            QStringLiteral("Cannot build a stream for %1 units at %2 baud.").arg(units).arg(baud);
+    return false;
+}
+
+// Every position sent lies between positions of the table, so checking the
+// cells keeps every command byte in range. `c` is block column `column`.
+bool positionsFit(const float* c, int rows, int column, QString* error)
+{
+    for (int r = 4; r <= rows; ++r) {
+        const float v = c[r - 1];
+        if (!(v >= 0.0f && v <= 255.0f)) {
+            if (error)
+                *error = QStringLiteral("Row %1 of column %2 holds %3, outside the servo "
+                                        "positions 0 to 255.")
+                             .arg(r)
+                             .arg(column)
+                             .arg(num::formatSingle(v));
+            return false;
+        }
+    }
+    return true;
+}
+
+// The steps of a block and its length, counted as its columns come in order
+// (each step once all its columns are there), without building the stream.
+class StepCounter
+{
+public:
+    StepCounter(int n, int units, int baud, std::vector<StreamStep>& steps)
+        : n_(n), servos_(8 * units), ticksPerSecond_(baud / 30.0), steps_(steps)
+    {
+        steps_.clear();
+    }
+
+    // Columns up to `last` are known, block column `first` of them at `c`,
+    // the next ones following `rows` floats apart.
+    void count(const float* c, int first, int last, int rows)
+    {
+        if (tooLong_)
+            return;
+        if (!started_) {
+            started_ = true;
+            if (c[1] > 0.0f) {
+                bytes_ = 3.0 * servos_;
+                steps_.push_back(StreamStep{1, 1, 0, servos_});
+            }
+        }
+        while (next_ < n_ && (next_ + 2 <= last || last == n_)) {
+            const StepSize z = stepSize(c + static_cast<std::size_t>(next_ - first) * rows, rows,
+                                        next_, n_, servos_, ticksPerSecond_);
+            if (z.reserves &&
+                !(bytes_ + 3.0 * z.room <= static_cast<double>(MaxMotionStreamBytes))) {
+                tooLong_ = true;
+                return;
+            }
+            const auto commands = z.reserves ? static_cast<qsizetype>(z.commands) : 0;
+            steps_.push_back(StreamStep{next_ + 1, next_ + z.columns,
+                                        static_cast<qsizetype>(bytes_ / 3), commands});
+            bytes_ += 3.0 * static_cast<double>(commands);
+            next_ += z.columns;
+        }
+    }
+
+    // The column the next step starts from (where counting goes on).
+    int next() const { return next_; }
+    bool tooLong() const { return tooLong_; }
+    qsizetype length() const { return static_cast<qsizetype>(bytes_); }
+
+private:
+    const int n_;
+    const int servos_;
+    const double ticksPerSecond_;
+    std::vector<StreamStep>& steps_;
+    bool started_ = false;
+    bool tooLong_ = false;
+    int next_ = 1;
+    double bytes_ = 0;
+};
+
+} // namespace
+
 std::optional<QByteArray> buildMotionStream(QStringView text, int n, int units, int baud,
                                             QString* error)
 {
-    if (units < 1 || units > 32 || baud <= 0) {
-        if (error)
-            *error = QStringLiteral("Cannot build a stream for %1 units at %2 baud.")
-                         .arg(units)
-                         .arg(baud);
+    if (!unitsFit(units, baud, error))
         return std::nullopt;
-    }
     if (n < 1)
         return QByteArray();
     WorkTable table;
@@ -593,13 +843,8 @@ std::optional<QByteArray> buildMotionStream(QStringView text, int n, int units, 
 std::optional<QByteArray> buildMotionStream(const WorkTable& table, int n, int units, int baud,
                                             std::vector<StreamStep>* steps, QString* error)
 {
-    if (units < 1 || units > 32 || baud <= 0) {
-        if (error)
-            *error = QStringLiteral("Cannot build a stream for %1 units at %2 baud.")
-                         .arg(units)
-                         .arg(baud);
+    if (!unitsFit(units, baud, error))
         return std::nullopt;
-    }
     if (steps)
         steps->clear();
     if (n < 1)
@@ -611,27 +856,169 @@ std::optional<QByteArray> buildMotionStream(const WorkTable& table, int n, int u
                          .arg(units);
         return std::nullopt;
     }
-    // Every position sent lies between positions of the table, so checking
-    // the cells keeps every command byte in range.
-    for (int col = 1; col <= n; ++col) {
-        const float* c = table.column(col);
-        for (int r = 4; r <= table.rows(); ++r) {
-            const float v = c[r - 1];
-            if (!(v >= 0.0f && v <= 255.0f)) {
-                if (error)
-                    *error = QStringLiteral("Row %1 of column %2 holds %3, outside the servo "
-                                            "positions 0 to 255.")
-                                 .arg(r)
-                                 .arg(col)
-                                 .arg(num::formatSingle(v));
-                return std::nullopt;
-            }
-        }
-    }
-    StreamBuilder builder(table, units, baud);
+    for (int col = 1; col <= n; ++col)
+        if (!positionsFit(table.column(col), table.rows(), col, error))
+            return std::nullopt;
+    BlockColumns columns(table);
+    StreamBuilder builder(columns, units, baud);
     if (!builder.build(n, steps, error))
         return std::nullopt;
     return builder.take();
+}
+
+struct StreamPieces::State
+{
+    explicit State(BlockColumns&& c, int blockColumns, int units, int baud)
+        : columns(std::move(c)), builder(columns, units, baud), n(blockColumns)
+    {
+    }
+
+    // Builds the next step into the builder; false at the end.
+    bool nextStep()
+    {
+        builder.restart();
+        offset = 0;
+        if (!started) {
+            started = true;
+            return builder.startPose(n);
+        }
+        return next < n && builder.step(next, n);
+    }
+
+    BlockColumns columns;
+    StreamBuilder builder;
+    const int n;
+    bool started = false;
+    int next = 1;
+    // Bytes of the builder's last step handed out.
+    qsizetype offset = 0;
+};
+
+StreamPieces::StreamPieces() = default;
+StreamPieces::~StreamPieces() = default;
+
+void StreamPieces::close()
+{
+    d_.reset();
+    own_.reset();
+    steps_.clear();
+    length_ = 0;
+    position_ = 0;
+}
+
+bool StreamPieces::open(QStringView text, int n, int units, int baud, QString* error)
+{
+    close();
+    if (!unitsFit(units, baud, error))
+        return false;
+    auto table = std::make_unique<WorkTable>();
+    if (n >= 1 && !readWorkTable(text, n, units, *table, error))
+        return false;
+    if (!open(*table, n, units, baud, error))
+        return false;
+    own_ = std::move(table);
+    return true;
+}
+
+bool StreamPieces::open(const WorkTable& table, int n, int units, int baud, QString* error)
+{
+    close();
+    if (!unitsFit(units, baud, error))
+        return false;
+    if (n < 1)
+        return true;
+    if (table.columns() < n || table.rows() < 3 + 8 * units) {
+        if (error)
+            *error = QStringLiteral("The work table holds fewer than %1 columns of %2 units.")
+                         .arg(n)
+                         .arg(units);
+        return false;
+    }
+    for (int col = 1; col <= n; ++col)
+        if (!positionsFit(table.column(col), table.rows(), col, error))
+            return false;
+    StepCounter counter(n, units, baud, steps_);
+    counter.count(table.column(1), 1, n, table.rows());
+    if (counter.tooLong()) {
+        steps_.clear();
+        if (error)
+            *error = tooLongError();
+        return false;
+    }
+    length_ = counter.length();
+    d_ = std::make_unique<State>(BlockColumns(table), n, units, baud);
+    return true;
+}
+
+bool StreamPieces::open(const TextTable& source, int firstColumn, int n, int lastRow, int units,
+                        int baud, QString* error)
+{
+    close();
+    if (!unitsFit(units, baud, error))
+        return false;
+    if (n < 1)
+        return true;
+    const int rows = 3 + 8 * units;
+    // The text of rows 1..lastRow is the block; without it the cells read
+    // as that text gives them only when every row of the block is there and
+    // no cell splits into several.
+    const int lastColumn = firstColumn + n - 1;
+    auto viaText = [&] {
+        return open(source.rangeText(1, firstColumn, lastRow, lastColumn), n, units, baud, error);
+    };
+    if (lastRow < rows || source.rowsHoldSeparators(1, rows))
+        return viaText();
+
+    StepCounter counter(n, units, baud, steps_);
+    WorkTable part;
+    int checked = 0;
+    for (int c = 1;;) {
+        const int size = std::min(BlockColumns::WindowColumns, n - c + 1);
+        // A cell that is not a number or a position out of range: the text
+        // gives the reason, as it would name the first in its own order.
+        if (!readColumns(source, firstColumn + c - 1, size, units, part))
+            return viaText();
+        for (int k = std::max(c, checked + 1); k < c + size; ++k)
+            if (!positionsFit(part.column(k - c + 1), rows, k, nullptr))
+                return viaText();
+        checked = c + size - 1;
+        counter.count(part.column(1), c, checked, rows);
+        if (checked == n)
+            break;
+        c = counter.tooLong() ? checked + 1 : counter.next();
+    }
+    if (counter.tooLong()) {
+        steps_.clear();
+        if (error)
+            *error = tooLongError();
+        return false;
+    }
+    length_ = counter.length();
+    d_ = std::make_unique<State>(BlockColumns(source, firstColumn, units), n, units, baud);
+    return true;
+}
+
+QByteArray StreamPieces::next(qsizetype max)
+{
+    const qsizetype want =
+        std::clamp<qsizetype>(length_ - position_, 0, std::max<qsizetype>(max, 0));
+    QByteArray out;
+    if (want == 0 || !d_)
+        return out;
+    out.reserve(want);
+    while (out.size() < want) {
+        State& d = *d_;
+        if (d.offset == d.builder.size()) {
+            if (!d.nextStep())
+                break;
+            continue;
+        }
+        const qsizetype take = std::min(want - out.size(), d.builder.size() - d.offset);
+        out.append(d.builder.data() + d.offset, take);
+        d.offset += take;
+    }
+    position_ += out.size();
+    return out;
 }
 
 bool generateStream(Session& s, QStringView text, int n, QString* error,
@@ -651,6 +1038,17 @@ bool generateStream(Session& s, QStringView text, int n, QString* error,
     if (!stream)
         return false;
     s.motionStream = std::move(*stream);
+    s.ui.progress.setProgress(0);
+    return true;
+}
+
+bool openStream(Session& s, StreamPieces& pieces, int firstColumn, int n, QString* error)
+{
+    s.motionStream.clear();
+    const StepTable& g = s.grid;
+    if (!pieces.open(g, firstColumn, n, g.lastServoRow(), s.config.sscCount, s.config.baudRate,
+                     error))
+        return false;
     s.ui.progress.setProgress(0);
     return true;
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -46,6 +47,7 @@ struct StreamStep
     qsizetype commands = 0;
 };
 
+class TextTable;
 class WorkTable;
 
 // Parsed form: the block is `table` (columns 1..n, see readWorkTable). When
@@ -55,11 +57,69 @@ std::optional<QByteArray> buildMotionStream(const WorkTable& table, int n, int u
                                             std::vector<StreamStep>* steps,
                                             QString* error = nullptr);
 
+// The stream of a block made piece by piece as it is asked for, so that what
+// it holds does not grow with the block: the bytes of one step at a time.
+// Opening reads and checks the whole block and measures every step without
+// building it, so a block is refused for the same reasons, with the same
+// error, as buildMotionStream refuses it, and its length and step map are
+// known before the first piece. The pieces, one after the other, are the
+// bytes buildMotionStream gives, whatever their sizes.
+class StreamPieces
+{
+public:
+    StreamPieces();
+    ~StreamPieces();
+    StreamPieces(const StreamPieces&) = delete;
+    StreamPieces& operator=(const StreamPieces&) = delete;
+
+    // A block's text, as buildMotionStream takes it (the pieces keep its
+    // parsed cells).
+    bool open(QStringView text, int n, int units, int baud, QString* error = nullptr);
+    // A parsed block; `table` is read as the pieces are made and must stay
+    // unchanged until the last one.
+    bool open(const WorkTable& table, int n, int units, int baud, QString* error = nullptr);
+    // Table columns firstColumn..firstColumn + n - 1 of `source`, as the
+    // text of their rows 1..lastRow would give them: the same block, read
+    // from the cells (see readColumns) without the text. The cells are read
+    // again as the pieces are made, so `source` must stay unchanged until the
+    // last one.
+    bool open(const TextTable& source, int firstColumn, int n, int lastRow, int units, int baud,
+              QString* error = nullptr);
+    // Forgets the block; nothing is left to read.
+    void close();
+
+    // The whole stream's length in bytes.
+    qsizetype length() const { return length_; }
+    // Where each step lies in the stream, as buildMotionStream gives them.
+    const std::vector<StreamStep>& steps() const { return steps_; }
+    // The bytes handed out so far.
+    qsizetype position() const { return position_; }
+    bool atEnd() const { return position_ >= length_; }
+
+    // The next `max` bytes of the stream, fewer only at its end.
+    QByteArray next(qsizetype max);
+
+private:
+    struct State;
+    std::unique_ptr<State> d_;
+    std::unique_ptr<WorkTable> own_;
+    std::vector<StreamStep> steps_;
+    qsizetype length_ = 0;
+    qsizetype position_ = 0;
+};
+
 // Session form: builds at the configured baud rate for the configured units
 // into s.motionStream, replacing what it held, and sets the progress bar to 0.
 // On failure the stream is left empty and false is returned. When `steps` is
 // given it receives where each step lies in the stream (as above).
 bool generateStream(Session& s, QStringView text, int n, QString* error = nullptr,
                     std::vector<StreamStep>* steps = nullptr);
+
+// Session form of the pieces: opens, at the configured baud rate for the
+// configured units, the stream generateStream builds from the text of rows 1
+// to s.grid.lastServoRow() of table columns firstColumn..firstColumn + n - 1,
+// reading the cells in place. The stream is not kept: s.motionStream is
+// emptied. On success the progress bar is set to 0.
+bool openStream(Session& s, StreamPieces& pieces, int firstColumn, int n, QString* error = nullptr);
 
 } // namespace kavrel

@@ -1,9 +1,12 @@
+#include "core/DataFile.h"
 #include "core/Session.h"
 #include "core/StreamGenerator.h"
 #include "core/WorkTable.h"
 #include "support/FakeFrontend.h"
 #include "support/StepBlock.h"
+#include "support/TestFiles.h"
 
+#include <QDir>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
@@ -400,6 +403,89 @@ QList<Block> manyServoBlocks(int count)
 
 } // namespace ref
 
+// The stream of opened pieces, read in pieces of random sizes (a few of them
+// empty) until the length is reached; fails the test when the pieces end
+// early or go on past it.
+QByteArray readPieces(StreamPieces& pieces, std::mt19937& rng)
+{
+    QByteArray out;
+    std::uniform_int_distribution<int> size(0, 2 * 1023);
+    while (!pieces.atEnd()) {
+        const int asked = size(rng);
+        const QByteArray piece = pieces.next(asked);
+        if (piece.size() != std::min<qsizetype>(asked, pieces.length() - out.size()))
+            return out + "(a short piece)";
+        out += piece;
+        if (pieces.position() != out.size())
+            return out + "(position lost)";
+    }
+    if (!pieces.next(1).isEmpty())
+        out += "(past the end)";
+    return out;
+}
+
+QString describeSteps(const std::vector<StreamStep>& steps)
+{
+    QStringList out;
+    for (const StreamStep& st : steps)
+        out << QStringLiteral("%1-%2@%3+%4")
+                   .arg(st.firstColumn)
+                   .arg(st.lastColumn)
+                   .arg(st.firstCommand)
+                   .arg(st.commands);
+    return out.join(u' ');
+}
+
+// A step table holding `cols` from table column `at` on, with other steps
+// around them (blank columns before, a copy of the block after).
+StepTable tableOf(const QList<StepColumn>& cols, int units, int at)
+{
+    StepTable g;
+    g.setRowCount(4 + 8 * units);
+    const int n = int(cols.size());
+    g.setColumnCount(at + 2 * n + 1);
+    for (int k = 0; k < 2 * n; ++k) {
+        const StepColumn& c = cols[k % n];
+        const int col = at + k;
+        g.setCell(StepTable::InRow, col, c.in);
+        g.setCell(StepTable::DtRow, col, c.dt);
+        for (int sv = 0; sv < 8 * units; ++sv)
+            g.setCell(StepTable::FirstServoRow + sv, col,
+                      QString::number(sv < c.servos.size() ? c.servos[sv] : c.rest));
+    }
+    return g;
+}
+
+// Long blocks: every In code (a 3 followed by its end column or standing
+// last), dTs from 0 to well past a second, far and near moves, and at times
+// every servo moving at once; longer than the columns the pieces read from
+// the table at a time.
+QList<StepColumn> longBlock(std::mt19937& rng, int units, int n)
+{
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const int servos = 8 * units;
+    QList<int> pose;
+    for (int sv = 0; sv < servos; ++sv)
+        pose << pick(0, 255);
+    QList<StepColumn> cols;
+    const char* codes[] = {"1", "2", "3", "69", "0", "7"};
+    for (int c = 1; c <= n; ++c) {
+        StepColumn col;
+        col.in = c > 1 && cols.back().in == u"3" && pick(0, 5) > 0
+                     ? QStringLiteral("0")
+                     : QString::fromLatin1(codes[pick(0, 5)]);
+        col.dt = QString::number(pick(0, 9) == 0 ? 0 : pick(1, pick(0, 3) == 0 ? 400 : 60));
+        const int moves = pick(0, 9) == 0 ? servos : pick(0, 4);
+        for (int m = 0; m < moves; ++m) {
+            const int sv = moves == servos ? m : pick(0, servos - 1);
+            pose[sv] = pick(0, 2) == 0 ? std::clamp(pose[sv] + pick(-1, 1), 0, 255) : pick(0, 255);
+        }
+        col.servos = pose;
+        cols << col;
+    }
+    return cols;
+}
+
 } // namespace
 
 class tst_StreamGenerator : public QObject
@@ -422,6 +508,15 @@ private Q_SLOTS:
     void literalModelCases();
     void twoPointManyServosMatchesLiteralModel_data();
     void twoPointManyServosMatchesLiteralModel();
+    void piecesMatchTheWholeBuild_data();
+    void piecesMatchTheWholeBuild();
+    void piecesOfLongTablesAndSelections_data();
+    void piecesOfLongTablesAndSelections();
+    void piecesOfGoldenSequences_data();
+    void piecesOfGoldenSequences();
+    void piecesRefuseAsTheWholeBuild_data();
+    void piecesRefuseAsTheWholeBuild();
+    void sessionPieces();
 };
 
 void tst_StreamGenerator::string2ArrayReadsCells()
@@ -720,6 +815,231 @@ void tst_StreamGenerator::twoPointManyServosMatchesLiteralModel()
                                  .arg(expected.size())));
         }
     }
+}
+
+void tst_StreamGenerator::piecesMatchTheWholeBuild_data()
+{
+    matchesLiteralModel_data();
+}
+
+// Every block of the literal model's set, opened from its text, its parsed
+// cells and a step table it lies in: the same length, steps and bytes as the
+// whole build, read in pieces of any size.
+void tst_StreamGenerator::piecesMatchTheWholeBuild()
+{
+    QFETCH(int, baud);
+    std::mt19937 rng(7);
+    const QList<ref::Block> blocks = ref::blocks(400);
+    for (int b = 0; b < blocks.size(); ++b) {
+        const ref::Block& blk = blocks[b];
+        const int n = int(blk.cols.size());
+        const QString text = blockText(blk.cols, blk.units);
+        WorkTable table;
+        QVERIFY(readWorkTable(text, n, blk.units, table));
+        std::vector<StreamStep> steps;
+        const auto whole = buildMotionStream(table, n, blk.units, baud, &steps);
+        QVERIFY(whole);
+        const StepTable g = tableOf(blk.cols, blk.units, 1 + b % 3);
+        for (int form = 0; form < 3; ++form) {
+            StreamPieces pieces;
+            QString error;
+            const bool opened = form == 0   ? pieces.open(text, n, blk.units, baud, &error)
+                                : form == 1 ? pieces.open(table, n, blk.units, baud, &error)
+                                            : pieces.open(g, 1 + b % 3, n, g.lastServoRow(),
+                                                          blk.units, baud, &error);
+            const QByteArray what = QStringLiteral("block %1, form %2").arg(b).arg(form).toUtf8();
+            QVERIFY2(opened, what + ": " + error.toUtf8());
+            QCOMPARE(pieces.length(), whole->size());
+            QVERIFY2(describeSteps(pieces.steps()) == describeSteps(steps),
+                     what + ": " + describeSteps(pieces.steps()).toUtf8());
+            const QByteArray read = readPieces(pieces, rng);
+            QVERIFY2(read == *whole, what);
+        }
+    }
+}
+
+void tst_StreamGenerator::piecesOfLongTablesAndSelections_data()
+{
+    QTest::addColumn<int>("units");
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("seed");
+    QTest::newRow("1 unit, 700 steps, 9600") << 1 << 700 << 9600 << 1;
+    QTest::newRow("1 unit, 700 steps, 2400") << 1 << 700 << 2400 << 2;
+    QTest::newRow("4 units, 300 steps, 9600") << 4 << 300 << 9600 << 3;
+    QTest::newRow("32 units, 130 steps, 2400") << 32 << 130 << 2400 << 4;
+}
+
+// Blocks longer than what the pieces read of the table at a time, whole and
+// as selections starting anywhere, against the whole build of their text;
+// a cell holding a TAB (which splits in the text) is read as the text reads
+// it.
+void tst_StreamGenerator::piecesOfLongTablesAndSelections()
+{
+    QFETCH(int, units);
+    QFETCH(int, steps);
+    QFETCH(int, baud);
+    QFETCH(int, seed);
+    std::mt19937 rng(seed);
+    const QList<StepColumn> cols = longBlock(rng, units, steps);
+    StepTable g = tableOf(cols, units, 1);
+    const int last = g.columnCount() - 2;
+    auto check = [&](int first, int n, const char* what) {
+        const QString text = g.rangeText(1, first, g.lastServoRow(), first + n - 1);
+        std::vector<StreamStep> wholeSteps;
+        WorkTable table;
+        QString error;
+        std::optional<QByteArray> whole;
+        if (readWorkTable(text, n, units, table, &error))
+            whole = buildMotionStream(table, n, units, baud, &wholeSteps, &error);
+        StreamPieces pieces;
+        QString pieceError;
+        const bool opened = pieces.open(g, first, n, g.lastServoRow(), units, baud, &pieceError);
+        const QByteArray where = QStringLiteral("%1: steps %2 to %3")
+                                     .arg(QLatin1String(what))
+                                     .arg(first)
+                                     .arg(first + n - 1)
+                                     .toUtf8();
+        QVERIFY2(opened == whole.has_value(), where + ": " + pieceError.toUtf8());
+        if (!whole) {
+            QCOMPARE(pieceError, error);
+            return;
+        }
+        QCOMPARE(pieces.length(), whole->size());
+        QVERIFY2(describeSteps(pieces.steps()) == describeSteps(wholeSteps), where);
+        QVERIFY2(readPieces(pieces, rng) == *whole, where);
+    };
+    check(1, last, "the whole table");
+    for (int k = 0; k < 12; ++k) {
+        const int first = std::uniform_int_distribution<int>(1, last)(rng);
+        const int n = std::uniform_int_distribution<int>(1, last - first + 1)(rng);
+        check(first, n, "a selection");
+    }
+    g.setCell(StepTable::FirstServoRow + 1, last / 2, QStringLiteral("12\t200"));
+    check(1, last, "a cell holding a TAB");
+}
+
+void tst_StreamGenerator::piecesOfGoldenSequences_data()
+{
+    QTest::addColumn<QString>("name");
+    const QStringList cases = QDir(QStringLiteral(KAVREL_TEST_DATA "/export"))
+                                  .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QVERIFY(!cases.isEmpty());
+    for (const QString& c : cases)
+        QTest::newRow(qPrintable(c)) << c;
+}
+
+// The golden sequences' streams (the export files without their CR LF),
+// read in pieces from their tables as Play opens them.
+void tst_StreamGenerator::piecesOfGoldenSequences()
+{
+    QFETCH(QString, name);
+    const QString dir = QStringLiteral(KAVREL_TEST_DATA "/export/") + name;
+    test::FakeFrontend fake;
+    Session s(fake.frontend());
+    QString error;
+    QVERIFY2(datafile::loadSequence(s, dir + QStringLiteral("/input.KVR"), error),
+             qPrintable(error));
+    std::mt19937 rng(11);
+    for (const auto& [baud, suffix] : {std::pair{2400, ".A24"}, std::pair{9600, ".A96"}}) {
+        QByteArray expected =
+            test::readAll(dir + QStringLiteral("/expected") + QLatin1String(suffix));
+        QVERIFY(expected.endsWith("\r\n"));
+        expected.chop(2);
+        s.config.baudRate = baud;
+        StreamPieces pieces;
+        QVERIFY(openStream(s, pieces, 1, s.grid.stepCount(), &error));
+        QCOMPARE(pieces.length(), expected.size());
+        QCOMPARE(readPieces(pieces, rng).toHex(' '), expected.toHex(' '));
+    }
+}
+
+void tst_StreamGenerator::piecesRefuseAsTheWholeBuild_data()
+{
+    QTest::addColumn<QList<StepColumn>>("cols");
+    QTest::newRow("cell not a number") << QList<StepColumn>{first(), col("2", "1O", {120})};
+    QTest::newRow("position above a byte") << QList<StepColumn>{first(), col("2", "10", {300})};
+    QTest::newRow("stream too long") << QList<StepColumn>{first(), col("2", "99999999999", {120})};
+    QTest::newRow("too long in a three-point move")
+        << QList<StepColumn>{first(), col("3", "99999999999", {120}), col("0", "5", {10})};
+    QTest::newRow("too long with code 69")
+        << QList<StepColumn>{first(), col("69", "99999999999", {120})};
+    QTest::newRow("too long with code 1")
+        << QList<StepColumn>{first(), col("1", "99999999999", {120})};
+    // The text's reasons come in its order: any cell that is not a number
+    // first (row by row), then positions (step by step), then the length.
+    QList<StepColumn> later;
+    for (int c = 0; c < 150; ++c)
+        later << col("2", "10", {100 + c % 50});
+    QList<StepColumn> a = later, b = later, c = later, d = later;
+    a[3].servos = {300};
+    a[140].dt = QStringLiteral("x");
+    QTest::newRow("a position out of range, a text far later") << a;
+    b[100].dt = QStringLiteral("99999999999");
+    b[149].servos = {256};
+    QTest::newRow("too long, a position out of range far later") << b;
+    c[120].servos = {100, 500};
+    c[70].servos = {100, 100, 400};
+    QTest::newRow("two positions out of range") << c;
+    d[130].servos = {100, 999};
+    d[100].in = QStringLiteral("-");
+    QTest::newRow("an In code not a number") << d;
+}
+
+void tst_StreamGenerator::piecesRefuseAsTheWholeBuild()
+{
+    QFETCH(QList<StepColumn>, cols);
+    const int n = int(cols.size());
+    QString expected;
+    QVERIFY(!buildMotionStream(blockText(cols), n, 1, 9600, &expected));
+    QString fromText, fromTable;
+    StreamPieces pieces;
+    QVERIFY(!pieces.open(blockText(cols), n, 1, 9600, &fromText));
+    QCOMPARE(fromText, expected);
+    const StepTable g = tableOf(cols, 1, 2);
+    QVERIFY(!pieces.open(g, 2, n, g.lastServoRow(), 1, 9600, &fromTable));
+    QCOMPARE(fromTable, expected);
+    QCOMPARE(pieces.length(), 0);
+    QVERIFY(pieces.next(1023).isEmpty());
+}
+
+void tst_StreamGenerator::sessionPieces()
+{
+    test::FakeFrontend fake;
+    Session s(fake.frontend());
+    s.config.baudRate = 2400;
+    s.motionStream = QByteArray("old");
+    s.grid = tableOf({first(), col("2", "10", {120})}, 1, 1);
+    StreamPieces pieces;
+    QVERIFY(openStream(s, pieces, 1, 2));
+    QCOMPARE(pieces.length(), 24);
+    QVERIFY(s.motionStream.isEmpty());
+    QCOMPARE(fake.progressHistory, QList<int>{0});
+    QCOMPARE(pieces.next(1023),
+             *buildMotionStream(blockText({first(), col("2", "10", {120})}), 2, 1, 2400));
+    QVERIFY(pieces.atEnd());
+
+    // A configuration of more units than the table has reads the missing
+    // servos as 0, as the table's text gives them; fewer units leave the
+    // table's other servos out.
+    for (const int units : {1, 2}) {
+        s.config.sscCount = units;
+        s.config.baudRate = 9600;
+        s.grid = tableOf({first(QStringLiteral("5")), col("1", "20", {120, 7})}, 3 - units, 1);
+        QVERIFY(openStream(s, pieces, 1, 2));
+        std::mt19937 rng(units);
+        const StepTable& g = s.grid;
+        QCOMPARE(readPieces(pieces, rng),
+                 *buildMotionStream(g.rangeText(1, 1, g.lastServoRow(), 2), 2, units, 9600));
+    }
+
+    QString error;
+    s.config.sscCount = 1;
+    s.grid = tableOf({first(), col("2", "abc", {120})}, 1, 1);
+    fake.progressHistory.clear();
+    QVERIFY(!openStream(s, pieces, 1, 2, &error));
+    QVERIFY(error.contains(QStringLiteral("not a number")));
+    QVERIFY(fake.progressHistory.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_StreamGenerator)

@@ -5,6 +5,10 @@
 // block's units, and a position between the lowest and highest position that
 // servo has in the block (servo 0 also holds its pose while others wait).
 //
+// Opened in pieces, the same block is refused with the same reason, or gives
+// the same length and, read in pieces of sizes the input picks, the same
+// bytes.
+//
 // Blocks longer than ten minutes are only parsed: their streams are long by
 // design (up to 512 MiB) and would make every such input a timeout.
 #include "FuzzSupport.h"
@@ -33,6 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(!error.isEmpty(), "a block that does not parse says why");
         require(!buildMotionStream(text, n, units, baud).has_value(),
                 "the generator refuses a block that does not parse");
+        StreamPieces pieces;
+        QString why;
+        require(!pieces.open(text, n, units, baud, &why) && why == error,
+                "the pieces refuse a block that does not parse, for the same reason", why);
         return 0;
     }
     double hundredths = 0;
@@ -41,10 +49,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!(hundredths <= 60000))
         return 0;
     const auto stream = buildMotionStream(text, n, units, baud, &error);
+    StreamPieces pieces;
+    QString why;
+    const bool opened = pieces.open(text, n, units, baud, &why);
     if (!stream) {
         require(!error.isEmpty(), "a refused block says why");
+        require(!opened && why == error, "the pieces refuse the block for the same reason", why);
         return 0;
     }
+    require(opened && pieces.length() == stream->size(), "the pieces know the stream's length",
+            QString::number(pieces.length()));
+    QByteArray read;
+    for (qsizetype k = 0; !pieces.atEnd() && k < 1 << 20; ++k)
+        read += pieces.next(1 + (size > 3 ? data[3 + k % (size - 3)] : 0) * (k % 7 + 1));
+    require(read == *stream, "the pieces are the stream's bytes");
     require(stream->size() % 3 == 0, "the stream is whole commands",
             QString::number(stream->size()));
     std::vector<int> lo(static_cast<std::size_t>(8 * units), 255);
