@@ -127,7 +127,7 @@ void BM_StreamToFirstPiece(benchmark::State& state)
         QByteArray first;
         StreamPieces stream;
         if (pieces) {
-            openStream(s, stream, 1, steps);
+            openStream(s, stream, 1, steps, g.lastServoRow());
             first = stream.next(Playback::PieceSize);
             length = stream.length();
         } else {

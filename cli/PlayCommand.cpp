@@ -44,6 +44,7 @@ public:
 
     Session* session = nullptr;
     RobotController* robot = nullptr;
+    const Playback* playback = nullptr;
     bool quiet = false;
     // While set, message boxes are kept back: the caller prints them with
     // showHeld() or drops them.
@@ -78,8 +79,9 @@ public:
     {
         if (!session)
             return;
-        const double total = static_cast<double>(session->motionStream.size()) * 10.0 /
-                             std::max(session->config.baudRate, 1);
+        const qsizetype length = playback ? playback->streamLength() : 0;
+        const double total =
+            static_cast<double>(length) * 10.0 / std::max(session->config.baudRate, 1);
         const double left = total * (100 - percent) / 100.0;
         if (percent == 0) {
             if (barShown_ && tty_)
@@ -218,6 +220,7 @@ int run(Invocation& inv)
     ::sigaction(SIGINT, &action, nullptr);
 
     Playback play(s, robot);
+    term.playback = &play;
     robot.selectOnLine();
     bool played = false;
     if (robot.isOnLine() && !interruptRequested)
@@ -235,9 +238,8 @@ int run(Invocation& inv)
     // Let the last pose leave before the port closes (bounded as every wait).
     robot.waitUntilSent({});
     const StepTable& g = s.grid;
-    inv.out << "played: " << g.stepCount() << " steps, " << s.motionStream.size() << " bytes, "
-            << num::formatSingle(
-                   static_cast<float>(s.motionStream.size() * 10.0 / s.config.baudRate))
+    inv.out << "played: " << g.stepCount() << " steps, " << play.streamLength() << " bytes, "
+            << num::formatSingle(static_cast<float>(play.streamLength() * 10.0 / s.config.baudRate))
             << " s at " << s.config.baudRate << " baud\n";
     if (line) {
         QStringList pose;

@@ -42,7 +42,8 @@ public:
     int speedLevel = 3;
     // Unit slider of the drag panel, 1 .. units.
     int dragUnit = 1;
-    // The last stream built for playback or export.
+    // The last stream built whole (for export). Playback makes its stream
+    // piece by piece as the line takes it and keeps none of it here.
     QByteArray motionStream;
 
     // The data file in use (empty: none) and whether the last save wrote it.

@@ -1042,12 +1042,11 @@ bool generateStream(Session& s, QStringView text, int n, QString* error,
     return true;
 }
 
-bool openStream(Session& s, StreamPieces& pieces, int firstColumn, int n, QString* error)
+bool openStream(Session& s, StreamPieces& pieces, int firstColumn, int n, int lastRow,
+                QString* error)
 {
     s.motionStream.clear();
-    const StepTable& g = s.grid;
-    if (!pieces.open(g, firstColumn, n, g.lastServoRow(), s.config.sscCount, s.config.baudRate,
-                     error))
+    if (!pieces.open(s.grid, firstColumn, n, lastRow, s.config.sscCount, s.config.baudRate, error))
         return false;
     s.ui.progress.setProgress(0);
     return true;

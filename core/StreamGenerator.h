@@ -117,9 +117,10 @@ bool generateStream(Session& s, QStringView text, int n, QString* error = nullpt
 
 // Session form of the pieces: opens, at the configured baud rate for the
 // configured units, the stream generateStream builds from the text of rows 1
-// to s.grid.lastServoRow() of table columns firstColumn..firstColumn + n - 1,
-// reading the cells in place. The stream is not kept: s.motionStream is
-// emptied. On success the progress bar is set to 0.
-bool openStream(Session& s, StreamPieces& pieces, int firstColumn, int n, QString* error = nullptr);
+// to lastRow of table columns firstColumn..firstColumn + n - 1, reading the
+// cells in place. The stream is not kept: s.motionStream is emptied. On
+// success the progress bar is set to 0.
+bool openStream(Session& s, StreamPieces& pieces, int firstColumn, int n, int lastRow,
+                QString* error = nullptr);
 
 } // namespace kavrel

@@ -37,7 +37,22 @@ bool Playback::samePose(int a, int b)
 
 bool Playback::sendStream(const QByteArray& stream)
 {
-    const qsizetype len = stream.size();
+    qsizetype at = 0;
+    return send(stream.size(), [&](qsizetype k) {
+        const QByteArray piece = stream.mid(at, k);
+        at += piece.size();
+        return piece;
+    });
+}
+
+bool Playback::sendStream(StreamPieces& stream)
+{
+    return send(stream.length() - stream.position(), [&](qsizetype k) { return stream.next(k); });
+}
+
+bool Playback::send(qsizetype len, const std::function<QByteArray(qsizetype)>& piece)
+{
+    length_ = len;
     s_.status(statistics(len, s_.config.baudRate));
     ProgressBar& bar = s_.ui.progress;
     int shown = -1;
@@ -57,14 +72,14 @@ bool Playback::sendStream(const QByteArray& stream)
     const RobotController::Motion motion(link_);
     written_ = 0;
     while (ok && len - written >= PieceSize) {
-        ok = link_.writeChecked(stream.mid(written, PieceSize));
+        ok = link_.writeChecked(piece(PieceSize));
         written += PieceSize;
         written_ = written;
         ok = ok && link_.waitUntilSent(show);
     }
     if (ok) {
         // The last piece, possibly empty.
-        ok = link_.writeChecked(stream.mid(written));
+        ok = link_.writeChecked(piece(len - written));
         written = len;
         written_ = written;
         ok = ok && link_.waitUntilSent(show);
@@ -76,7 +91,7 @@ bool Playback::sendStream(const QByteArray& stream)
 void Playback::stopped(int firstColumn)
 {
     StepTable& g = s_.grid;
-    const qsizetype len = s_.motionStream.size();
+    const qsizetype len = length_;
     const qsizetype sent =
         std::clamp<qsizetype>(written_ - static_cast<qsizetype>(link_.heldAtStop()), 0, len);
     const qsizetype commands = sent / 3;
@@ -149,11 +164,14 @@ bool Playback::playAll()
         const int n = g.stepCount();
         g.setSelection(StepTable::InRow, g.lastServoRow(), 1, n);
         QString error;
-        if (!generateStream(s_, g.selectionText(), n, &error, &steps_)) {
+        StreamPieces stream;
+        steps_.clear();
+        if (!openStream(s_, stream, 1, n, g.lastServoRow(), &error)) {
             s_.status(QStringLiteral("Sequence not played: ") + error);
             return;
         }
-        if (!sendStream(s_.motionStream)) {
+        steps_ = stream.steps();
+        if (!sendStream(stream)) {
             if (link_.stopRequested() && !link_.lineFailed())
                 stopped(1);
             return;
@@ -190,12 +208,15 @@ bool Playback::playSelection()
         const TextTable::Selection sel = g.selection();
         const int m = sel.endCol - sel.startCol + 1;
         QString error;
-        if (!generateStream(s_, g.selectionText(), m, &error, &steps_)) {
+        StreamPieces stream;
+        steps_.clear();
+        if (!openStream(s_, stream, sel.startCol, m, sel.endRow, &error)) {
             s_.status(QStringLiteral("Sequence not played: ") + error);
             return;
         }
+        steps_ = stream.steps();
         s_.status(QStringLiteral("Playing movement..."));
-        if (!sendStream(s_.motionStream)) {
+        if (!sendStream(stream)) {
             if (link_.stopRequested() && !link_.lineFailed())
                 stopped(sel.startCol);
             return;

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace kavrel {
@@ -44,19 +45,29 @@ public:
     // sent in the progress bar; returns once its last byte has left the port,
     // or false as soon as the port fails or a stop comes.
     bool sendStream(const QByteArray& stream);
+    // The same for a stream made piece by piece as the line takes it: each
+    // piece is made only when it is written.
+    bool sendStream(StreamPieces& stream);
+    // The length of the stream sent last (or being sent), in bytes.
+    qsizetype streamLength() const { return length_; }
 
     // "Sequence time: 0.37 seconds. Lenght :360 characters."
     static QString statistics(qsizetype length, int baud);
 
 private:
+    // The write loop of both sendStream forms: `piece(k)` gives the next k
+    // bytes of a stream of `length` bytes.
+    bool send(qsizetype length, const std::function<QByteArray(qsizetype)>& piece);
     void sendCursorColumnPose();
     // After a stop: the current step becomes the last step of the stream
     // (whose block starts at table column `firstColumn`) the robot reached
     // completely, and the status line says where it stands.
     void stopped(int firstColumn);
 
-    // The steps of the stream being played and the bytes written of it.
+    // The steps of the stream being played, its length and the bytes
+    // written of it.
     std::vector<StreamStep> steps_;
+    qsizetype length_ = 0;
     qsizetype written_ = 0;
 
     Session& s_;

@@ -948,7 +948,7 @@ void tst_StreamGenerator::piecesOfGoldenSequences()
         expected.chop(2);
         s.config.baudRate = baud;
         StreamPieces pieces;
-        QVERIFY(openStream(s, pieces, 1, s.grid.stepCount(), &error));
+        QVERIFY(openStream(s, pieces, 1, s.grid.stepCount(), s.grid.lastServoRow(), &error));
         QCOMPARE(pieces.length(), expected.size());
         QCOMPARE(readPieces(pieces, rng).toHex(' '), expected.toHex(' '));
     }
@@ -1011,7 +1011,7 @@ void tst_StreamGenerator::sessionPieces()
     s.motionStream = QByteArray("old");
     s.grid = tableOf({first(), col("2", "10", {120})}, 1, 1);
     StreamPieces pieces;
-    QVERIFY(openStream(s, pieces, 1, 2));
+    QVERIFY(openStream(s, pieces, 1, 2, s.grid.lastServoRow()));
     QCOMPARE(pieces.length(), 24);
     QVERIFY(s.motionStream.isEmpty());
     QCOMPARE(fake.progressHistory, QList<int>{0});
@@ -1026,7 +1026,7 @@ void tst_StreamGenerator::sessionPieces()
         s.config.sscCount = units;
         s.config.baudRate = 9600;
         s.grid = tableOf({first(QStringLiteral("5")), col("1", "20", {120, 7})}, 3 - units, 1);
-        QVERIFY(openStream(s, pieces, 1, 2));
+        QVERIFY(openStream(s, pieces, 1, 2, s.grid.lastServoRow()));
         std::mt19937 rng(units);
         const StepTable& g = s.grid;
         QCOMPARE(readPieces(pieces, rng),
@@ -1037,7 +1037,7 @@ void tst_StreamGenerator::sessionPieces()
     s.config.sscCount = 1;
     s.grid = tableOf({first(), col("2", "abc", {120})}, 1, 1);
     fake.progressHistory.clear();
-    QVERIFY(!openStream(s, pieces, 1, 2, &error));
+    QVERIFY(!openStream(s, pieces, 1, 2, s.grid.lastServoRow(), &error));
     QVERIFY(error.contains(QStringLiteral("not a number")));
     QVERIFY(fake.progressHistory.isEmpty());
 }

@@ -109,6 +109,7 @@ private Q_SLOTS:
     void playAllAtStep1();
     void playAllFromAnotherPose();
     void playAllFromSamePoseLater();
+    void playAllOfManyPieces();
     void playAllEasyTimesFirst();
     void playAllOffLineDoesNothing();
 
@@ -203,7 +204,7 @@ void tst_Playback::playAllAtStep1()
     const StepTable& g = rig.s.grid;
     // No homing: the stream first, then the last pose once more.
     QCOMPARE(rig.line.writtenBytes(), stream + rig.poseCommands(3));
-    QCOMPARE(rig.s.motionStream, stream);
+    QCOMPARE(rig.play.streamLength(), stream.size());
     QCOMPARE(rig.s.currentColumn, 3);
     QCOMPARE(g.cursorCol(), 3);
     QCOMPARE(g.cursorRow(), g.lastServoRow());
@@ -240,6 +241,24 @@ void tst_Playback::playAllFromAnotherPose()
     QCOMPARE(rig.s.currentColumn, 3);
 }
 
+// A stream of many pieces, made as the line takes them, is the whole build's
+// bytes; its length is the one the status line gives.
+void tst_Playback::playAllOfManyPieces()
+{
+    QStringList steps;
+    for (int i = 0; i < 12; ++i)
+        steps << QString::fromLatin1(i % 2 ? "250 3" : "0 240");
+    PlayRig rig(steps, false, 100);
+    rig.s.grid.setCell(StepTable::InRow, 5, QStringLiteral("3"));
+    rig.s.grid.setCell(StepTable::InRow, 6, QStringLiteral("0"));
+    rig.s.grid.setCell(StepTable::InRow, 8, QStringLiteral("1"));
+    const QByteArray stream = rig.streamOf(1, 12);
+    QVERIFY(stream.size() > 4 * Playback::PieceSize);
+    QVERIFY(rig.play.playAll());
+    QCOMPARE(rig.line.writtenBytes(), stream + rig.poseCommands(12));
+    QCOMPARE(rig.ui.statusText, Playback::statistics(stream.size(), 9600));
+}
+
 void tst_Playback::playAllFromSamePoseLater()
 {
     PlayRig rig({QStringLiteral("100"), QStringLiteral("120"), QStringLiteral("100"),
@@ -260,7 +279,7 @@ void tst_Playback::playAllEasyTimesFirst()
     const StepTable& g = rig.s.grid;
     // 100 positions at the medium velocity need far more than 1/100 s.
     QVERIFY(g.cell(StepTable::DtRow, 2).toInt() > 1);
-    QCOMPARE(rig.s.motionStream, rig.streamOf(1, 2));
+    QCOMPARE(rig.line.writtenBytes(), rig.streamOf(1, 2) + rig.poseCommands(2));
 }
 
 void tst_Playback::playAllOffLineDoesNothing()
