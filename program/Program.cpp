@@ -9,6 +9,8 @@
 #include "serial/PortSelector.h"
 #include "serial/QtSerialPort.h"
 #include "serial/RobotController.h"
+#include "serial/SentPoseTap.h"
+#include "serial/ServoMonitor.h"
 #include "serial/SimulatedSscLine.h"
 #include "serial/SteadyClock.h"
 
@@ -30,7 +32,11 @@ Program::Program(Frontend frontend, Options options) : options_(std::move(option
     }
     selector_ =
         std::make_unique<PortSelector>(*simulated_, options_.simulatedLine ? *simulated_ : *device);
-    robot_ = std::make_unique<RobotController>(*session_, *selector_, *clock_);
+    // Every write of the link passes the tap, which keeps what the units have
+    // received for the servo monitor.
+    tap_ = std::make_unique<SentPoseTap>(*selector_);
+    monitor_ = std::make_unique<ServoMonitor>(*tap_, *simulated_);
+    robot_ = std::make_unique<RobotController>(*session_, *tap_, *clock_);
     session_->setRobot(robot_.get());
     dragPanel_ = std::make_unique<DragPanel>(*session_);
     playback_ = std::make_unique<Playback>(*session_, *robot_);

@@ -16,7 +16,9 @@ class LocalLinkTransport;
 class Playback;
 class PortSelector;
 class RobotController;
+class SentPoseTap;
 class SerialPort;
+class ServoMonitor;
 class Session;
 class SimulatedSscLine;
 
@@ -33,7 +35,8 @@ struct ProgramOptions
 
 // The program without its window: one Session, one serial port (port 0 is the
 // simulated line, the others are devices, unless the program runs on the
-// simulated line alone), the RobotController on it, Playback, the drag
+// simulated line alone) behind the tap of the servo monitor, the
+// RobotController on it, Playback, the drag
 // panel's logic and the command link over its local-socket transport, kept
 // for the whole run.
 //
@@ -59,6 +62,10 @@ public:
     Session& session() { return *session_; }
     RobotController& robot() { return *robot_; }
     SimulatedSscLine& simulatedLine() { return *simulated_; }
+    // The positions the units hold, for the servo monitor and the drag panel.
+    ServoMonitor& servoMonitor() { return *monitor_; }
+    // The port every write of the link goes through.
+    SentPoseTap& sentPoseTap() { return *tap_; }
     Playback& playback() { return *playback_; }
     DragPanel& dragPanel() { return *dragPanel_; }
     CommandLink& commandLink() { return *commandLink_; }
@@ -104,6 +111,8 @@ private:
     std::unique_ptr<SimulatedSscLine> simulated_;
     std::unique_ptr<SerialPort> device_;
     std::unique_ptr<PortSelector> selector_;
+    std::unique_ptr<SentPoseTap> tap_;
+    std::unique_ptr<ServoMonitor> monitor_;
     std::unique_ptr<RobotController> robot_;
     std::unique_ptr<DragPanel> dragPanel_;
     std::unique_ptr<Playback> playback_;
