@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QSlider>
 #include <QStyleOptionFrame>
+#include <algorithm>
 
 namespace kavrel {
 
@@ -51,10 +52,30 @@ void DragBar::setColour(std::uint32_t rgb)
     update();
 }
 
+void DragBar::setPosition(int position)
+{
+    if (position_ == position)
+        return;
+    position_ = position;
+    update();
+}
+
+int DragBar::markX(int position) const
+{
+    // Inside the two-pixel border.
+    return 2 + std::clamp(position, 0, 254) * std::max(width() - 5, 1) / 254;
+}
+
 void DragBar::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), QColor::fromRgb(static_cast<QRgb>(rgb_)));
+    if (position_ >= 0) {
+        // The bar keeps its highlight colour under a light shade.
+        const int x = markX(position_);
+        p.fillRect(QRect(QPoint(1, 1), QPoint(x, height() - 2)), QColor(0, 0, 0, 34));
+        p.fillRect(QRect(x - 1, 1, 3, height() - 2), QColor(40, 40, 40));
+    }
     // A sunken border as the picture boxes of the design had.
     p.setPen(palette().color(QPalette::Dark));
     p.drawLine(0, 0, width() - 1, 0);

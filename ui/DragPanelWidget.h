@@ -14,7 +14,9 @@ namespace kavrel {
 class DragPanelEvents;
 
 // One bar of the drag panel (picDrag): a plain coloured box that takes the
-// focus and reports mouse, key and focus events.
+// focus and reports mouse, key and focus events. A shade from its left end
+// and a needle mark the position its servo's unit holds now (the servo
+// monitor's reading), 0 at the left end and 254 at the right.
 class DragBar : public QWidget
 {
     Q_OBJECT
@@ -31,6 +33,11 @@ public:
     void setHighlight(BarHighlight h);
     void setColour(std::uint32_t rgb);
     std::uint32_t colour() const { return rgb_; }
+    // The servo's position now, -1 while none is known (no mark).
+    void setPosition(int position);
+    int position() const { return position_; }
+    // Where the needle of `position` stands, in the bar's pixels.
+    int markX(int position) const;
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -48,6 +55,7 @@ private:
     DragPanelEvents* events_ = nullptr;
     double dpi_ = 96.0;
     std::uint32_t rgb_ = 0xffffff;
+    int position_ = -1;
 };
 
 // The "Move" frame (grdMove): the unit slider sldSSC, the labels dragLabel(0..7)

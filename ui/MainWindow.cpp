@@ -12,6 +12,7 @@
 #include "ui/GridView.h"
 #include "ui/MainActions.h"
 #include "ui/MotionViews.h"
+#include "ui/ServoMonitorView.h"
 #include "ui/SystemClipboard.h"
 #include "ui/Twips.h"
 #include "ui/WidgetDialogs.h"
@@ -91,6 +92,7 @@ MainWindow::MainWindow(Options options, QWidget* parent)
     buildControls();
     views_ = new MotionViews(*this, *program_, *model_);
     views_->followPlayback(*progress_);
+    views_->servoMonitor().showOnDragPanel(*drag_);
     MainActions::Context context;
     context.window = this;
     context.editTarget = [this] { return activeEditControl(); };

@@ -9,6 +9,7 @@
 #include "ui/GridModel.h"
 #include "ui/MainActions.h"
 #include "ui/MotionPlotWidget.h"
+#include "ui/ServoMonitorView.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -31,6 +32,7 @@ namespace kavrel {
 namespace {
 
 const QString PlotKey = QStringLiteral("view/motionPlot");
+const QString MonitorKey = QStringLiteral("view/servoMonitor");
 
 QString secondsText(double s)
 {
@@ -80,6 +82,8 @@ MotionViews::MotionViews(QMainWindow& window, Program& program, GridModel& grid)
     plotDock_->setWidget(panel);
     window_.addDockWidget(Qt::BottomDockWidgetArea, plotDock_);
     plotDock_->setVisible(QSettings().value(PlotKey, false).toBool());
+    monitor_ = new ServoMonitorView(window_, program_, this);
+    monitor_->dock().setVisible(QSettings().value(MonitorKey, false).toBool());
 
     // The plot follows the table and the line settings.
     connect(&grid_, &QAbstractItemModel::dataChanged, this,
@@ -107,6 +111,7 @@ MotionViews::MotionViews(QMainWindow& window, Program& program, GridModel& grid)
         program_.run([this, col] { cellentry::stepChosen(program_.session(), col); });
     });
     connect(plotDock_, &QDockWidget::visibilityChanged, this, &MotionViews::remember);
+    connect(&monitor_->dock(), &QDockWidget::visibilityChanged, this, &MotionViews::remember);
     sessionChanged();
 }
 
@@ -119,17 +124,20 @@ void MotionViews::attach(MainActions& actions)
 {
     actions_ = &actions;
     actions.action(Control::MotionPlotView)->setChecked(!plotDock_->isHidden());
-    actions.action(Control::ServoMonitorView)->setEnabled(false);
+    actions.action(Control::ServoMonitorView)->setChecked(!monitor_->dock().isHidden());
 }
 
 void MotionViews::show(Control view, bool on)
 {
-    if (view == Control::MotionPlotView) {
-        plotDock_->setVisible(on);
-        if (on)
-            plotDock_->raise();
-        remember();
-    }
+    QDockWidget* dock = view == Control::MotionPlotView     ? plotDock_
+                        : view == Control::ServoMonitorView ? &monitor_->dock()
+                                                            : nullptr;
+    if (!dock)
+        return;
+    dock->setVisible(on);
+    if (on)
+        dock->raise();
+    remember();
 }
 
 void MotionViews::followPlayback(QProgressBar& progress)
@@ -150,9 +158,14 @@ void MotionViews::remember()
     if (!window_.isVisible())
         return;
     const bool open = !plotDock_->isHidden();
-    QSettings().setValue(PlotKey, open);
-    if (actions_)
+    const bool monitorOpen = !monitor_->dock().isHidden();
+    QSettings settings;
+    settings.setValue(PlotKey, open);
+    settings.setValue(MonitorKey, monitorOpen);
+    if (actions_) {
         actions_->action(Control::MotionPlotView)->setChecked(open);
+        actions_->action(Control::ServoMonitorView)->setChecked(monitorOpen);
+    }
 }
 
 void MotionViews::tableChanged()

@@ -19,10 +19,12 @@ class MainActions;
 class MotionPlotModel;
 class MotionPlotWidget;
 class Program;
+class ServoMonitorView;
 
 // The View menu's windows of the main window: the motion plot in a dock, kept
 // current with the table, its line budget on the dT cells' tooltips, and its
-// export to an image. Which windows are open is remembered between runs.
+// export to an image; the servo monitor in a dock of its own
+// (ServoMonitorView). Which windows are open is remembered between runs.
 class MotionViews : public QObject
 {
     Q_OBJECT
@@ -43,6 +45,7 @@ public:
     MotionPlotModel& plotModel() { return *plotModel_; }
     MotionPlotWidget& plot() { return *plot_; }
     QDockWidget& plotDock() { return *plotDock_; }
+    ServoMonitorView& servoMonitor() { return *monitor_; }
 
     // The playhead follows the share of the stream sent that `progress` shows
     // while a sequence plays (0: idle).
@@ -66,6 +69,7 @@ private:
     MotionPlotModel* plotModel_ = nullptr;
     MotionPlotWidget* plot_ = nullptr;
     QDockWidget* plotDock_ = nullptr;
+    ServoMonitorView* monitor_ = nullptr;
     QComboBox* range_ = nullptr;
     QToolButton* servoButton_ = nullptr;
     bool followUnit_ = true;
