@@ -211,7 +211,7 @@ void BM_LiveMoveLag(benchmark::State& state)
 {
     const auto mode = static_cast<Mode>(state.range(0));
     Window w;
-    std::vector<double> medians, worst;
+    std::vector<double> medians, p99, worst;
     for (auto _ : state) {
         Rig rig(w.front, w.rest, w.clip, mode, 9600);
         Session& s = rig.s;
@@ -272,9 +272,13 @@ void BM_LiveMoveLag(benchmark::State& state)
             continue;
         std::sort(lags.begin(), lags.end());
         medians.push_back(lags[lags.size() / 2]);
+        p99.push_back(lags[lags.size() * 99 / 100]);
         worst.push_back(lags.back());
     }
+    // Per move: the median command, the 99th percentile and the latest one;
+    // then min, median and max over the moves.
     report(state, "lag_ms_median", medians);
+    report(state, "lag_ms_p99", p99);
     report(state, "lag_ms_worst", worst);
 }
 BENCHMARK(BM_LiveMoveLag)

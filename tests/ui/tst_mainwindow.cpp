@@ -174,9 +174,8 @@ void tst_MainWindow::menus_data()
                                              u"9600 BPS (320 steps/sec.)||"_qs};
     QTest::newRow("Operation") << u"&Configuration/Operation"_qs
                                << QStringList{u"Easy mode||c"_qs, u"Advanced||"_qs};
-    // The servo monitor is not there yet.
     QTest::newRow("View") << u"&View"_qs
-                          << QStringList{u"Motion Plot||"_qs, u"Servo Monitor||d"_qs};
+                          << QStringList{u"Motion Plot||"_qs, u"Servo Monitor||"_qs};
     QTest::newRow("Help") << u"&Help"_qs << QStringList{u"Contents|F1|"_qs, u"About...||"_qs};
 }
 

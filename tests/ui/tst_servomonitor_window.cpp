@@ -305,6 +305,26 @@ void tst_ServoMonitorWindow::gaugesDrawScaleLimitsHomeAndPosition()
     QVERIFY(column(30) != column(90) || column(31) != column(91));
     QVERIFY(column(230) != column(170) || column(231) != column(171));
     QVERIFY(column(127) != column(90));
+
+    // A dark palette: the gauges draw from it, light on dark.
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(32, 32, 32));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Base, QColor(48, 48, 48));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    dark.setColor(QPalette::Mid, QColor(96, 96, 96));
+    dark.setColor(QPalette::Highlight, QColor(61, 142, 224));
+    gauges().setPalette(dark);
+    const QImage night = gauges().grab().toImage();
+    auto lightness = [&](QPoint p) { return QColor(night.pixel(p * dpr)).lightness(); };
+    QVERIFY(lightness(r.topLeft() + QPoint(1, 1)) < 64);
+    QVERIFY(lightness(QPoint(gauges().needleX(3, 200), r.center().y() - 2)) < 100);
+    // Somewhere in the number's place the figures are light.
+    int brightest = 0;
+    for (int x = r.right() - 30; x < r.right(); ++x)
+        for (int y = r.top(); y < r.bottom(); ++y)
+            brightest = std::max(brightest, lightness(QPoint(x, y)));
+    QVERIFY(brightest > 180);
 }
 
 // Pictures for the documentation, when KAVREL_SCREENSHOTS names a folder: the
@@ -323,10 +343,17 @@ void tst_ServoMonitorWindow::screenshots()
                            "Shoulder L roll", "Elbow L", "Shoulder R pitch",
                            "Shoulder R roll", "Elbow R", "Neck pan",
                            "Neck tilt"};
+    // Limits a little beyond each servo's travel in the sequence.
     for (int i = 0; i < 16; ++i) {
-        s().config.captions[std::size_t(RobotConfig::FirstRow + i)] = QString::fromLatin1(names[i]);
-        s().config.lowerLimit[std::size_t(RobotConfig::FirstRow + i)] = std::int16_t(20 + 3 * i);
-        s().config.upperLimit[std::size_t(RobotConfig::FirstRow + i)] = std::int16_t(240 - 2 * i);
+        const auto row = std::size_t(RobotConfig::FirstRow + i);
+        int low = 255, high = 0;
+        for (int c = 1; c <= s().grid.stepCount(); ++c) {
+            low = std::min(low, s().grid.cell(int(row), c).toInt());
+            high = std::max(high, s().grid.cell(int(row), c).toInt());
+        }
+        s().config.captions[row] = QString::fromLatin1(names[i]);
+        s().config.lowerLimit[row] = std::int16_t(std::max(0, low - 8));
+        s().config.upperLimit[row] = std::int16_t(std::min(255, high + 8));
     }
     w->resize(1280, 800);
     w->action(Control::ServoMonitorView)->trigger();
@@ -334,7 +361,11 @@ void tst_ServoMonitorWindow::screenshots()
     const QString suffix = qEnvironmentVariable("QT_SCALE_FACTOR") == u"2" ? u"@2x"_qs : QString();
     bool taken = false;
     QTimer::singleShot(1200, this, [&] {
-        QVERIFY(monitor().dock().grab().save(shots + u"/servo-monitor"_qs + suffix + u".png"_qs));
+        // The dock down to its last gauge.
+        QDockWidget& dock = monitor().dock();
+        const int bottom = gauges().mapTo(&dock, gauges().gaugeRect(15).bottomLeft()).y() + 8;
+        QVERIFY(dock.grab(QRect(0, 0, dock.width(), std::min(bottom, dock.height())))
+                    .save(shots + u"/servo-monitor"_qs + suffix + u".png"_qs));
         QVERIFY(w->grab().save(shots + u"/main-window-monitor"_qs + suffix + u".png"_qs));
         taken = true;
     });
