@@ -51,6 +51,7 @@ private:
     void open(bool simulated);
     // Closes the window as the user does (Exit's questions answered).
     void closeWindow();
+    void showMonitor() { w->motionViews()->show(Control::ServoMonitorView, true); }
     Session& s() { return w->session(); }
     ServoMonitorView& monitor() { return w->motionViews()->servoMonitor(); }
     ServoGauges& gauges() { return monitor().gauges(); }
@@ -157,7 +158,7 @@ void tst_ServoMonitorWindow::viewMenuShowsAndRemembersTheDock()
 void tst_ServoMonitorWindow::gaugesFollowAWalkOnTheSimulatedLine()
 {
     open(true);
-    w->action(Control::ServoMonitorView)->trigger();
+    showMonitor();
     QVERIFY(s().isOnLine());
     SimulatedSscLine& line = w->simulatedLine();
     QTRY_COMPARE(gauges().positions()[0], 127);
@@ -183,13 +184,14 @@ void tst_ServoMonitorWindow::gaugesFollowAWalkOnTheSimulatedLine()
     // Positions between the two poses were shown on the way.
     QVERIFY2(std::count_if(seen.begin(), seen.end(), [](int p) { return p > 34 && p < 127; }) > 3,
              QByteArray::number(qsizetype(seen.size())));
+    // The last commands of the move arrive one after another.
     QTRY_COMPARE(gauges().positions()[0], 34);
-    QCOMPARE(gauges().positions()[7], 41);
-    QVERIFY(gauges().positions() == line.pose());
+    QTRY_COMPARE(gauges().positions()[7], 41);
+    QTRY_VERIFY(gauges().positions() == line.pose());
     // The line is still: the monitor looks only a few times a second.
     QTRY_COMPARE(monitor().interval(), ServoMonitorView::IdleMs);
     // Closed, it stops looking while the drag panel's bars need nothing.
-    w->action(Control::ServoMonitorView)->trigger();
+    w->motionViews()->show(Control::ServoMonitorView, false);
     w->dragPanel()->hide();
     QTRY_VERIFY(!monitor().sampling());
 }
@@ -212,12 +214,13 @@ void tst_ServoMonitorWindow::dragBarsMarkTheirServosPositions()
     QCOMPARE(panel->bar(1)->position(), 127);
     QVERIFY(bar->markX(132) > bar->markX(127));
 
-    // The second unit's servos never received a command on the way On Line?
-    // They did (the robot went home): the bars show them once the slider moves.
-    w->simulatedLine().clearRecord();
+    // The second unit's bars show its servos once the slider moves there:
+    // servo 10 got a command, servo 11 none.
+    w->program().run([&] { w->link().sendServo(10, 77); });
     panel->unitSlider()->setValue(2);
     QTRY_COMPARE(s().state.dragUnit(), 2);
-    QTRY_COMPARE(panel->bar(2)->position(), w->simulatedLine().position(10));
+    QTRY_COMPARE(panel->bar(2)->position(), 77);
+    QCOMPARE(panel->bar(3)->position(), -1);
     panel->unitSlider()->setValue(1);
     QTRY_COMPARE(panel->bar(2)->position(), 132);
 }
@@ -227,7 +230,7 @@ void tst_ServoMonitorWindow::dragBarsMarkTheirServosPositions()
 void tst_ServoMonitorWindow::aRealPortShowsWhatWasSent()
 {
     open(false);
-    w->action(Control::ServoMonitorView)->trigger();
+    showMonitor();
     QCOMPARE(device.openPort, 2);
     QVERIFY(s().isOnLine());
     QTRY_VERIFY(monitor().sourceLabel().text().contains(u"Sent to the port"_qs));
@@ -246,7 +249,7 @@ void tst_ServoMonitorWindow::aRealPortShowsWhatWasSent()
 void tst_ServoMonitorWindow::thirtyTwoUnitsScroll()
 {
     open(true);
-    w->action(Control::ServoMonitorView)->trigger();
+    showMonitor();
     s().config.sscCount = 32;
     units::applyUnitCount(s());
     s().config.captions[RobotConfig::LastRow] =
@@ -257,7 +260,7 @@ void tst_ServoMonitorWindow::thirtyTwoUnitsScroll()
     QTRY_VERIFY2(gauges().height() > 4 * scroll.viewport()->height(),
                  QByteArray::number(gauges().height()) + " in " +
                      QByteArray::number(scroll.viewport()->height()));
-    QVERIFY(scroll.verticalScrollBar()->maximum() > 0);
+    QTRY_VERIFY(scroll.verticalScrollBar()->maximum() > 0);
     const QRect last = gauges().gaugeRect(255);
     QVERIFY(last.bottom() < gauges().height());
     QVERIFY(gauges().headingRect(32).isValid());
@@ -277,7 +280,7 @@ void tst_ServoMonitorWindow::thirtyTwoUnitsScroll()
 void tst_ServoMonitorWindow::gaugesDrawScaleLimitsHomeAndPosition()
 {
     open(true);
-    w->action(Control::ServoMonitorView)->trigger();
+    showMonitor();
     const std::size_t row = RobotConfig::FirstRow + 3;
     s().config.lowerLimit[row] = 60;
     s().config.upperLimit[row] = 200;
@@ -356,7 +359,7 @@ void tst_ServoMonitorWindow::screenshots()
         s().config.upperLimit[row] = std::int16_t(std::min(255, high + 8));
     }
     w->resize(1280, 800);
-    w->action(Control::ServoMonitorView)->trigger();
+    showMonitor();
     QVERIFY(s().isOnLine());
     const QString suffix = qEnvironmentVariable("QT_SCALE_FACTOR") == u"2" ? u"@2x"_qs : QString();
     bool taken = false;
