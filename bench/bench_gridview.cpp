@@ -1,12 +1,22 @@
-// The step table on screen at its largest: 32 units (260 rows) and 2000 steps.
-// Each iteration is one frame the user would see: a scroll or an edit followed
-// by a synchronous repaint of the visible cells.
+// The step table on screen. Each iteration is one frame the user would see: a
+// scroll, a key or an edit, then the window's pending paints carried out as
+// the event loop does them (or, for the whole repaint, a synchronous repaint
+// of the visible cells and both headers).
+//
+// The BM_Scroll*, BM_EditVisibleCell and BM_SelectAllSteps cases use a
+// 1000 x 700 view of 260 x 2,000; the BM_Key* cases and BM_WholeRepaint a
+// 1600 x 1000 view of 260 rows by the step count given as argument (2,000 and
+// the largest table, 32,765), with real key events to the view. The counter
+// "painted" is the share of the cell area repainted per frame.
+#include "bench/BigTable.h"
 #include "core/StepTable.h"
 #include "ui/GridModel.h"
 #include "ui/GridView.h"
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -16,33 +26,41 @@ using namespace kavrel;
 
 namespace {
 
+// Adds up the area that the viewport repaints.
+struct PaintMeter : QObject
+{
+    double pixels = 0;
+    bool counting = true;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (counting && e->type() == QEvent::Paint) {
+            for (const QRect& r : static_cast<QPaintEvent*>(e)->region())
+                pixels += double(r.width()) * r.height();
+        }
+        return false;
+    }
+};
+
 struct Fixture
 {
-    StepTable grid;
+    bench::BigTable table;
+    StepTable& grid;
     std::unique_ptr<GridModel> model;
     std::unique_ptr<GridView> view;
+    PaintMeter meter;
 
-    Fixture()
+    Fixture(int steps, QSize size) : table(steps), grid(table.s.grid)
     {
-        grid.setRowCount(StepTable::MaxRows);
-        grid.setColumnCount(2002);
-        {
-            TableUpdate batch(grid);
-            for (int c = 1; c <= 2000; ++c) {
-                grid.setCell(StepTable::HeaderRow, c,
-                             QString::number(c) + u'\r' + QStringLiteral("step"));
-                grid.setCell(StepTable::InRow, c, QStringLiteral("2"));
-                grid.setCell(StepTable::DtRow, c, QStringLiteral("25"));
-                for (int r = StepTable::FirstServoRow; r < StepTable::MaxRows; ++r)
-                    grid.setCell(r, c, QString::number((r * 7 + c) % 256));
-            }
-        }
+        grid.setCursor(StepTable::InRow, 1);
+        grid.setSelection(StepTable::InRow, StepTable::InRow, 1, 1);
         model = std::make_unique<GridModel>(grid);
         view = std::make_unique<GridView>(model.get());
         view->applyMetrics(96);
-        view->resize(1000, 700);
+        view->resize(size);
         view->show();
-        QApplication::processEvents();
+        view->setFocus();
+        view->viewport()->installEventFilter(&meter);
+        settle();
     }
     void paint()
     {
@@ -50,18 +68,84 @@ struct Fixture
         view->horizontalHeader()->viewport()->repaint();
         view->verticalHeader()->viewport()->repaint();
     }
+    // Runs what the event loop has pending: the view's deferred scroll, then
+    // the paints it asked for.
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    }
+    void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QKeyEvent press(QEvent::KeyPress, k, mods);
+        QApplication::sendEvent(view.get(), &press);
+        QKeyEvent release(QEvent::KeyRelease, k, mods);
+        QApplication::sendEvent(view.get(), &release);
+        settle();
+    }
+    // Cursor and selection on one cell, scrolled into view and painted.
+    void place(int row, int col)
+    {
+        TableUpdate batch(grid);
+        grid.setCursor(row, col);
+        grid.setSelection(row, row, col, col);
+    }
+    void placeAndSettle(int row, int col)
+    {
+        place(row, col);
+        settle();
+    }
+    double cellArea() const
+    {
+        return double(view->viewport()->width()) * view->viewport()->height();
+    }
 };
 
 // The fixture's widgets must go before the QApplication does, so main owns it
-// (a static would be destroyed after main returned); it is built on first use.
+// (a static would be destroyed after main returned); it is built on first use
+// and rebuilt when another size is asked for.
 std::optional<Fixture>* fixtureSlot = nullptr;
+int fixtureSteps = 0;
+QSize fixtureSize;
 
-Fixture& fixture()
+Fixture& fixture(int steps = bench::BigTable::Steps, QSize size = QSize(1000, 700))
 {
-    if (!*fixtureSlot)
-        fixtureSlot->emplace();
+    if (!*fixtureSlot || fixtureSteps != steps || fixtureSize != size) {
+        fixtureSlot->reset();
+        fixtureSlot->emplace(steps, size);
+        fixtureSteps = steps;
+        fixtureSize = size;
+    }
     return **fixtureSlot;
 }
+
+Fixture& bigWindow(const benchmark::State& state)
+{
+    return fixture(int(state.range(0)), QSize(1600, 1000));
+}
+
+// Runs `prepare` outside the measured time and the painted area.
+template <typename F> void untimed(benchmark::State& state, Fixture& f, F prepare)
+{
+    state.PauseTiming();
+    f.meter.counting = false;
+    prepare();
+    f.meter.counting = true;
+    state.ResumeTiming();
+}
+
+// Reports the share of the cell area repainted per iteration.
+struct Painted
+{
+    benchmark::State& state;
+    Fixture& f;
+    explicit Painted(benchmark::State& s, Fixture& fx) : state(s), f(fx) { f.meter.pixels = 0; }
+    ~Painted()
+    {
+        state.counters["painted"] =
+            benchmark::Counter(f.meter.pixels / f.cellArea(), benchmark::Counter::kAvgIterations);
+    }
+};
 
 void BM_ScrollAcross(benchmark::State& state)
 {
@@ -113,6 +197,139 @@ void BM_SelectAllSteps(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SelectAllSteps)->Unit(benchmark::kMicrosecond);
+
+// PageDown from the top row to the last, then again from the top.
+void BM_KeyPageDown(benchmark::State& state)
+{
+    Fixture& f = bigWindow(state);
+    const int col = 5;
+    f.placeAndSettle(StepTable::InRow, col);
+    Painted meter(state, f);
+    for (auto _ : state) {
+        if (f.grid.cursorRow() == f.grid.lastServoRow()) {
+            untimed(state, f, [&] { f.placeAndSettle(StepTable::InRow, col); });
+        }
+        f.key(Qt::Key_PageDown);
+    }
+}
+
+// PageUp from the last row to the top, then again from the last.
+void BM_KeyPageUp(benchmark::State& state)
+{
+    Fixture& f = bigWindow(state);
+    const int col = 5;
+    f.placeAndSettle(f.grid.lastServoRow(), col);
+    Painted meter(state, f);
+    for (auto _ : state) {
+        if (f.grid.cursorRow() == StepTable::InRow) {
+            untimed(state, f, [&] { f.placeAndSettle(f.grid.lastServoRow(), col); });
+        }
+        f.key(Qt::Key_PageUp);
+    }
+}
+
+// One key from a cell placed (and painted) beforehand.
+void keyFrom(benchmark::State& state, int row, int col, int k,
+             Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    Fixture& f = bigWindow(state);
+    if (row < 0)
+        row = f.grid.lastServoRow();
+    if (col < 0)
+        col = f.grid.trailingColumn();
+    Painted meter(state, f);
+    for (auto _ : state) {
+        untimed(state, f, [&] { f.placeAndSettle(row, col); });
+        f.key(k, mods);
+    }
+}
+
+void BM_KeyHome(benchmark::State& state)
+{
+    keyFrom(state, 40, -1, Qt::Key_Home);
+}
+void BM_KeyEnd(benchmark::State& state)
+{
+    keyFrom(state, 40, 1, Qt::Key_End);
+}
+void BM_KeyCtrlHome(benchmark::State& state)
+{
+    keyFrom(state, -1, -1, Qt::Key_Home, Qt::ControlModifier);
+}
+void BM_KeyCtrlEnd(benchmark::State& state)
+{
+    keyFrom(state, StepTable::InRow, 1, Qt::Key_End, Qt::ControlModifier);
+}
+
+// Right and Left in turn, inside the visible cells.
+void BM_KeyArrow(benchmark::State& state)
+{
+    Fixture& f = bigWindow(state);
+    f.placeAndSettle(20, 3);
+    Painted meter(state, f);
+    bool right = true;
+    for (auto _ : state) {
+        f.key(right ? Qt::Key_Right : Qt::Key_Left);
+        right = !right;
+    }
+}
+
+// Select all as the Edit menu's command does it (the cursor to step 1, then
+// every step's rows selected), from one selected cell in view at the left.
+void BM_KeySelectAll(benchmark::State& state)
+{
+    Fixture& f = bigWindow(state);
+    Painted meter(state, f);
+    for (auto _ : state) {
+        untimed(state, f, [&] { f.placeAndSettle(20, 3); });
+        {
+            TableUpdate batch(f.grid);
+            f.grid.setSelectionCols(1, 1);
+            f.grid.setCursorCol(1);
+            f.grid.setSelection(StepTable::InRow, f.grid.lastServoRow(), 1, f.grid.stepCount());
+        }
+        Fixture::settle();
+    }
+}
+
+// An arrow key after Select all: the selection falls back to one cell.
+void BM_KeyArrowAfterSelectAll(benchmark::State& state)
+{
+    Fixture& f = bigWindow(state);
+    Painted meter(state, f);
+    for (auto _ : state) {
+        untimed(state, f, [&] {
+            f.place(20, 1);
+            f.grid.setSelection(StepTable::InRow, f.grid.lastServoRow(), 1, f.grid.stepCount());
+            Fixture::settle();
+        });
+        f.key(Qt::Key_Right);
+    }
+}
+
+// The visible cells and both headers repainted whole.
+void BM_WholeRepaint(benchmark::State& state)
+{
+    Fixture& f = bigWindow(state);
+    f.placeAndSettle(20, 3);
+    for (auto _ : state)
+        f.paint();
+}
+
+// Registered size by size, so that each table is built once.
+#define AT_SIZE(steps)                                                                             \
+    BENCHMARK(BM_KeyPageDown)->Arg(steps)->Unit(benchmark::kMillisecond);                          \
+    BENCHMARK(BM_KeyPageUp)->Arg(steps)->Unit(benchmark::kMillisecond);                            \
+    BENCHMARK(BM_KeyHome)->Arg(steps)->Unit(benchmark::kMillisecond);                              \
+    BENCHMARK(BM_KeyEnd)->Arg(steps)->Unit(benchmark::kMillisecond);                               \
+    BENCHMARK(BM_KeyCtrlHome)->Arg(steps)->Unit(benchmark::kMillisecond);                          \
+    BENCHMARK(BM_KeyCtrlEnd)->Arg(steps)->Unit(benchmark::kMillisecond);                           \
+    BENCHMARK(BM_KeyArrow)->Arg(steps)->Unit(benchmark::kMillisecond);                             \
+    BENCHMARK(BM_KeySelectAll)->Arg(steps)->Unit(benchmark::kMillisecond);                         \
+    BENCHMARK(BM_KeyArrowAfterSelectAll)->Arg(steps)->Unit(benchmark::kMillisecond);               \
+    BENCHMARK(BM_WholeRepaint)->Arg(steps)->Unit(benchmark::kMillisecond)
+AT_SIZE(2000);
+AT_SIZE(32765);
 
 } // namespace
 
