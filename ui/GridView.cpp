@@ -11,11 +11,15 @@
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QToolTip>
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace kavrel {
 
@@ -24,7 +28,8 @@ GridView::GridView(GridModel* model, QWidget* parent) : QTableView(parent), mode
     setObjectName(QStringLiteral("Grid1"));
     setModel(model_);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setSelectionMode(QAbstractItemView::ContiguousSelection);
+    // The selection is the grid's rectangle, painted by paintEvent.
+    setSelectionMode(QAbstractItemView::NoSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setTabKeyNavigation(false);
     setWordWrap(false);
@@ -143,25 +148,253 @@ void GridView::mirrorGrid()
     if (!sm)
         return;
     const StepTable& g = model_->grid();
-    const int rows = model_->rowCount();
-    const int cols = model_->columnCount();
     const QModelIndex cur = model_->index(g.cursorRow() - 1, g.cursorCol() - 1);
+    // Qt repaints the cells the current index leaves and enters.
     if (sm->currentIndex() != cur)
         sm->setCurrentIndex(cur, QItemSelectionModel::NoUpdate);
-
-    const TextTable::Selection& s = g.selection();
-    const int r1 = std::clamp(std::min(s.startRow, s.endRow) - 1, 0, std::max(rows - 1, 0));
-    const int r2 = std::clamp(std::max(s.startRow, s.endRow) - 1, 0, std::max(rows - 1, 0));
-    const int c1 = std::clamp(std::min(s.startCol, s.endCol) - 1, 0, std::max(cols - 1, 0));
-    const int c2 = std::clamp(std::max(s.startCol, s.endCol) - 1, 0, std::max(cols - 1, 0));
-    const bool empty = rows == 0 || cols == 0 || std::max(s.endRow, s.startRow) < 1 ||
-                       std::max(s.startCol, s.endCol) < 1;
-    QItemSelection want;
-    if (!empty)
-        want.select(model_->index(r1, c1), model_->index(r2, c2));
-    if (sm->selection() != want)
-        sm->select(want, QItemSelectionModel::ClearAndSelect);
+    const QRect sel = selectionCells();
+    if (sel != shownSelection_) {
+        // Only the cells that change colour are repainted.
+        viewport()->update(QRegion(cellsArea(shownSelection_)).xored(cellsArea(sel)));
+        shownSelection_ = sel;
+    }
     scheduleScroll();
+}
+
+QRect GridView::selectionCells() const
+{
+    const StepTable& g = model_->grid();
+    const int rows = model_->rowCount();
+    const int cols = model_->columnCount();
+    const TextTable::Selection& s = g.selection();
+    if (rows == 0 || cols == 0 || std::max(s.endRow, s.startRow) < 1 ||
+        std::max(s.startCol, s.endCol) < 1)
+        return {};
+    const int r1 = std::clamp(std::min(s.startRow, s.endRow) - 1, 0, rows - 1);
+    const int r2 = std::clamp(std::max(s.startRow, s.endRow) - 1, 0, rows - 1);
+    const int c1 = std::clamp(std::min(s.startCol, s.endCol) - 1, 0, cols - 1);
+    const int c2 = std::clamp(std::max(s.startCol, s.endCol) - 1, 0, cols - 1);
+    return QRect(QPoint(c1, r1), QPoint(c2, r2));
+}
+
+QRect GridView::cellsArea(const QRect& cells) const
+{
+    if (cells.isNull())
+        return {};
+    // Cells the table no longer has are repainted with the table's change.
+    if (cells.right() >= model_->columnCount() || cells.bottom() >= model_->rowCount())
+        return viewport()->rect();
+    const int x1 = columnViewportPosition(cells.left());
+    const int x2 = columnViewportPosition(cells.right()) + columnWidth(cells.right());
+    const int y1 = rowViewportPosition(cells.top());
+    const int y2 = rowViewportPosition(cells.bottom()) + rowHeight(cells.bottom());
+    return QRect(x1, y1, x2 - x1, y2 - y1) & viewport()->rect();
+}
+
+void GridView::setCellPainting(CellPainting painting)
+{
+    cellPainting_ = painting;
+    cellPixmaps_.clear();
+    cellPixmapBytes_ = 0;
+    viewport()->update();
+}
+
+void GridView::changeEvent(QEvent* e)
+{
+    switch (e->type()) {
+    case QEvent::StyleChange:
+    case QEvent::PaletteChange:
+    case QEvent::FontChange:
+        cellPixmaps_.clear();
+        cellPixmapBytes_ = 0;
+        break;
+    default:
+        break;
+    }
+    QTableView::changeEvent(e);
+}
+
+bool GridView::plainCell(const QModelIndex& index) const
+{
+    // Colours or a font of its own make a cell the style's business.
+    return !model_->data(index, Qt::BackgroundRole).isValid() &&
+           !model_->data(index, Qt::ForegroundRole).isValid() &&
+           !model_->data(index, Qt::FontRole).isValid();
+}
+
+const QPixmap& GridView::cellPixmap(const QStyleOptionViewItem& option, const QModelIndex& index,
+                                    const QString& text)
+{
+    const int state = (option.state & QStyle::State_Selected ? 1 : 0) |
+                      (option.state & QStyle::State_Active ? 2 : 0) |
+                      (option.state & QStyle::State_Enabled ? 4 : 0);
+    CellKey key{text, option.rect.size(), state};
+    auto it = cellPixmaps_.find(key);
+    if (it != cellPixmaps_.end())
+        return *it;
+    // At most about 16 MB of cells; most cells hold one of a few hundred
+    // numbers, so the cache holds every cell in view many times over.
+    const qreal ratio = viewport()->devicePixelRatio();
+    const QSize pixels = (QSizeF(option.rect.size()) * ratio).toSize();
+    const qsizetype bytes = qsizetype(pixels.width()) * pixels.height() * 4;
+    if (cellPixmapBytes_ + bytes > 16 * 1024 * 1024) {
+        cellPixmaps_.clear();
+        cellPixmapBytes_ = 0;
+    }
+    QPixmap pixmap(pixels);
+    pixmap.setDevicePixelRatio(ratio);
+    // Under the cell lies the viewport's background, as it does on screen.
+    pixmap.fill(viewport()->palette().color(viewport()->backgroundRole()));
+    {
+        QPainter p(&pixmap);
+        QStyleOptionViewItem opt = option;
+        opt.rect = QRect(QPoint(0, 0), option.rect.size());
+        style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &opt, &p, this);
+        itemDelegateForIndex(index)->paint(&p, opt, index);
+    }
+    cellPixmapBytes_ += bytes;
+    return *cellPixmaps_.insert(std::move(key), std::move(pixmap));
+}
+
+void GridView::paintEvent(QPaintEvent* e)
+{
+    // The table view's painting, with the selection taken from the grid's
+    // rectangle and plain cells copied from their pixmaps.
+    const QHeaderView* hh = horizontalHeader();
+    const QHeaderView* vh = verticalHeader();
+    QPainter painter(viewport());
+    if (hh->count() == 0 || vh->count() == 0)
+        return;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const bool showGrid = this->showGrid();
+    const int gridSize = showGrid ? 1 : 0;
+    const QColor gridColor = QColor::fromRgba(
+        static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+    const QPen gridPen(gridColor, 1, gridStyle());
+    const QModelIndex current = currentIndex();
+    const bool focus = (hasFocus() || viewport()->hasFocus()) && current.isValid();
+    const StepTable& g = model_->grid();
+
+    // Copying pixmaps gives the style's pixels only at whole device pixels
+    // and over a plain background.
+    const qreal ratio = viewport()->devicePixelRatio();
+    const QBrush background = viewport()->palette().brush(viewport()->backgroundRole());
+    const bool cached = cellPainting_ == CellPainting::Cached && ratio == std::floor(ratio) &&
+                        background.style() == Qt::SolidPattern && background.isOpaque();
+    const bool solidLines = gridStyle() == Qt::SolidLine && ratio == std::floor(ratio);
+    if (ratio != cellPixmapRatio_) {
+        cellPixmaps_.clear();
+        cellPixmapBytes_ = 0;
+        cellPixmapRatio_ = ratio;
+    }
+
+    const int xEnd = hh->length() - hh->offset() - 1;
+    const int yEnd = vh->length() - vh->offset() - 1;
+    const int firstRow = std::max(vh->visualIndexAt(0), 0);
+    int lastRow = vh->visualIndexAt(vh->height());
+    if (lastRow == -1)
+        lastRow = vh->count() - 1;
+    const int firstCol = std::max(hh->visualIndexAt(0), 0);
+    int lastCol = hh->visualIndexAt(hh->width());
+    if (lastCol == -1)
+        lastCol = hh->count() - 1;
+    // A cell in two of the region's rectangles is painted once.
+    const int visibleCols = lastCol - firstCol + 1;
+    std::vector<bool> drawn(std::size_t(std::max(lastRow - firstRow + 1, 0)) *
+                            std::size_t(std::max(visibleCols, 0)));
+
+    for (QRect dirty : e->region()) {
+        dirty.setBottom(std::min(dirty.bottom(), yEnd));
+        dirty.setRight(std::min(dirty.right(), xEnd));
+        if (!dirty.isValid())
+            continue;
+        int left = hh->visualIndexAt(dirty.left());
+        int right = hh->visualIndexAt(dirty.right());
+        if (left == -1)
+            left = 0;
+        if (right == -1)
+            right = hh->count() - 1;
+        int top = vh->visualIndexAt(dirty.top());
+        int bottom = vh->visualIndexAt(dirty.bottom());
+        if (bottom == -1)
+            bottom = vh->count() - 1;
+        if (top == -1 || top > bottom)
+            continue;
+
+        for (int vr = top; vr <= bottom; ++vr) {
+            const int row = vh->logicalIndex(vr);
+            if (vh->isSectionHidden(row))
+                continue;
+            const int rowY = rowViewportPosition(row);
+            const int rowH = rowHeight(row) - gridSize;
+            for (int vc = left; vc <= right; ++vc) {
+                const std::size_t bit = std::size_t(vr - firstRow) * std::size_t(visibleCols) +
+                                        std::size_t(vc - firstCol);
+                if (vr < firstRow || vc < firstCol || vc > lastCol || bit >= drawn.size() ||
+                    drawn[bit])
+                    continue;
+                drawn[bit] = true;
+                const int col = hh->logicalIndex(vc);
+                if (hh->isSectionHidden(col))
+                    continue;
+                const QModelIndex index = model_->index(row, col);
+                if (!index.isValid())
+                    continue;
+                QStyleOptionViewItem opt = option;
+                opt.rect =
+                    QRect(columnViewportPosition(col), rowY, columnWidth(col) - gridSize, rowH);
+                if (shownSelection_.contains(col, row))
+                    opt.state |= QStyle::State_Selected;
+                if (opt.state & QStyle::State_Enabled)
+                    opt.palette.setCurrentColorGroup(QPalette::Normal);
+                const bool focused = focus && index == current;
+                if (focused)
+                    opt.state |= QStyle::State_HasFocus;
+                if (cached && !focused && plainCell(index)) {
+                    // Into the cell's rectangle: drawn at a point instead, the
+                    // pixmaps of two pixels per point came out shifted in
+                    // resized columns.
+                    painter.drawPixmap(opt.rect, cellPixmap(opt, index, g.cell(row + 1, col + 1)));
+                } else {
+                    style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &opt, &painter, this);
+                    itemDelegateForIndex(index)->paint(&painter, opt, index);
+                }
+            }
+        }
+
+        if (showGrid) {
+            while (bottom > top && vh->isSectionHidden(vh->logicalIndex(bottom)))
+                --bottom;
+            // The table view's grid lines: one pixel wide, on the last pixel
+            // of each row and column (half a pixel in, so that they fill whole
+            // device pixels at any scale). Solid ones are the same pixels as
+            // rectangles, which are much cheaper.
+            const auto line = [&](int x1, int y1, int x2, int y2) {
+                if (solidLines)
+                    painter.fillRect(QRect(QPoint(x1, y1), QPoint(x2, y2)), gridColor);
+                else
+                    painter.drawLine(QLineF(x1, y1, x2, y2).translated(0.5, 0.5));
+            };
+            const QPen old = painter.pen();
+            painter.setPen(gridPen);
+            for (int vr = top; vr <= bottom; ++vr) {
+                const int row = vh->logicalIndex(vr);
+                if (vh->isSectionHidden(row))
+                    continue;
+                const int lineY = rowViewportPosition(row) + rowHeight(row) - gridSize;
+                line(dirty.left(), lineY, dirty.right(), lineY);
+            }
+            for (int vc = left; vc <= right; ++vc) {
+                const int col = hh->logicalIndex(vc);
+                if (hh->isSectionHidden(col))
+                    continue;
+                const int lineX = columnViewportPosition(col) + columnWidth(col) - gridSize;
+                line(lineX, dirty.top(), lineX, dirty.bottom());
+            }
+            painter.setPen(old);
+        }
+    }
 }
 
 void GridView::scheduleScroll()
@@ -175,8 +408,16 @@ void GridView::scheduleScroll()
         scrollPending_ = false;
         const QModelIndex cur = currentIndex();
         if (cur.isValid() && drag_ == DragKind::None)
-            scrollTo(cur);
+            bringIntoView(cur);
     });
+}
+
+void GridView::bringIntoView(const QModelIndex& index)
+{
+    // The table view's scrollTo repaints the cell even when it is in view
+    // already.
+    if (!viewport()->rect().contains(visualRect(index)))
+        scrollTo(index);
 }
 
 int GridView::pageRows() const
@@ -206,7 +447,7 @@ void GridView::extendTo(int row, int col)
                    std::min(g.cursorCol(), col), std::max(g.cursorCol(), col));
     const QModelIndex far = model_->index(row - 1, col - 1);
     if (far.isValid())
-        scrollTo(far);
+        bringIntoView(far);
 }
 
 void GridView::navigate(int key, Qt::KeyboardModifiers mods)
@@ -260,7 +501,7 @@ void GridView::navigate(int key, Qt::KeyboardModifiers mods)
     if (!extend) {
         const QModelIndex cur = model_->index(g.cursorRow() - 1, g.cursorCol() - 1);
         if (cur.isValid())
-            scrollTo(cur);
+            bringIntoView(cur);
     }
 }
 

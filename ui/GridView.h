@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QPixmap>
 #include <QTableView>
 #include <QTimer>
@@ -19,6 +20,13 @@ class StepTable;
 // one cell, Shift or a drag extends the selection while the cursor stays where
 // the selection started. There is no cell editor; every key goes to the
 // handlers first.
+//
+// The view paints the grid's selection rectangle itself; Qt's selection model
+// holds no selection (it would be walked cell by cell for the headers), only
+// the current index. Cells are painted as the style paints them, but a plain
+// cell (no colour or font of its own, not the focused cursor) is painted once
+// by the style into a pixmap kept per text, size and state, and copied from
+// there afterwards.
 class GridView : public QTableView
 {
     Q_OBJECT
@@ -37,6 +45,21 @@ public:
     StepTable& grid();
     // Shows the grid's cursor and selection.
     void mirrorGrid();
+    // The cells shown as selected, in model columns (x) and rows (y): the
+    // grid's selection without the fixed row and column, clamped to the
+    // table; a null rectangle when nothing is selected.
+    QRect shownSelection() const { return shownSelection_; }
+
+    // How cells are painted: every one by the style, or plain cells copied
+    // from the pixmaps the style painted them into once. Both give the same
+    // pixels; the first is the reference for the second.
+    enum class CellPainting
+    {
+        Style,
+        Cached
+    };
+    void setCellPainting(CellPainting painting);
+    CellPainting cellPainting() const { return cellPainting_; }
 
     static constexpr int CaptionColumnTwips = 810;
     // The caption column grows to its longest caption up to this width; a
@@ -55,6 +78,8 @@ protected:
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     enum class DragKind
@@ -76,11 +101,36 @@ private:
     void dragTo(const QPoint& viewportPos);
     void autoScroll();
     void scheduleScroll();
+    // Scrolls the cell into view unless it is wholly in view already.
+    void bringIntoView(const QModelIndex& index);
     int pageRows() const;
     static bool forwardsFocus(Qt::FocusReason reason);
     // The caption column's width for the captions it holds.
     void fitCaptionColumn();
     bool captionElided(int section) const;
+    // The grid's selection in model columns and rows, as shownSelection().
+    QRect selectionCells() const;
+    // The viewport area of a rectangle of cells, clipped to the viewport.
+    QRect cellsArea(const QRect& cells) const;
+    // A plain cell's pixmap, painted by the style on first use.
+    const QPixmap& cellPixmap(const QStyleOptionViewItem& option, const QModelIndex& index,
+                              const QString& text);
+    bool plainCell(const QModelIndex& index) const;
+
+    struct CellKey
+    {
+        QString text;
+        QSize size;
+        int state;
+        friend bool operator==(const CellKey& a, const CellKey& b)
+        {
+            return a.state == b.state && a.size == b.size && a.text == b.text;
+        }
+        friend size_t qHash(const CellKey& k, size_t seed = 0)
+        {
+            return qHashMulti(seed, k.text, k.size.width(), k.size.height(), k.state);
+        }
+    };
 
     GridModel* model_;
     GridEvents* events_ = nullptr;
@@ -91,6 +141,11 @@ private:
     QPoint lastDragPos_;
     QTimer autoScroll_;
     bool scrollPending_ = false;
+    QRect shownSelection_;
+    CellPainting cellPainting_ = CellPainting::Cached;
+    QHash<CellKey, QPixmap> cellPixmaps_;
+    qsizetype cellPixmapBytes_ = 0;
+    qreal cellPixmapRatio_ = 0;
 };
 
 } // namespace kavrel

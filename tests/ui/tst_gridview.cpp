@@ -90,23 +90,28 @@ void tst_GridView::cleanup()
 
 void tst_GridView::mirrorsCursorAndSelectionIndependently()
 {
+    // Shown selections are model cells: columns across, rows down.
     grid->setCursor(StepTable::FirstServoRow + 1, 2);
     QCOMPARE(view->currentIndex(), model->index(4, 1));
     // The selection stays where it was until it is written.
-    QVERIFY(view->selectionModel()->isSelected(model->index(0, 0)));
-    QVERIFY(!view->selectionModel()->isSelected(model->index(4, 1)));
+    QCOMPARE(view->shownSelection(), QRect(0, 0, 1, 1));
 
     grid->setSelection(StepTable::DtRow, StepTable::FirstServoRow, 3, 4);
     QCOMPARE(view->currentIndex(), model->index(4, 1));
-    const QModelIndexList sel = view->selectionModel()->selectedIndexes();
-    QCOMPARE(sel.size(), 3 * 2);
-    QVERIFY(view->selectionModel()->isSelected(model->index(1, 2)));
-    QVERIFY(view->selectionModel()->isSelected(model->index(3, 3)));
+    QCOMPARE(view->shownSelection(), QRect(2, 1, 2, 3));
 
     // Fixed row and column are never shown as selected.
     grid->setSelection(StepTable::HeaderRow, StepTable::DtRow, 0, 1);
-    QVERIFY(view->selectionModel()->isSelected(model->index(0, 0)));
-    QCOMPARE(view->selectionModel()->selectedIndexes().size(), 2);
+    QCOMPARE(view->shownSelection(), QRect(0, 0, 1, 2));
+    // Nor is anything beyond the table, and a selection of fixed cells
+    // alone shows none.
+    grid->setSelection(StepTable::TtRow, 400, 5, 900);
+    QCOMPARE(view->shownSelection(),
+             QRect(QPoint(4, 2), QPoint(model->columnCount() - 1, model->rowCount() - 1)));
+    grid->setSelection(StepTable::HeaderRow, StepTable::HeaderRow, 0, 3);
+    QVERIFY(view->shownSelection().isNull());
+    // Qt's own selection model holds none of it.
+    QVERIFY(!view->selectionModel()->hasSelection());
 }
 
 void tst_GridView::keysRunHandlersAroundTheMove()

@@ -247,12 +247,11 @@ void tst_TableEdges::headingClickSelectsTheWholeStep()
         QCOMPARE(sel.endRow, g.lastServoRow());
         QCOMPARE(sel.startCol, col);
         QCOMPARE(sel.endCol, col);
-        const QItemSelection shown = w->gridView()->selectionModel()->selection();
-        QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown.first().left(), col - 1);
-        QCOMPARE(shown.first().right(), col - 1);
-        QCOMPARE(shown.first().top(), 0);
-        QCOMPARE(shown.first().bottom(), g.lastServoRow() - 1);
+        const QRect shown = w->gridView()->shownSelection();
+        QCOMPARE(shown.left(), col - 1);
+        QCOMPARE(shown.right(), col - 1);
+        QCOMPARE(shown.top(), 0);
+        QCOMPARE(shown.bottom(), g.lastServoRow() - 1);
         if (onLine) {
             QCOMPARE(s.currentColumn, col);
             QTRY_COMPARE(w->simulatedLine().position(0), 20 * col + StepTable::FirstServoRow);
