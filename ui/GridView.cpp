@@ -222,20 +222,31 @@ bool GridView::plainCell(const QModelIndex& index) const
            !model_->data(index, Qt::FontRole).isValid();
 }
 
-const QPixmap& GridView::cellPixmap(const QStyleOptionViewItem& option, const QModelIndex& index,
+void GridView::paintCell(QPainter& painter, const QStyleOptionViewItem& option, const QRect& rect,
+                         QStyle::State state, const QModelIndex& index) const
+{
+    // As the table view paints a cell.
+    QStyleOptionViewItem opt = option;
+    opt.rect = rect;
+    opt.state = state;
+    if (opt.state & QStyle::State_Enabled)
+        opt.palette.setCurrentColorGroup(QPalette::Normal);
+    style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &opt, &painter, this);
+    itemDelegateForIndex(index)->paint(&painter, opt, index);
+}
+
+const QPixmap& GridView::cellPixmap(const QStyleOptionViewItem& option, const QSize& size,
+                                    QStyle::State state, const QModelIndex& index,
                                     const QString& text)
 {
-    const int state = (option.state & QStyle::State_Selected ? 1 : 0) |
-                      (option.state & QStyle::State_Active ? 2 : 0) |
-                      (option.state & QStyle::State_Enabled ? 4 : 0);
-    CellKey key{text, option.rect.size(), state};
+    CellKey key{text, size, int(state)};
     auto it = cellPixmaps_.find(key);
     if (it != cellPixmaps_.end())
         return *it;
     // At most about 16 MB of cells; most cells hold one of a few hundred
     // numbers, so the cache holds every cell in view many times over.
     const qreal ratio = viewport()->devicePixelRatio();
-    const QSize pixels = (QSizeF(option.rect.size()) * ratio).toSize();
+    const QSize pixels = (QSizeF(size) * ratio).toSize();
     const qsizetype bytes = qsizetype(pixels.width()) * pixels.height() * 4;
     if (cellPixmapBytes_ + bytes > 16 * 1024 * 1024) {
         cellPixmaps_.clear();
@@ -247,10 +258,7 @@ const QPixmap& GridView::cellPixmap(const QStyleOptionViewItem& option, const QM
     pixmap.fill(viewport()->palette().color(viewport()->backgroundRole()));
     {
         QPainter p(&pixmap);
-        QStyleOptionViewItem opt = option;
-        opt.rect = QRect(QPoint(0, 0), option.rect.size());
-        style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &opt, &p, this);
-        itemDelegateForIndex(index)->paint(&p, opt, index);
+        paintCell(p, option, QRect(QPoint(0, 0), size), state, index);
     }
     cellPixmapBytes_ += bytes;
     return *cellPixmaps_.insert(std::move(key), std::move(pixmap));
@@ -341,24 +349,22 @@ void GridView::paintEvent(QPaintEvent* e)
                 const QModelIndex index = model_->index(row, col);
                 if (!index.isValid())
                     continue;
-                QStyleOptionViewItem opt = option;
-                opt.rect =
-                    QRect(columnViewportPosition(col), rowY, columnWidth(col) - gridSize, rowH);
+                const QRect rect(columnViewportPosition(col), rowY, columnWidth(col) - gridSize,
+                                 rowH);
+                QStyle::State state = option.state;
                 if (shownSelection_.contains(col, row))
-                    opt.state |= QStyle::State_Selected;
-                if (opt.state & QStyle::State_Enabled)
-                    opt.palette.setCurrentColorGroup(QPalette::Normal);
+                    state |= QStyle::State_Selected;
                 const bool focused = focus && index == current;
                 if (focused)
-                    opt.state |= QStyle::State_HasFocus;
+                    state |= QStyle::State_HasFocus;
                 if (cached && !focused && plainCell(index)) {
                     // Into the cell's rectangle: drawn at a point instead, the
                     // pixmaps of two pixels per point came out shifted in
                     // resized columns.
-                    painter.drawPixmap(opt.rect, cellPixmap(opt, index, g.cell(row + 1, col + 1)));
+                    painter.drawPixmap(rect, cellPixmap(option, rect.size(), state, index,
+                                                        g.cell(row + 1, col + 1)));
                 } else {
-                    style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &opt, &painter, this);
-                    itemDelegateForIndex(index)->paint(&painter, opt, index);
+                    paintCell(painter, option, rect, state, index);
                 }
             }
         }

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QPixmap>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 
@@ -112,9 +113,12 @@ private:
     QRect selectionCells() const;
     // The viewport area of a rectangle of cells, clipped to the viewport.
     QRect cellsArea(const QRect& cells) const;
+    // Paints a cell through the style, as the table view does.
+    void paintCell(QPainter& painter, const QStyleOptionViewItem& option, const QRect& rect,
+                   QStyle::State state, const QModelIndex& index) const;
     // A plain cell's pixmap, painted by the style on first use.
-    const QPixmap& cellPixmap(const QStyleOptionViewItem& option, const QModelIndex& index,
-                              const QString& text);
+    const QPixmap& cellPixmap(const QStyleOptionViewItem& option, const QSize& size,
+                              QStyle::State state, const QModelIndex& index, const QString& text);
     bool plainCell(const QModelIndex& index) const;
 
     struct CellKey
