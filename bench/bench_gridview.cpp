@@ -7,17 +7,27 @@
 // 1000 x 700 view of 260 x 2,000; the BM_Key* cases and BM_WholeRepaint a
 // 1600 x 1000 view of 260 rows by the step count given as argument (2,000 and
 // the largest table, 32,765), with real key events to the view. The counter
-// "painted" is the share of the cell area repainted per frame.
+// "painted" is the share of the cell area repainted per frame. The
+// BM_Window* cases send the same keys to the table of the main window
+// (1600 x 1000, Off Line on the simulated line), so that the handlers the keys
+// run and the rest of the window's painting count too.
 #include "bench/BigTable.h"
+#include "core/FileDialogs.h"
+#include "core/MessageBoxes.h"
+#include "core/Session.h"
 #include "core/StepTable.h"
 #include "ui/GridModel.h"
 #include "ui/GridView.h"
+#include "ui/MainWindow.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPaintEvent>
+#include <QRadioButton>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <optional>
@@ -108,9 +118,13 @@ std::optional<Fixture>* fixtureSlot = nullptr;
 int fixtureSteps = 0;
 QSize fixtureSize;
 
+// Only one big table at a time: the window's goes before the view's is built.
+void dropWindow();
+
 Fixture& fixture(int steps = bench::BigTable::Steps, QSize size = QSize(1000, 700))
 {
     if (!*fixtureSlot || fixtureSteps != steps || fixtureSize != size) {
+        dropWindow();
         fixtureSlot->reset();
         fixtureSlot->emplace(steps, size);
         fixtureSteps = steps;
@@ -316,6 +330,171 @@ void BM_WholeRepaint(benchmark::State& state)
         f.paint();
 }
 
+// Questions get their default answer and no file is chosen.
+struct Quiet : MessageBoxes, FileDialogs
+{
+    Answer ask(const Message& m) override
+    {
+        return m.buttons == Buttons::Ok ? Answer::Ok : m.defaultButton;
+    }
+    std::optional<QString> openFile(const Request&) override { return std::nullopt; }
+    std::optional<QString> saveFile(const Request&) override { return std::nullopt; }
+};
+
+struct WindowFixture
+{
+    Quiet quiet;
+    QTemporaryDir folder;
+    std::unique_ptr<MainWindow> w;
+    StepTable* grid = nullptr;
+
+    explicit WindowFixture(int steps)
+    {
+        MainWindow::Options o;
+        o.boxes = &quiet;
+        o.dialogs = &quiet;
+        o.programFolder = folder.path();
+        o.simulatedLine = true;
+        o.runDialog = [](QDialog&) { return 0; };
+        w = std::make_unique<MainWindow>(o);
+        w->startUp();
+        w->resize(1600, 1000);
+        qobject_cast<QRadioButton*>(w->widget(Control::OffLineOption))->click();
+        // The benchmarks' table, as BigTable fills it.
+        Session& s = w->session();
+        grid = &s.grid;
+        s.config.sscCount = 32;
+        {
+            TableUpdate batch(*grid);
+            grid->setRowCount(StepTable::MaxRows);
+            grid->setColumnCount(steps + 2);
+            for (int c = 1; c <= steps; ++c) {
+                grid->setCell(
+                    StepTable::HeaderRow, c,
+                    StepTable::headerText(c, c % 10 ? QString() : QStringLiteral("pose")));
+                grid->setCell(StepTable::InRow, c, QStringLiteral("2"));
+                grid->setCell(StepTable::DtRow, c, QString::number(10 + c % 90));
+                for (int r = StepTable::FirstServoRow; r < StepTable::MaxRows; ++r)
+                    grid->setCell(r, c, QString::number((r * 7 + c) % 256));
+            }
+            grid->recomputeTotalTimes();
+        }
+        w->activateWindow();
+        w->gridView()->setFocus();
+        Fixture::settle();
+    }
+    void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QKeyEvent press(QEvent::KeyPress, k, mods);
+        QApplication::sendEvent(w->gridView(), &press);
+        QKeyEvent release(QEvent::KeyRelease, k, mods);
+        QApplication::sendEvent(w->gridView(), &release);
+        Fixture::settle();
+    }
+    void placeAndSettle(int row, int col)
+    {
+        {
+            TableUpdate batch(*grid);
+            grid->setCursor(row, col);
+            grid->setSelection(row, row, col, col);
+        }
+        Fixture::settle();
+    }
+};
+
+std::optional<WindowFixture>* windowSlot = nullptr;
+int windowSteps = 0;
+
+void dropWindow()
+{
+    windowSlot->reset();
+    windowSteps = 0;
+}
+
+WindowFixture& window(const benchmark::State& state)
+{
+    const int steps = int(state.range(0));
+    if (!*windowSlot || windowSteps != steps) {
+        fixtureSlot->reset();
+        windowSlot->reset();
+        windowSlot->emplace(steps);
+        windowSteps = steps;
+    }
+    return **windowSlot;
+}
+
+void BM_WindowPageDown(benchmark::State& state)
+{
+    WindowFixture& f = window(state);
+    for (auto _ : state) {
+        if (f.grid->cursorRow() == f.grid->lastServoRow()) {
+            state.PauseTiming();
+            f.placeAndSettle(StepTable::InRow, 5);
+            state.ResumeTiming();
+        }
+        f.key(Qt::Key_PageDown);
+    }
+}
+
+// One key from a cell placed (and painted) beforehand.
+void windowKeyFrom(benchmark::State& state, int row, int col, int k,
+                   Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    WindowFixture& f = window(state);
+    if (row < 0)
+        row = f.grid->lastServoRow();
+    if (col < 0)
+        col = f.grid->trailingColumn() - 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.placeAndSettle(row, col);
+        state.ResumeTiming();
+        f.key(k, mods);
+    }
+}
+
+void BM_WindowEnd(benchmark::State& state)
+{
+    windowKeyFrom(state, 40, 1, Qt::Key_End);
+}
+void BM_WindowCtrlHome(benchmark::State& state)
+{
+    windowKeyFrom(state, -1, -1, Qt::Key_Home, Qt::ControlModifier);
+}
+
+// Right and Left in turn, inside the visible cells.
+void BM_WindowArrow(benchmark::State& state)
+{
+    WindowFixture& f = window(state);
+    f.placeAndSettle(20, 3);
+    bool right = true;
+    for (auto _ : state) {
+        f.key(right ? Qt::Key_Right : Qt::Key_Left);
+        right = !right;
+    }
+}
+
+// The Edit menu's Select all (Ctrl+A), from one selected cell at the left.
+void BM_WindowSelectAll(benchmark::State& state)
+{
+    WindowFixture& f = window(state);
+    QAction* selectAll = nullptr;
+    for (QAction* a : f.w->findChildren<QAction*>())
+        if (a->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_A))
+            selectAll = a;
+    if (!selectAll) {
+        state.SkipWithError("no Select all");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.placeAndSettle(20, 3);
+        state.ResumeTiming();
+        selectAll->trigger();
+        Fixture::settle();
+    }
+}
+
 // Registered size by size, so that each table is built once.
 #define AT_SIZE(steps)                                                                             \
     BENCHMARK(BM_KeyPageDown)->Arg(steps)->Unit(benchmark::kMillisecond);                          \
@@ -331,6 +510,15 @@ void BM_WholeRepaint(benchmark::State& state)
 AT_SIZE(2000);
 AT_SIZE(32765);
 
+#define WINDOW_AT_SIZE(steps)                                                                      \
+    BENCHMARK(BM_WindowPageDown)->Arg(steps)->Unit(benchmark::kMillisecond);                       \
+    BENCHMARK(BM_WindowEnd)->Arg(steps)->Unit(benchmark::kMillisecond);                            \
+    BENCHMARK(BM_WindowCtrlHome)->Arg(steps)->Unit(benchmark::kMillisecond);                       \
+    BENCHMARK(BM_WindowArrow)->Arg(steps)->Unit(benchmark::kMillisecond);                          \
+    BENCHMARK(BM_WindowSelectAll)->Arg(steps)->Unit(benchmark::kMillisecond)
+WINDOW_AT_SIZE(2000);
+WINDOW_AT_SIZE(32765);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -339,11 +527,15 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::optional<Fixture> f;
+    std::optional<WindowFixture> w;
     fixtureSlot = &f;
+    windowSlot = &w;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     f.reset();
+    w.reset();
     fixtureSlot = nullptr;
+    windowSlot = nullptr;
     return 0;
 }
