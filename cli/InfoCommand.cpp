@@ -1,8 +1,9 @@
 #include "cli/Commands.h"
 #include "cli/EngineOptions.h"
+#include "cli/PlayAllTable.h"
 #include "core/Frontend.h"
-#include "core/Session.h"
 #include "core/Numbers.h"
+#include "core/Session.h"
 #include "core/TextRules.h"
 
 #include <QJsonArray>
@@ -44,6 +45,7 @@ int run(Invocation& inv)
         for (const InfoSection& section : infoSections())
             if (section.json)
                 section.json(s, o);
+        PlayAllTable::forgetShared();
         out << QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Indented));
         return Done;
     }
@@ -61,6 +63,7 @@ int run(Invocation& inv)
             out << "  step " << c << ": " << text::printable(label) << '\n';
     for (const InfoSection& section : infoSections())
         section.print(s, out);
+    PlayAllTable::forgetShared();
     return Done;
 }
 

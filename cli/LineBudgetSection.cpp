@@ -26,25 +26,20 @@ QString milliseconds(double s)
     return num::formatDouble(std::round(s * 1e6) / 1000);
 }
 
-// The timeline and line budget of the stream Play all would send; none when
+// The steps and line budget of the stream Play all would send; none when
 // the stream cannot be built (the play all line says why).
 struct PlayAllBudget
 {
-    std::optional<MotionTimeline> timeline;
-    LineBudget budget;
+    std::optional<BlockBudget> all;
 
     explicit PlayAllBudget(const Session& source)
     {
-        PlayAllTable play(source);
+        const PlayAllTable& play = PlayAllTable::shared(source);
         if (!play.problem.isEmpty())
             return;
         const Session& s = play.s;
         const StepTable& g = s.grid;
-        QString error;
-        timeline = MotionTimeline::fromTable(g, 1, g.stepCount(), s.config.sscCount,
-                                             s.config.baudRate, &error);
-        if (timeline)
-            budget = computeLineBudget(*timeline);
+        all = blockLineBudget(g, 1, g.stepCount(), s.config.sscCount, s.config.baudRate);
     }
 };
 
@@ -54,11 +49,11 @@ struct PlayAllBudget
 // update.
 void print(const Session& source, QTextStream& out)
 {
-    const PlayAllBudget all(source);
-    if (!all.timeline)
+    const PlayAllBudget play(source);
+    if (!play.all)
         return;
-    const auto& m = all.timeline;
-    const LineBudget& b = all.budget;
+    const std::vector<TimelineStep>& steps = play.all->steps;
+    const LineBudget& b = play.all->budget;
     out << "line time: " << seconds(b.lineSeconds) << " s on the line for a tT of "
         << seconds(b.nominalSeconds) << " s\n";
     const std::vector<int> flagged = b.flagged();
@@ -68,7 +63,7 @@ void print(const Session& source, QTextStream& out)
     }
     out << "steps the line cannot carry: " << flagged.size() << '\n';
     for (const int i : flagged) {
-        const TimelineStep& step = m->steps()[static_cast<std::size_t>(i)];
+        const TimelineStep& step = steps[static_cast<std::size_t>(i)];
         const StepBudget& sb = b.steps[static_cast<std::size_t>(i)];
         out << "  step " << step.firstColumn;
         if (step.lastColumn != step.firstColumn)
@@ -97,17 +92,17 @@ void print(const Session& source, QTextStream& out)
 // "lineBudget": the same figures, rounded as the text rounds them.
 void json(const Session& source, QJsonObject& object)
 {
-    const PlayAllBudget all(source);
-    if (!all.timeline)
+    const PlayAllBudget play(source);
+    if (!play.all)
         return;
-    const LineBudget& b = all.budget;
+    const LineBudget& b = play.all->budget;
     const auto rounded = [](double v, double scale) { return std::round(v * scale) / scale; };
     QJsonObject budget;
     budget.insert(QStringLiteral("lineSeconds"), rounded(b.lineSeconds, 1000));
     budget.insert(QStringLiteral("tTSeconds"), rounded(b.nominalSeconds, 1000));
     QJsonArray steps;
     for (const int i : b.flagged()) {
-        const TimelineStep& step = all.timeline->steps()[static_cast<std::size_t>(i)];
+        const TimelineStep& step = play.all->steps[static_cast<std::size_t>(i)];
         const StepBudget& sb = b.steps[static_cast<std::size_t>(i)];
         QJsonObject o;
         o.insert(QStringLiteral("firstStep"), step.firstColumn);

@@ -18,6 +18,12 @@ struct PlayAllTable
     QString problem;
 
     explicit PlayAllTable(const Session& source);
+
+    // The table made once for `source` and shared by every info section
+    // that asks during one run of info (the autotime and the copy of the
+    // table are made once); forgetShared() lets it go.
+    static const PlayAllTable& shared(const Session& source);
+    static void forgetShared();
 };
 
 } // namespace kavrel::cli

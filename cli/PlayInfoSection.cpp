@@ -21,21 +21,22 @@ struct PlayAllStream
 
     explicit PlayAllStream(const Session& source)
     {
-        PlayAllTable play(source);
+        const PlayAllTable& play = PlayAllTable::shared(source);
         if (!play.problem.isEmpty()) {
             problem = play.problem;
             return;
         }
-        Session& s = play.s;
-        StepTable& g = s.grid;
-        const int n = g.stepCount();
-        g.setSelection(StepTable::InRow, 3 + 8 * s.config.sscCount, 1, n);
+        // The stream's length is counted, step by step, without making it.
+        const Session& s = play.s;
+        const int units = s.config.sscCount;
+        StreamPieces stream;
         QString error;
-        if (!generateStream(s, g.selectionText(), n, &error)) {
+        if (!stream.open(s.grid, 1, s.grid.stepCount(), 3 + 8 * units, units, s.config.baudRate,
+                         &error)) {
             problem = QStringLiteral("stream not built: ") + error;
             return;
         }
-        length = s.motionStream.size();
+        length = stream.length();
         baud = s.config.baudRate;
     }
 };

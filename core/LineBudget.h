@@ -1,10 +1,14 @@
 #pragma once
 
+#include "core/MotionTimeline.h"
+
+#include <QString>
+#include <optional>
 #include <vector>
 
 namespace kavrel {
 
-class MotionTimeline;
+class StepTable;
 
 // The longest a moving servo may wait for its next update before its motion
 // turns visibly jerky.
@@ -47,5 +51,20 @@ struct LineBudget
 };
 
 LineBudget computeLineBudget(const MotionTimeline& timeline);
+
+// The steps of a block's stream and its line budget.
+struct BlockBudget
+{
+    std::vector<TimelineStep> steps;
+    LineBudget budget;
+};
+
+// The line budget of the stream Play sends of table columns first..last of
+// `g`, with its steps: what computeLineBudget gives for
+// MotionTimeline::fromTable of the same block (nothing where it gives
+// nothing), found by walking the stream piece by piece as it is made, so
+// that neither the stream nor the servos' commands are kept.
+std::optional<BlockBudget> blockLineBudget(const StepTable& g, int first, int last, int units,
+                                           int baud, QString* error = nullptr);
 
 } // namespace kavrel

@@ -902,6 +902,7 @@ void StreamPieces::close()
     d_.reset();
     own_.reset();
     steps_.clear();
+    durations_.clear();
     length_ = 0;
     position_ = 0;
 }
@@ -939,8 +940,12 @@ bool StreamPieces::open(const WorkTable& table, int n, int units, int baud, QStr
             return false;
     StepCounter counter(n, units, baud, steps_);
     counter.count(table.column(1), 1, n, table.rows());
+    durations_.resize(static_cast<std::size_t>(n));
+    for (int col = 1; col <= n; ++col)
+        durations_[static_cast<std::size_t>(col - 1)] = table.column(col)[1];
     if (counter.tooLong()) {
         steps_.clear();
+        durations_.clear();
         if (error)
             *error = tooLongError();
         return false;
@@ -970,6 +975,7 @@ bool StreamPieces::open(const TextTable& source, int firstColumn, int n, int las
         return viaText();
 
     StepCounter counter(n, units, baud, steps_);
+    durations_.resize(static_cast<std::size_t>(n));
     WorkTable part;
     int checked = 0;
     for (int c = 1;;) {
@@ -978,9 +984,11 @@ bool StreamPieces::open(const TextTable& source, int firstColumn, int n, int las
         // gives the reason, as it would name the first in its own order.
         if (!readColumns(source, firstColumn + c - 1, size, units, part))
             return viaText();
-        for (int k = std::max(c, checked + 1); k < c + size; ++k)
+        for (int k = std::max(c, checked + 1); k < c + size; ++k) {
             if (!positionsFit(part.column(k - c + 1), rows, k, nullptr))
                 return viaText();
+            durations_[static_cast<std::size_t>(k - 1)] = part.column(k - c + 1)[1];
+        }
         checked = c + size - 1;
         counter.count(part.column(1), c, checked, rows);
         if (checked == n)
@@ -989,6 +997,7 @@ bool StreamPieces::open(const TextTable& source, int firstColumn, int n, int las
     }
     if (counter.tooLong()) {
         steps_.clear();
+        durations_.clear();
         if (error)
             *error = tooLongError();
         return false;

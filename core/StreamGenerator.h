@@ -92,6 +92,8 @@ public:
     qsizetype length() const { return length_; }
     // Where each step lies in the stream, as buildMotionStream gives them.
     const std::vector<StreamStep>& steps() const { return steps_; }
+    // The dT of every column of the block as read, column 1 first.
+    const std::vector<float>& durations() const { return durations_; }
     // The bytes handed out so far.
     qsizetype position() const { return position_; }
     bool atEnd() const { return position_ >= length_; }
@@ -104,6 +106,7 @@ private:
     std::unique_ptr<State> d_;
     std::unique_ptr<WorkTable> own_;
     std::vector<StreamStep> steps_;
+    std::vector<float> durations_;
     qsizetype length_ = 0;
     qsizetype position_ = 0;
 };

@@ -7,6 +7,7 @@
 #include "support/StepBlock.h"
 
 #include <QTest>
+#include <random>
 
 using namespace kavrel;
 using kavrel::test::blockText;
@@ -53,6 +54,54 @@ QList<StepColumn> mixedBlock()
             col("2", "5", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, 0)};
 }
 
+// A step table of `units` units holding `cols` from column 1, every third
+// step labelled.
+StepTable tableOf(const QList<StepColumn>& cols, int units)
+{
+    StepTable g;
+    g.setRowCount(4 + 8 * units);
+    g.setColumnCount(int(cols.size()) + 2);
+    for (int c = 1; c <= cols.size(); ++c) {
+        const StepColumn& sc = cols[c - 1];
+        g.setCell(StepTable::HeaderRow, c,
+                  StepTable::headerText(c, c % 3 ? QString() : QStringLiteral("pose %1").arg(c)));
+        g.setCell(StepTable::InRow, c, sc.in);
+        g.setCell(StepTable::DtRow, c, sc.dt);
+        for (int sv = 0; sv < 8 * units; ++sv)
+            g.setCell(StepTable::FirstServoRow + sv, c,
+                      QString::number(sv < sc.servos.size() ? sc.servos[sv] : sc.rest));
+    }
+    return g;
+}
+
+// Random blocks of every In code: few or all servos moving, near and far,
+// dTs from 0 to past a second, so that steps run over, servos wait and
+// several servos wait equally long.
+QList<StepColumn> randomBlock(std::mt19937& rng, int units, int n)
+{
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const int servos = 8 * units;
+    QList<int> pose;
+    for (int sv = 0; sv < servos; ++sv)
+        pose << pick(0, 255);
+    const char* codes[] = {"1", "2", "3", "69", "0"};
+    QList<StepColumn> cols;
+    for (int c = 1; c <= n; ++c) {
+        StepColumn sc;
+        sc.in = c > 1 && cols.back().in == u"3" ? QStringLiteral("0")
+                                                : QString::fromLatin1(codes[pick(0, 4)]);
+        sc.dt = QString::number(pick(0, 7) == 0 ? 0 : pick(1, pick(0, 3) == 0 ? 150 : 30));
+        const int moves = pick(0, 5) == 0 ? servos : pick(0, 5);
+        for (int m = 0; m < moves; ++m) {
+            const int sv = moves == servos ? m : pick(0, servos - 1);
+            pose[sv] = pick(0, 2) == 0 ? std::clamp(pose[sv] + pick(-2, 2), 0, 255) : pick(0, 255);
+        }
+        sc.servos = pose;
+        cols << sc;
+    }
+    return cols;
+}
+
 } // namespace
 
 class tst_MotionTimeline : public QObject
@@ -73,6 +122,8 @@ private Q_SLOTS:
     void lineBudget_data();
     void lineBudget();
     void budgetOfTheWholeStream();
+    void blockBudgetMatchesTheTimelines_data();
+    void blockBudgetMatchesTheTimelines();
 };
 
 void tst_MotionTimeline::tracksHoldEveryCommandOfTheStream_data()
@@ -370,6 +421,73 @@ void tst_MotionTimeline::budgetOfTheWholeStream()
     for (const StepBudget& s : b.steps)
         sum += s.lineSeconds;
     QCOMPARE(sum, b.lineSeconds);
+}
+
+void tst_MotionTimeline::blockBudgetMatchesTheTimelines_data()
+{
+    QTest::addColumn<int>("units");
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("seed");
+    QTest::newRow("1 unit, 400 steps, 2400") << 1 << 400 << 2400 << 1;
+    QTest::newRow("1 unit, 400 steps, 9600") << 1 << 400 << 9600 << 2;
+    QTest::newRow("3 units, 150 steps, 9600") << 3 << 150 << 9600 << 3;
+    QTest::newRow("32 units, 40 steps, 2400") << 32 << 40 << 2400 << 4;
+}
+
+// The budget walked over the stream's pieces is the one of its timeline,
+// figure for figure, for whole tables and selections starting anywhere.
+void tst_MotionTimeline::blockBudgetMatchesTheTimelines()
+{
+    QFETCH(int, units);
+    QFETCH(int, steps);
+    QFETCH(int, baud);
+    QFETCH(int, seed);
+    std::mt19937 rng(seed);
+    const StepTable g = tableOf(randomBlock(rng, units, steps), units);
+    int flagged = 0;
+    for (int k = 0; k < 10; ++k) {
+        const int first = k == 0 ? 1 : std::uniform_int_distribution<int>(1, steps)(rng);
+        const int last = k == 0 ? steps : std::uniform_int_distribution<int>(first, steps)(rng);
+        const QByteArray where = QStringLiteral("steps %1 to %2").arg(first).arg(last).toUtf8();
+        const auto m = MotionTimeline::fromTable(g, first, last, units, baud);
+        const auto walked = blockLineBudget(g, first, last, units, baud);
+        QVERIFY2(m && walked, where);
+        const LineBudget b = computeLineBudget(*m);
+        const LineBudget& w = walked->budget;
+        QCOMPARE(w.lineSeconds, b.lineSeconds);
+        QCOMPARE(w.nominalSeconds, b.nominalSeconds);
+        QCOMPARE(walked->steps.size(), m->steps().size());
+        QCOMPARE(w.steps.size(), b.steps.size());
+        for (std::size_t j = 0; j < b.steps.size(); ++j) {
+            const TimelineStep& ts = m->steps()[j];
+            const TimelineStep& ws = walked->steps[j];
+            const QByteArray at = where + " step " + QByteArray::number(qulonglong(j));
+            QVERIFY2(ws.firstColumn == ts.firstColumn && ws.lastColumn == ts.lastColumn &&
+                         ws.label == ts.label && ws.nominalSeconds == ts.nominalSeconds &&
+                         ws.firstTick == ts.firstTick && ws.ticks == ts.ticks &&
+                         ws.startPose == ts.startPose,
+                     at);
+            const StepBudget& x = w.steps[j];
+            const StepBudget& y = b.steps[j];
+            QVERIFY2(x.lineSeconds == y.lineSeconds && x.nominalSeconds == y.nominalSeconds &&
+                         x.longestIntervalSeconds == y.longestIntervalSeconds &&
+                         x.intervalServo == y.intervalServo && x.overrun == y.overrun &&
+                         x.starved == y.starved,
+                     at + QStringLiteral(": servo %1 waits %2, the timeline's %3 waits %4")
+                              .arg(x.intervalServo)
+                              .arg(x.longestIntervalSeconds)
+                              .arg(y.intervalServo)
+                              .arg(y.longestIntervalSeconds)
+                              .toUtf8());
+        }
+        flagged += int(b.flagged().size());
+    }
+    QVERIFY(flagged > 0);
+
+    // Steps that are not steps of the table: no budget, as no timeline.
+    QVERIFY(!blockLineBudget(g, 0, 3, units, baud));
+    QVERIFY(!blockLineBudget(g, 5, steps + 1, units, baud));
 }
 
 QTEST_GUILESS_MAIN(tst_MotionTimeline)
