@@ -852,6 +852,9 @@ void tst_StreamGenerator::piecesMatchTheWholeBuild()
             QCOMPARE(pieces.length(), whole->size());
             QVERIFY2(describeSteps(pieces.steps()) == describeSteps(steps),
                      what + ": " + describeSteps(pieces.steps()).toUtf8());
+            QCOMPARE(pieces.durations().size(), std::size_t(n));
+            for (int c = 1; c <= n; ++c)
+                QCOMPARE(pieces.durations()[std::size_t(c - 1)], table.at(c, 2));
             const QByteArray read = readPieces(pieces, rng);
             QVERIFY2(read == *whole, what);
         }
