@@ -72,6 +72,9 @@ GridView::GridView(GridModel* model, QWidget* parent) : QTableView(parent), mode
         connect(model_, sig, this, &GridView::fitCaptionColumn);
     connect(model_, &QAbstractItemModel::modelReset, this, &GridView::fitCaptionColumn);
 
+    // paintEvent paints the viewport's background itself.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+
     autoScroll_.setInterval(40);
     connect(&autoScroll_, &QTimer::timeout, this, &GridView::autoScroll);
     mirrorGrid();
@@ -271,8 +274,12 @@ void GridView::paintEvent(QPaintEvent* e)
     const QHeaderView* hh = horizontalHeader();
     const QHeaderView* vh = verticalHeader();
     QPainter painter(viewport());
-    if (hh->count() == 0 || vh->count() == 0)
+    const QBrush background = viewport()->palette().brush(viewport()->backgroundRole());
+    if (hh->count() == 0 || vh->count() == 0) {
+        for (const QRect& dirty : e->region())
+            painter.fillRect(dirty, background);
         return;
+    }
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     const bool showGrid = this->showGrid();
@@ -287,7 +294,6 @@ void GridView::paintEvent(QPaintEvent* e)
     // Copying pixmaps gives the style's pixels only at whole device pixels
     // and over a plain background.
     const qreal ratio = viewport()->devicePixelRatio();
-    const QBrush background = viewport()->palette().brush(viewport()->backgroundRole());
     const bool cached = cellPainting_ == CellPainting::Cached && ratio == std::floor(ratio) &&
                         background.style() == Qt::SolidPattern && background.isOpaque();
     const bool solidLines = gridStyle() == Qt::SolidLine && ratio == std::floor(ratio);
@@ -311,6 +317,23 @@ void GridView::paintEvent(QPaintEvent* e)
     const int visibleCols = lastCol - firstCol + 1;
     std::vector<bool> drawn(std::size_t(std::max(lastRow - firstRow + 1, 0)) *
                             std::size_t(std::max(visibleCols, 0)));
+
+    // The viewport does not fill its background (most cells are copied whole
+    // over it): the background goes under what is painted by the style, and
+    // beside and below the table.
+    const bool fillAll = !cached || gridColor.alpha() != 255;
+    for (const QRect& dirty : e->region()) {
+        if (fillAll) {
+            painter.fillRect(dirty, background);
+            continue;
+        }
+        if (dirty.right() > xEnd)
+            painter.fillRect(dirty & QRect(QPoint(xEnd + 1, dirty.top()), dirty.bottomRight()),
+                             background);
+        if (dirty.bottom() > yEnd)
+            painter.fillRect(dirty & QRect(QPoint(dirty.left(), yEnd + 1), dirty.bottomRight()),
+                             background);
+    }
 
     for (QRect dirty : e->region()) {
         dirty.setBottom(std::min(dirty.bottom(), yEnd));
@@ -364,6 +387,8 @@ void GridView::paintEvent(QPaintEvent* e)
                     painter.drawPixmap(rect, cellPixmap(option, rect.size(), state, index,
                                                         g.cell(row + 1, col + 1)));
                 } else {
+                    if (!fillAll)
+                        painter.fillRect(rect, background);
                     paintCell(painter, option, rect, state, index);
                 }
             }

@@ -235,6 +235,13 @@ void tst_GridPaint::cellsLookAsTheTableViewPaintedThem_data()
         g.setCursor(StepTable::FirstServoRow, 2);
         g.setSelection(StepTable::FirstServoRow, StepTable::FirstServoRow + 1, 1, 2);
     };
+    // The table ends inside the view, across and down.
+    const State small = [](StepTable& g, GridView&) {
+        g.setColumnCount(5);
+        g.setRowCount(StepTable::FirstServoRow + 8);
+        g.setCursor(StepTable::FirstServoRow, 2);
+        g.setSelection(StepTable::DtRow, StepTable::FirstServoRow + 2, 2, 4);
+    };
     const State none = [](StepTable& g, GridView&) {
         g.setCursor(StepTable::InRow, 1);
         g.setSelection(0, 0, 0, 0);
@@ -248,6 +255,7 @@ void tst_GridPaint::cellsLookAsTheTableViewPaintedThem_data()
         QTest::addRow("scrolled, %s", f) << scrolled << focused;
         QTest::addRow("resized, %s", f) << resized << focused;
         QTest::addRow("nothing selected, %s", f) << none << focused;
+        QTest::addRow("small table, %s", f) << small << focused;
     }
 }
 
@@ -255,6 +263,8 @@ void tst_GridPaint::cellsLookAsTheTableViewPaintedThem()
 {
     QFETCH(std::function<void(StepTable&, GridView&)>, state);
     QFETCH(bool, focused);
+    // The reference follows the table's changes as the view does.
+    QVERIFY(referenceView());
     {
         TableUpdate batch(*grid);
         state(*grid, *view);
@@ -325,6 +335,12 @@ void tst_GridPaint::repaintedPiecesAddUpToTheWholeView()
         {"a step fewer",
          [&] {
              grid->setColumnCount(grid->columnCount() - 1);
+             settle();
+         }},
+        {"three steps and one unit",
+         [&] {
+             grid->setColumnCount(5);
+             grid->setRowCount(StepTable::FirstServoRow + 8);
              settle();
          }},
         {"focus out",
