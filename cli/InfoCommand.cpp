@@ -42,6 +42,9 @@ int run(Invocation& inv)
                 labels.append(QJsonObject{{QStringLiteral("step"), c},
                                           {QStringLiteral("label"), label}});
         o.insert(QStringLiteral("labels"), labels);
+        // The sections look at the table as Play all would send it, made
+        // from the loaded one in place: info needs it as loaded no more.
+        PlayAllTable::shareInPlace(s, headless);
         for (const InfoSection& section : infoSections())
             if (section.json)
                 section.json(s, o);
@@ -61,6 +64,7 @@ int run(Invocation& inv)
     for (int c = 1; c <= n; ++c)
         if (const QString label = g.label(c); !label.isEmpty())
             out << "  step " << c << ": " << text::printable(label) << '\n';
+    PlayAllTable::shareInPlace(s, headless);
     for (const InfoSection& section : infoSections())
         section.print(s, out);
     PlayAllTable::forgetShared();

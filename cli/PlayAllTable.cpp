@@ -7,7 +7,7 @@
 
 namespace kavrel::cli {
 
-PlayAllTable::PlayAllTable(const Session& source)
+PlayAllTable::PlayAllTable(const Session& source) : s(own)
 {
     s.config = source.config;
     s.grid = source.grid;
@@ -16,6 +16,13 @@ PlayAllTable::PlayAllTable(const Session& source)
     normaliseInCodes(s);
     if (s.config.operationMode == OperationMode::Easy && !autotimeAll(s))
         problem = headless.status();
+}
+
+PlayAllTable::PlayAllTable(Session& source, const HeadlessFrontend& ui) : s(source)
+{
+    normaliseInCodes(s);
+    if (s.config.operationMode == OperationMode::Easy && !autotimeAll(s))
+        problem = ui.status();
 }
 
 namespace {
@@ -43,6 +50,14 @@ const PlayAllTable& PlayAllTable::shared(const Session& source)
         t.source = &source;
     }
     return *t.table;
+}
+
+void PlayAllTable::shareInPlace(Session& source, const HeadlessFrontend& ui)
+{
+    Shared& t = sharedTable();
+    t.table.reset();
+    t.table = std::make_unique<PlayAllTable>(source, ui);
+    t.source = &source;
 }
 
 void PlayAllTable::forgetShared()
