@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <thread>
 #include <vector>
 
 namespace kavrel {
@@ -165,55 +167,92 @@ Split searchSplit(const std::vector<Mover>& movers)
     return out;
 }
 
+// Runs work(first, last) over [0, count) in parts, on up to four threads
+// when there is enough to share (at least `least` items a part).
+template <typename Work> void inParts(std::ptrdiff_t count, std::ptrdiff_t least, const Work& work)
+{
+    const std::ptrdiff_t parts = std::clamp<std::ptrdiff_t>(
+        std::min<std::ptrdiff_t>(count / least, std::thread::hardware_concurrency()), 1, 4);
+    if (parts == 1) {
+        work(std::ptrdiff_t(0), count);
+        return;
+    }
+    std::vector<std::thread> threads;
+    const std::ptrdiff_t share = (count + parts - 1) / parts;
+    for (std::ptrdiff_t p = 1; p < parts; ++p)
+        threads.emplace_back(
+            [&work, p, share, count] { work(p * share, std::min(count, (p + 1) * share)); });
+    work(0, std::min(count, share));
+    for (std::thread& t : threads)
+        t.join();
+}
+
 // The steps Autotime () times one after the other from a cursor column, worked
-// out from the cells without writing them: each column is read once, the dT
-// results are gathered and written afterwards in one batch. The outcome is
-// that of calling Autotime () in a loop: the same dT texts, the same text last
-// copied into the dT box, the same cursor column at the end and the same
-// error where a cell is not a number.
+// out from the cells without writing them, and written afterwards in one
+// batch. The outcome is that of calling Autotime () in a loop: the same dT
+// texts, the same text last copied into the dT box, the same cursor column at
+// the end and the same error where a cell is not a number.
+//
+// Where the cursor goes depends on the In codes alone, so the course of the
+// walk is found first from the In row; the steps it times read only their own
+// columns, so they are timed independently (on several threads for a long
+// table), each column read once; the first step whose columns hold a cell
+// that is not a number ends the walk where Autotime () would have stopped.
 class Walk
 {
 public:
+    // A dT result: the cell gets formatDouble(value).
     struct Write
     {
         int col;
-        QString text;
+        double value;
     };
 
-    Walk(const Session& s)
+    explicit Walk(const Session& s)
         : g_(s.grid), units_(s.config.sscCount), lastRow_(3 + 8 * units_), n_(g_.stepCount()),
           easy_(s.config.operationMode == OperationMode::Easy),
-          startPose_(units_ * 800.0 / (s.config.baudRate / 30.0)),
-          written_(static_cast<std::size_t>(std::max(n_ + 2, 0)), false)
+          startPose_(units_ * 800.0 / (s.config.baudRate / 30.0))
     {
         const int level = speedLevel(s);
         velocity_.resize(static_cast<std::size_t>(std::max(lastRow_ + 1, 0)), 0.0);
         for (int r = StepTable::FirstServoRow; r <= lastRow_; ++r)
             velocity_[static_cast<std::size_t>(r)] = s.config.velocityAt(r, level);
-        for (Column& c : window_)
-            c.values.resize(static_cast<std::size_t>(std::max(lastRow_, 0)));
     }
 
     // Autotime () from cursor column `from` while the cursor column is below
     // `end` (`once`: at least once, as Autotime Selection does).
     void run(int from, int end, bool once)
     {
-        cursor_ = clampColumn(from);
-        if (once || cursor_ < end)
-            do
-                step();
-            while (ok_ && cursor_ < end);
+        plan(from, end, once);
+        timeAll();
+        gather();
     }
 
     const std::vector<Write>& writes() const { return writes_; }
     // The column whose result was copied into the dT box last (0: none).
     int shownColumn() const { return shownCol_; }
-    const QString& shownText() const { return shown_; }
+    double shownValue() const { return shown_; }
     int cursor() const { return cursor_; }
-    bool ok() const { return ok_; }
+    bool ok() const { return error_.isEmpty(); }
     const QString& error() const { return error_; }
 
 private:
+    // A step that reads its columns: a and a + 1 (and a + 2 for a three-point
+    // move), timed by code d into a + 1 (and a + 2).
+    struct Timed
+    {
+        int a;
+        int d;
+        bool three;
+        // The walk wrote column a's dT before this step reads it.
+        bool dtWritten;
+        // The first cell the step reads that is not a number (row 0: none).
+        int badRow = 0, badCol = 0;
+        double first = 0, second = 0;
+    };
+
+    // The columns a worker reads, each once: the steps ask for columns in
+    // ascending order, three at most at a time.
     struct Column
     {
         int col = -1;
@@ -224,26 +263,101 @@ private:
         std::vector<float> values;
         float at(int row) const { return values[static_cast<std::size_t>(row - 1)]; }
     };
+    struct Reader
+    {
+        Column window[3];
+        std::vector<Mover> movers;
+    };
 
     int clampColumn(int col) const { return std::clamp(col, 0, std::max(g_.columnCount() - 1, 0)); }
 
-    void write(int col, const QString& text)
+    // The course: Autotime ()'s moves of the cursor, which follow the In
+    // codes, and the steps it times, up to an In code that is not a number.
+    void plan(int from, int end, bool once)
     {
-        writes_.push_back(Write{col, text});
-        if (col >= 0 && col < static_cast<int>(written_.size()))
-            written_[static_cast<std::size_t>(col)] = true;
-    }
-    bool writtenDt(int col) const
-    {
-        return col >= 0 && col < static_cast<int>(written_.size()) &&
-               written_[static_cast<std::size_t>(col)];
+        int cursor = clampColumn(from);
+        readCodes(cursor + 1, std::min(n_, std::max(end, cursor + 1)));
+        int lastWritten = 0;
+        const auto step = [&] {
+            const int a = cursor;
+            if (a < 1 || a >= n_) {
+                cursor = clampColumn(a + 1);
+                return true;
+            }
+            if (a == 1 && (easy_ || g_.cell(StepTable::DtRow, 1) != u"0")) {
+                startPoseWritten_ = true;
+                lastWritten = 1;
+            }
+            cursor = clampColumn(a + 1);
+            const auto code = codeOf(a + 1);
+            if (!code) {
+                codeError_ = QStringLiteral("Row %1 of step %2 is not a number: \"%3\".")
+                                 .arg(StepTable::InRow)
+                                 .arg(a + 1)
+                                 .arg(g_.cell(StepTable::InRow, a + 1));
+                return false;
+            }
+            const double d = num::roundHalfEven(*code);
+            if (d == 0) {
+                cursor = clampColumn(a + 2);
+                return true;
+            }
+            if (d != 1 && d != 2 && d != 3)
+                return true;
+            const bool three = d == 3 && a + 2 <= n_;
+            timed_.push_back(Timed{a, static_cast<int>(d), three, lastWritten == a});
+            lastWritten = three ? a + 2 : a + 1;
+            if (three)
+                cursor = clampColumn(a + 2);
+            return true;
+        };
+        if (once || cursor < end)
+            while (step() && cursor < end) {
+            }
+        plannedCursor_ = cursor;
     }
 
-    // Column `col`, read from the table the first time it is asked for; the
-    // walk asks for columns in ascending order, three at most at a time.
-    const Column& column(int col)
+    // The In codes of columns first..last as the walk reads them, read
+    // ahead at once (on several threads for a long table); others are read
+    // when asked for.
+    void readCodes(int first, int last)
     {
-        Column& c = window_[static_cast<std::size_t>(col % 3)];
+        codesFrom_ = first;
+        codes_.resize(static_cast<std::size_t>(std::max(last - first + 1, 0)));
+        inParts(static_cast<std::ptrdiff_t>(codes_.size()), 2048,
+                [this](std::ptrdiff_t from, std::ptrdiff_t to) {
+                    for (std::ptrdiff_t i = from; i < to; ++i)
+                        codes_[static_cast<std::size_t>(i)] = num::readPrefixed(
+                            g_.cell(StepTable::InRow, codesFrom_ + static_cast<int>(i)));
+                });
+    }
+    std::optional<double> codeOf(int col) const
+    {
+        const auto i = static_cast<std::size_t>(col - codesFrom_);
+        if (col >= codesFrom_ && i < codes_.size())
+            return codes_[i];
+        return num::readPrefixed(g_.cell(StepTable::InRow, col));
+    }
+
+    void timeAll()
+    {
+        // Below some 512 steps a part another thread is not worth starting.
+        inParts(static_cast<std::ptrdiff_t>(timed_.size()), 512,
+                [this](std::ptrdiff_t first, std::ptrdiff_t last) { timeRange(first, last); });
+    }
+
+    void timeRange(std::ptrdiff_t first, std::ptrdiff_t last)
+    {
+        Reader reader;
+        for (Column& c : reader.window)
+            c.values.resize(static_cast<std::size_t>(std::max(lastRow_, 0)));
+        for (std::ptrdiff_t i = first; i < last; ++i)
+            time(timed_[static_cast<std::size_t>(i)], reader);
+    }
+
+    const Column& column(Reader& reader, int col) const
+    {
+        Column& c = reader.window[static_cast<std::size_t>(col % 3)];
         if (c.col != col) {
             c.col = col;
             c.bad = lastRow_ >= 1 ? readColumnCells(g_, col, 1, lastRow_, c.values.data()) : 0;
@@ -255,66 +369,23 @@ private:
         return c;
     }
 
-    // Columns a.. a + count - 1 as readColumns reads them at this point of the
-    // walk: the dT of column a may have been written already.
-    bool readable(int a, int count)
+    void time(Timed& t, Reader& reader) const
     {
-        for (int i = 0; i < count; ++i) {
-            const Column& c = column(a + i);
-            const int bad = i == 0 && writtenDt(a) ? c.badBelowDt : c.bad;
+        const int a = t.a;
+        // The columns as readColumns reads them at this point of the walk.
+        for (int i = 0; i < (t.three ? 3 : 2); ++i) {
+            const Column& c = column(reader, a + i);
+            const int bad = i == 0 && t.dtWritten ? c.badBelowDt : c.bad;
             if (bad) {
-                fail(cellNotANumber(g_, bad, a + i));
-                return false;
+                t.badRow = bad;
+                t.badCol = a + i;
+                return;
             }
         }
-        return true;
-    }
-
-    void fail(const QString& why)
-    {
-        ok_ = false;
-        error_ = why;
-    }
-
-    void show(int col, const QString& text)
-    {
-        shownCol_ = col;
-        shown_ = text;
-    }
-
-    // One Autotime () at the cursor column a.
-    void step()
-    {
-        const int a = cursor_;
-        if (a < 1 || a >= n_) {
-            cursor_ = clampColumn(a + 1);
-            return;
-        }
-        if (a == 1 && (easy_ || g_.cell(StepTable::DtRow, 1) != u"0"))
-            write(1, integerText(0.5 + startPose_));
-        cursor_ = clampColumn(a + 1);
-        const QString& inCell = g_.cell(StepTable::InRow, a + 1);
-        const auto code = num::readPrefixed(inCell);
-        if (!code) {
-            fail(QStringLiteral("Row %1 of step %2 is not a number: \"%3\".")
-                     .arg(StepTable::InRow)
-                     .arg(a + 1)
-                     .arg(inCell));
-            return;
-        }
-        const double d = num::roundHalfEven(*code);
-        if (d == 0) {
-            cursor_ = clampColumn(a + 2);
-            return;
-        }
-        if (d != 1 && d != 2 && d != 3)
-            return;
-        const bool three = d == 3 && a + 2 <= n_;
-        if (!readable(a, three ? 3 : 2))
-            return;
-        const Column& c0 = column(a);
-        const Column& c1 = column(a + 1);
-        if (!three) {
+        const Column& c0 = column(reader, a);
+        const Column& c1 = column(reader, a + 1);
+        if (!t.three) {
+            const int d = t.d;
             double longest = 0;
             int moving = 0;
             for (int r = StepTable::FirstServoRow; r <= lastRow_; ++r) {
@@ -329,29 +400,47 @@ private:
                 longest = std::max(longest, time);
             }
             const double e = d == 1 ? longest + 0.5 + moving : longest + 0.5;
-            const QString text = integerText(e);
-            write(a + 1, text);
-            show(a + 1, text);
+            t.first = num::roundHalfEven(e);
             return;
         }
-        const Column& c2 = column(a + 2);
-        movers_.clear();
+        const Column& c2 = column(reader, a + 2);
+        std::vector<Mover>& movers = reader.movers;
+        movers.clear();
         for (int r = StepTable::FirstServoRow; r <= lastRow_; ++r) {
             const double S = num::roundHalfEven(static_cast<double>(c0.at(r)));
             const double K = num::roundHalfEven(static_cast<double>(c1.at(r)));
             const double L = num::roundHalfEven(static_cast<double>(c2.at(r)));
             if (S != K || S != L)
-                movers_.push_back(Mover{S, K, L, velocity_[static_cast<std::size_t>(r)]});
+                movers.push_back(Mover{S, K, L, velocity_[static_cast<std::size_t>(r)]});
         }
-        const Split split = searchSplit(movers_);
-        const int f = static_cast<int>(movers_.size());
-        const QString mid = QString::number(split.mid);
-        write(a + 1, mid);
+        const Split split = searchSplit(movers);
+        const int f = static_cast<int>(movers.size());
+        t.first = split.mid;
         const double end =
             num::roundHalfEven(static_cast<double>(split.best) * 100.0 + f + 0.5 - split.mid);
-        write(a + 2, end < 1 ? QStringLiteral("1") : num::formatDouble(end));
-        show(a + 1, mid);
-        cursor_ = clampColumn(a + 2);
+        t.second = end < 1 ? 1.0 : end;
+    }
+
+    // The results in the order Autotime () writes them, up to the first step
+    // that cannot read its columns.
+    void gather()
+    {
+        if (startPoseWritten_)
+            writes_.push_back(Write{1, num::roundHalfEven(0.5 + startPose_)});
+        for (const Timed& t : timed_) {
+            if (t.badRow) {
+                error_ = cellNotANumber(g_, t.badRow, t.badCol);
+                cursor_ = clampColumn(t.a + 1);
+                return;
+            }
+            writes_.push_back(Write{t.a + 1, t.first});
+            if (t.three)
+                writes_.push_back(Write{t.a + 2, t.second});
+            shownCol_ = t.a + 1;
+            shown_ = t.first;
+        }
+        error_ = codeError_;
+        cursor_ = plannedCursor_;
     }
 
     const StepTable& g_;
@@ -361,14 +450,16 @@ private:
     const bool easy_;
     const double startPose_;
     std::vector<double> velocity_;
-    std::vector<bool> written_;
-    Column window_[3];
-    std::vector<Mover> movers_;
+    std::vector<std::optional<double>> codes_;
+    int codesFrom_ = 0;
+    std::vector<Timed> timed_;
+    bool startPoseWritten_ = false;
+    QString codeError_;
+    int plannedCursor_ = 0;
     std::vector<Write> writes_;
     int shownCol_ = 0;
-    QString shown_;
+    double shown_ = 0;
     int cursor_ = 0;
-    bool ok_ = true;
     QString error_;
 };
 
@@ -379,10 +470,11 @@ void apply(Session& s, const Walk& walk)
 {
     StepTable& g = s.grid;
     for (const Walk::Write& w : walk.writes())
-        g.setCell(StepTable::DtRow, w.col, w.text);
+        if (!num::formatsAs(g.cell(StepTable::DtRow, w.col), w.value))
+            g.setCell(StepTable::DtRow, w.col, num::formatDouble(w.value));
     if (walk.shownColumn() > 0) {
         g.setCursorCol(walk.shownColumn());
-        stepboxes::showDt(s, walk.shownText());
+        stepboxes::showDt(s, num::formatDouble(walk.shownValue()));
     }
     g.setCursorCol(walk.cursor());
 }

@@ -178,6 +178,21 @@ QString formatDouble(double value)
     return formatDecimal(value, 15);
 }
 
+bool formatsAs(QStringView text, double value)
+{
+    if (!(value >= 0 && value < 1e15) || std::trunc(value) != value)
+        return text == formatDouble(value);
+    // The digits of a whole number, from the last.
+    auto whole = static_cast<std::int64_t>(value);
+    qsizetype i = text.size();
+    do {
+        if (i == 0 || text[--i] != QChar(u'0' + static_cast<char16_t>(whole % 10)))
+            return false;
+        whole /= 10;
+    } while (whole > 0);
+    return i == 0;
+}
+
 QString formatHundredths(double hundredths)
 {
     // Up to 15 digits, the quotient's nearest double rounds back to exactly

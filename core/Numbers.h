@@ -100,6 +100,10 @@ QString formatDecimal(double value, int significantDigits);
 // Double precision form (15 significant digits): 0.1 + 0.2 prints "0.3".
 QString formatDouble(double value);
 
+// Whether formatDouble(value) gives `text`; whole numbers from 0 below 10^15
+// (times, positions) are compared without building the text.
+bool formatsAs(QStringView text, double value);
+
 // Single precision form (7 significant digits).
 QString formatSingle(float value);
 // Fixed form with one decimal, as times are given in progress and stop

@@ -217,13 +217,14 @@ QStringList sessionState(const test::FakeFrontend& fake, const Session& s, bool 
 // and those it skips or cannot read, servo cells with decimals and the
 // occasional one that is not a number, dT and tT cells of any kind, with
 // velocities, level, baud rate, operation mode, cursor and selection drawn
-// at random.
-void randomSession(Session& s, std::mt19937& rng)
+// at random. A long table (thousands of steps, timed in parts at once) gets
+// at most one cell that is not a number, anywhere.
+void randomSession(Session& s, std::mt19937& rng, bool long_ = false)
 {
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     auto oneOf = [&](const QStringList& l) { return l[pick(0, int(l.size()) - 1)]; };
     const int units = pick(1, 3);
-    const int steps = pick(1, 24);
+    const int steps = long_ ? pick(2000, 6000) : pick(1, 24);
     s.config.sscCount = std::int16_t(units);
     s.config.baudRate = pick(0, 1) ? 2400 : 9600;
     s.config.operationMode = pick(0, 2) ? OperationMode::Advanced : OperationMode::Easy;
@@ -236,7 +237,7 @@ void randomSession(Session& s, std::mt19937& rng)
     const int extra = pick(0, 9) == 0 ? pick(-5, 3) : 0;
     g.setRowCount(4 + 8 * units + extra);
     g.setColumnCount(steps + 2);
-    const bool bad = pick(0, 3) == 0;
+    const bool bad = !long_ && pick(0, 3) == 0;
     const QStringList codes = list("2,2,1,3,3,0,2.5,3.4,7,,-1,x");
     const QStringList dts = list("0,0,,13,250,x,2.5,007,1");
     for (int c = 1; c <= steps; ++c) {
@@ -271,6 +272,8 @@ void randomSession(Session& s, std::mt19937& rng)
     g.setSelection(pick(0, g.rowCount() - 1), pick(0, g.rowCount() - 1), pick(0, steps + 1),
                    pick(0, steps + 1));
     s.currentColumn = pick(1, steps);
+    if (long_ && pick(0, 1))
+        g.setCell(pick(StepTable::InRow, g.rowCount() - 1), pick(1, steps), QStringLiteral("x"));
 }
 
 // Runs `batch` and `reference` on two copies of a session and compares all
@@ -309,6 +312,7 @@ private Q_SLOTS:
     void threePointMatchesLiteralModel();
     void matchesStepByStepOnRandomTables();
     void matchesStepByStepOnSequenceFiles();
+    void matchesStepByStepOnLongTables();
 };
 
 void tst_Autotime::allSteps_data()
@@ -575,6 +579,25 @@ void tst_Autotime::matchesStepByStepOnSequenceFiles()
             }
     }
     QVERIFY(files > 0);
+}
+
+void tst_Autotime::matchesStepByStepOnLongTables()
+{
+    for (int round = 0; round < 12; ++round) {
+        const auto setup = [round](Session& s) {
+            std::mt19937 rng(std::uint32_t(round) + 4242u);
+            randomSession(s, rng, true);
+            // Mostly the whole table, as Play in Easy operation times it.
+            if (round % 3)
+                s.grid.setSelection(StepTable::InRow, s.grid.lastServoRow(), 1, s.grid.stepCount());
+        };
+        compareWithStepByStep(setup, autotimeAll, stepByStepAll);
+        if (QTest::currentTestFailed())
+            QFAIL(qPrintable(QStringLiteral("Autotime all Seq., round %1").arg(round)));
+        compareWithStepByStep(setup, autotimeSelection, stepByStepSelection);
+        if (QTest::currentTestFailed())
+            QFAIL(qPrintable(QStringLiteral("Autotime Selection, round %1").arg(round)));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_Autotime)

@@ -2,6 +2,7 @@
 
 #include <QTest>
 #include <cmath>
+#include <limits>
 
 using namespace kavrel;
 
@@ -21,6 +22,7 @@ private Q_SLOTS:
     void wholeNumbers_data();
     void wholeNumbers();
     void hundredthsMatchDoubleForm();
+    void formatsAsComparesWithDoubleForm();
 };
 
 void tst_Numbers::readPrefixed_data()
@@ -167,6 +169,27 @@ void tst_Numbers::hundredthsMatchDoubleForm()
     for (const double h :
          {123456789012345.0, 999999999999999.0, 1e15, 1e15 + 2, 4e17, 1e300, -5.0, 0.5, 12.25})
         QCOMPARE(num::formatHundredths(h), num::formatDouble(h / 100.0));
+}
+
+void tst_Numbers::formatsAsComparesWithDoubleForm()
+{
+    // Whatever the value and the text, the answer is that of comparing with
+    // the double form.
+    const double values[] = {
+        0.0,         -0.0, 7,    10,   123,  999999999999999.0,
+        1e15,        0.5,  12.7, -3.0, 4e17, std::numeric_limits<double>::infinity(),
+        std::nan("")};
+    for (const double v : values) {
+        const QString form = num::formatDouble(v);
+        for (const QString& text :
+             {form, QString(u'0' + form), form + u'0', form.left(form.size() - 1), QString(),
+              QStringLiteral("1"), QStringLiteral("7"), QStringLiteral("x"), QStringLiteral("-0")})
+            QVERIFY2(num::formatsAs(text, v) == (text == form),
+                     qPrintable(QStringLiteral("%1 against %2").arg(text, form)));
+    }
+    for (double v = 0; v <= 20000; ++v)
+        QVERIFY(num::formatsAs(num::formatDouble(v), v) &&
+                !num::formatsAs(num::formatDouble(v + 1), v));
 }
 
 #include "tst_numbers.moc"
