@@ -257,6 +257,9 @@ private:
     };
     std::vector<std::uint64_t> awake_;
     std::vector<Sleeper> sleepers_;
+    std::vector<double> sentAt_;
+    std::vector<int> missed_;
+    std::vector<double> shares_;
 };
 
 void StreamBuilder::collectMoving(const float* from, const float* to)
@@ -379,27 +382,68 @@ bool StreamBuilder::twoPoint(const float* c)
 // The Ticks of code 2 before its final commands: at Tick k every moving servo
 // stands at share(k) of its way, and the next servo in turn whose integer
 // position differs from the one it was last sent is sent it; when none does,
-// the servo whose turn it is gets its position once more. Most servos keep
-// their position for many Ticks, so each sleeps until the Tick at which its
-// position can first change, found from the share of the way, and only the
-// servos awake are looked at: the commands are those of trying every servo
+// the servo whose turn it is gets its position once more. When many servos
+// in a row are found without a new position, they are put to sleep until the
+// Tick at which their position can first change, found from the share of the
+// way; only the servos awake are looked at, and runs of Ticks in which nobody
+// is awake are written at once. The commands are those of trying every servo
 // in turn at every Tick.
 void StreamBuilder::roundRobin(double c2, double c3, double ticksLeft, int cursor)
 {
-    const auto share = [c2, c3](double k) {
+    const auto shareOf = [c2, c3](double k) {
         const double k2 = k * k;
         return c2 * k2 - c3 * (k2 * k);
     };
     const int g = static_cast<int>(moving_.size());
+    // Where on its way each servo was when it was last sent (its start
+    // before it is first sent).
+    sentAt_.assign(a_.begin(), a_.begin() + g);
+    // Every servo in turn at every Tick, while that stays cheap: until the
+    // Ticks that found nobody with a new position have looked at 1024
+    // servos in vain.
+    double k = 1;
+    for (int idle = 0; k <= ticksLeft && idle < 1024; k += 1) {
+        const double o = shareOf(k);
+        bool found = false;
+        for (int tried = 0; tried < g; ++tried) {
+            cursor = cursor + 1 == g ? 0 : cursor + 1;
+            const auto sj = static_cast<std::size_t>(cursor);
+            const double x = a_[sj] + b_[sj] * o;
+            const int p = rnd(x);
+            if (p != last_[sj]) {
+                emit(moving_[sj], p);
+                last_[sj] = p;
+                sentAt_[sj] = x;
+                found = true;
+                break;
+            }
+        }
+        if (!found) {
+            const auto sc = static_cast<std::size_t>(cursor);
+            emit(moving_[sc], last_[sc]);
+            idle += g;
+        }
+    }
+    if (k > ticksLeft)
+        return;
+    // The shares of the Ticks left, worked out once for the Ticks and the
+    // searches below (unless the step is very long).
+    const bool listed = ticksLeft <= double(1 << 20);
+    shares_.clear();
+    if (listed)
+        for (double t = 0; t <= ticksLeft; t += 1)
+            shares_.push_back(t < k ? 0.0 : shareOf(t));
+    const auto share = [&](double t) {
+        return listed ? shares_[static_cast<std::size_t>(t)] : shareOf(t);
+    };
     awake_.assign(static_cast<std::size_t>((g + 63) / 64), 0);
+    for (int j = 0; j < g; ++j)
+        awake_[static_cast<std::size_t>(j / 64)] |= std::uint64_t(1) << (j % 64);
     sleepers_.clear();
     const auto later = [](const Sleeper& x, const Sleeper& y) { return x.tick > y.tick; };
-    const auto wake = [&](int j) {
-        awake_[static_cast<std::size_t>(j / 64)] |= std::uint64_t(1) << (j % 64);
-    };
-    // After servo j was sent `last_[j]` at Tick `k`, from the point x of its
-    // way: the first Tick at which its position may differ again (ticksLeft + 1:
-    // not before the final commands).
+    // After Tick `now`, at which servo j kept the position `last_[j]`: the first
+    // Tick at which its position may differ (ticksLeft + 1: not before the
+    // final commands).
     //
     // The share of the way rises with k up to the step's end (its slope
     // k (2 c2 - 3 c3 k) is positive below about v), and a point of the way is
@@ -407,25 +451,26 @@ void StreamBuilder::roundRobin(double c2, double c3, double ticksLeft, int curso
     // 255, shares within 1e-14), far inside the margin kept from the halves
     // where the integer position changes: no servo sleeps through a Tick at
     // which it would have been sent.
-    const auto nextChance = [&](int j, double k, double x) {
+    const auto nextChance = [&](int j, double now) {
         const auto sj = static_cast<std::size_t>(j);
         const double a = a_[sj];
         const double b = b_[sj];
         const double last = last_[sj];
+        const double x = sentAt_[sj];
         const double margin = (std::fabs(a) + std::fabs(b) + 1.0) * 1e-9;
         double theta;
         if (b > 0) {
-            // Just above a half the position could fall back: keep looking.
+            // Sent just above a half, the position could fall back: keep looking.
             if (!(x > last - 0.5 + 2 * margin))
-                return k + 1;
+                return now + 1;
             theta = (last + 0.5 - margin - a) / b;
         } else {
             if (!(x < last + 0.5 - 2 * margin))
-                return k + 1;
+                return now + 1;
             theta = (last - 0.5 + margin - a) / b;
         }
         theta -= 1e-12;
-        double lo = k + 1;
+        double lo = now + 1;
         if (lo > ticksLeft || share(lo) >= theta)
             return lo;
         if (share(ticksLeft) < theta)
@@ -450,17 +495,6 @@ void StreamBuilder::roundRobin(double c2, double c3, double ticksLeft, int curso
         }
         return hi;
     };
-    const auto sleep = [&](int j, double tick) {
-        sleepers_.push_back(Sleeper{tick, j});
-        std::push_heap(sleepers_.begin(), sleepers_.end(), later);
-    };
-    for (int j = 0; j < g; ++j) {
-        const double first = nextChance(j, 0, a_[static_cast<std::size_t>(j)]);
-        if (first <= 1)
-            wake(j);
-        else if (first <= ticksLeft)
-            sleep(j, first);
-    }
     // The first servo awake in [from, to], or -1.
     const auto awakeIn = [&](int from, int to) {
         for (int j = from; j <= to;) {
@@ -473,13 +507,19 @@ void StreamBuilder::roundRobin(double c2, double c3, double ticksLeft, int curso
         }
         return -1;
     };
-    for (double k = 1; k <= ticksLeft;) {
+    int awakeCount = g;
+    // A scan that looks at more servos than this without a new position
+    // puts those it looked at to sleep; shorter scans cost less than that.
+    constexpr std::size_t longScan = 8;
+    while (k <= ticksLeft) {
         while (!sleepers_.empty() && sleepers_.front().tick <= k) {
-            wake(sleepers_.front().servo);
+            const int j = sleepers_.front().servo;
+            awake_[static_cast<std::size_t>(j / 64)] |= std::uint64_t(1) << (j % 64);
+            ++awakeCount;
             std::pop_heap(sleepers_.begin(), sleepers_.end(), later);
             sleepers_.pop_back();
         }
-        if (awakeIn(0, g - 1) < 0) {
+        if (awakeCount == 0) {
             // Nobody can move before the next one wakes: the servo whose
             // turn it is holds its position until then.
             const double until =
@@ -490,37 +530,53 @@ void StreamBuilder::roundRobin(double c2, double c3, double ticksLeft, int curso
             continue;
         }
         const double o = share(k);
-        int found = -1;
-        int p = 0;
-        double x = 0;
-        for (int pass = 0; pass < 2 && found < 0; ++pass) {
-            const int from = pass == 0 ? cursor + 1 : 0;
-            const int to = pass == 0 ? g - 1 : cursor;
-            for (int j = awakeIn(from, to); j >= 0; j = awakeIn(j + 1, to)) {
-                const auto sj = static_cast<std::size_t>(j);
-                x = a_[sj] + b_[sj] * o;
-                p = rnd(x);
-                if (p != last_[sj]) {
-                    found = j;
-                    break;
-                }
+        missed_.clear();
+        // Tries servo j: true when it has a new position, which is sent.
+        const auto tryServo = [&](int j) {
+            const auto sj = static_cast<std::size_t>(j);
+            const double x = a_[sj] + b_[sj] * o;
+            const int p = rnd(x);
+            if (p == last_[sj]) {
+                missed_.push_back(j);
+                return false;
+            }
+            emit(moving_[sj], p);
+            last_[sj] = p;
+            sentAt_[sj] = x;
+            cursor = j;
+            return true;
+        };
+        bool found = false;
+        if (awakeCount == g) {
+            // Everybody awake: every servo in turn, after the cursor.
+            for (int j = cursor, tried = 0; tried < g && !found; ++tried) {
+                j = j + 1 == g ? 0 : j + 1;
+                found = tryServo(j);
+            }
+        } else {
+            for (int pass = 0; pass < 2 && !found; ++pass) {
+                const int from = pass == 0 ? cursor + 1 : 0;
+                const int to = pass == 0 ? g - 1 : cursor;
+                for (int j = awakeIn(from, to); j >= 0 && !found; j = awakeIn(j + 1, to))
+                    found = tryServo(j);
             }
         }
-        if (found < 0) {
+        if (!found) {
             const auto sc = static_cast<std::size_t>(cursor);
             emit(moving_[sc], last_[sc]);
-        } else {
-            const auto sf = static_cast<std::size_t>(found);
-            emit(moving_[sf], p);
-            last_[sf] = p;
-            cursor = found;
-            const double next = nextChance(found, k, x);
-            if (next > k + 1) {
-                awake_[sf / 64] &= ~(std::uint64_t(1) << (found % 64));
-                if (next <= ticksLeft)
-                    sleep(found, next);
-            }
         }
+        if (missed_.size() > longScan)
+            for (const int j : missed_) {
+                const double next = nextChance(j, k);
+                if (next > k + 1) {
+                    awake_[static_cast<std::size_t>(j / 64)] &= ~(std::uint64_t(1) << (j % 64));
+                    --awakeCount;
+                    if (next <= ticksLeft) {
+                        sleepers_.push_back(Sleeper{next, j});
+                        std::push_heap(sleepers_.begin(), sleepers_.end(), later);
+                    }
+                }
+            }
         k += 1;
     }
 }
