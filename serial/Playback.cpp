@@ -1,6 +1,7 @@
 #include "serial/Playback.h"
 
 #include "core/Autotime.h"
+#include "core/MotionPosition.h"
 #include "core/PrepareSelection.h"
 #include "core/Numbers.h"
 #include "core/StreamGenerator.h"
@@ -67,6 +68,8 @@ bool Playback::send(qsizetype len, const std::function<QByteArray(qsizetype)>& p
             bar.setProgress(p);
             shown = p;
         }
+        // The bytes that have left the line.
+        link_.tracker().report(follow_.at(written - static_cast<qsizetype>(pending)));
     };
     bool ok = true;
     const RobotController::Motion motion(link_);
@@ -85,6 +88,8 @@ bool Playback::send(qsizetype len, const std::function<QByteArray(qsizetype)>& p
         ok = ok && link_.waitUntilSent(show);
     }
     bar.setProgress(0);
+    follow_ = StreamProgress();
+    link_.tracker().finish();
     return ok;
 }
 
@@ -171,6 +176,7 @@ bool Playback::playAll()
             return;
         }
         steps_ = stream.steps();
+        follow_ = StreamProgress(steps_, g, 1, n, stream.length(), s_.config.baudRate);
         if (!sendStream(stream)) {
             if (link_.stopRequested() && !link_.lineFailed())
                 stopped(1);
@@ -215,6 +221,8 @@ bool Playback::playSelection()
             return;
         }
         steps_ = stream.steps();
+        follow_ =
+            StreamProgress(steps_, g, sel.startCol, m, stream.length(), s_.config.baudRate);
         s_.status(QStringLiteral("Playing movement..."));
         if (!sendStream(stream)) {
             if (link_.stopRequested() && !link_.lineFailed())

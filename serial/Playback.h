@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/MotionPosition.h"
 #include "core/StreamGenerator.h"
 
 #include <QByteArray>
@@ -43,7 +44,9 @@ public:
     bool samePose(int a, int b);
     // Writes the stream with its statistics in the status line and the share
     // sent in the progress bar; returns once its last byte has left the port,
-    // or false as soon as the port fails or a stop comes.
+    // or false as soon as the port fails or a stop comes. While a play command
+    // sends its stream, the link's tracker follows the bytes that have left
+    // the line.
     bool sendStream(const QByteArray& stream);
     // The same for a stream made piece by piece as the line takes it: each
     // piece is made only when it is written.
@@ -69,6 +72,8 @@ private:
     std::vector<StreamStep> steps_;
     qsizetype length_ = 0;
     qsizetype written_ = 0;
+    // Where the stream being played stands, by the bytes that left the line.
+    StreamProgress follow_;
 
     Session& s_;
     RobotController& link_;

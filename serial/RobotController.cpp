@@ -403,10 +403,16 @@ bool RobotController::travel(const Pose& from, const Pose& to)
             m.a3 = -2.0 * d / (T * T * T);
         }
         const Motion motion(*this);
+        if (walk_.active()) {
+            walk_.totalSeconds = T;
+            tracker_.report(walk_);
+        }
         const double start = clock_.now();
         while (!halted() && clock_.now() - start < T) {
+            double looked = 0; // the time into the move of the last look
             for (Servo& m : servos) {
                 const double t = std::min(clock_.now() - start, T);
+                looked = t;
                 const int x =
                     static_cast<int>(num::roundHalfEven(m.p0 + m.a2 * t * t + m.a3 * t * t * t));
                 if (x != m.last) {
@@ -415,6 +421,10 @@ bool RobotController::travel(const Pose& from, const Pose& to)
                         break;
                     m.last = x;
                 }
+            }
+            if (walk_.active()) {
+                walk_.seconds = looked;
+                tracker_.report(walk_);
             }
             s_.ui.pump.keepPainting();
         }
@@ -454,8 +464,13 @@ void RobotController::walkTo(int target)
         const Motion motion(*this);
         for (int b = 1; b <= n && !halted(); ++b) {
             s_.ui.progress.setProgress(static_cast<int>(num::roundHalfEven(b * 100.0 / n)));
+            // The window follows the move: step b of n, into the next column.
+            walk_ = MotionPosition{MotionPosition::Kind::Walk, s_.currentColumn + dir, 0, b, n};
+            tracker_.report(walk_);
             moveBetweenSteps(s_.currentColumn, s_.currentColumn + dir);
         }
+        walk_ = MotionPosition{};
+        tracker_.finish();
         s_.ui.progress.setProgress(0);
         g.setCursorRow(row);
         g.setSelection(row, row, target, target);

@@ -3,6 +3,7 @@
 #include "core/Pose.h"
 #include "core/RobotControl.h"
 #include "serial/DrainWatch.h"
+#include "serial/MotionTracker.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -161,6 +162,9 @@ public:
     // waited for while its count keeps going down.
     bool waitUntilSent(const std::function<void(std::int64_t)>& progress);
 
+    // Where the playback or the walk under way stands, for the window.
+    MotionTracker& tracker() { return tracker_; }
+
     // Extra time a stalled queue is given before the port counts as failed.
     void setDrainMargin(double seconds) { watch_ = DrainWatch(seconds); }
 
@@ -219,6 +223,9 @@ private:
     // line has taken ahead of its count are remembered from piece to piece.
     DrainWatch watch_;
     std::int64_t unsampled_ = 0; // bytes written since the watch's last sample
+    MotionTracker tracker_;
+    // The walk's move under way (Idle outside a walk); travel adds its time.
+    MotionPosition walk_;
 };
 
 } // namespace kavrel

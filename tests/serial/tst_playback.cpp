@@ -1,6 +1,7 @@
 #include "core/Numbers.h"
 #include "core/Session.h"
 #include "core/StreamGenerator.h"
+#include "serial/MotionTracker.h"
 #include "serial/Playback.h"
 #include "serial/RobotController.h"
 #include "serial/SimulatedSscLine.h"
@@ -126,6 +127,9 @@ private Q_SLOTS:
     void stopHoldsWhereTheRobotIs_data();
     void stopHoldsWhereTheRobotIs();
     void stopDuringPlaySelection();
+
+    void playbackIsFollowedByTheLine_data();
+    void playbackIsFollowedByTheLine();
 };
 
 void tst_Playback::statistics_data()
@@ -589,6 +593,7 @@ void tst_Playback::stopHoldsWhereTheRobotIs()
     QVERIFY(!rig.play.playAll());
     QVERIFY(rig.robot.stopRequested());
     QVERIFY(!rig.robot.moving());
+    QVERIFY(!rig.robot.tracker().position().active());
 
     // Nothing more goes out: no write after the stop, and of what was
     // written only the rest of the command on the wire arrives.
@@ -671,6 +676,94 @@ void tst_Playback::stopDuringPlaySelection()
     QCOMPARE(rig.s.currentColumn, 5);
     QVERIFY(rig.robot.isOnLine());
     QCOMPARE(rig.allCells(), cells);
+}
+
+void tst_Playback::playbackIsFollowedByTheLine_data()
+{
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("first"); // 1: Play all; else Play Selection from there
+    QTest::addColumn<int>("last");
+    QTest::newRow("Play all, 9600") << 9600 << 1 << 8;
+    QTest::newRow("Play all, 2400") << 2400 << 1 << 8;
+    QTest::newRow("Play Selection 3..7") << 9600 << 3 << 7;
+}
+
+// While a sequence plays, the link's tracker tells where the line is: the
+// column whose commands are arriving, its step in the block played, the time
+// of the commands that have arrived and the stream's whole time, at least 10
+// and at most 30 times a second of line time; Idle again at the end.
+void tst_Playback::playbackIsFollowedByTheLine()
+{
+    QFETCH(int, baud);
+    QFETCH(int, first);
+    QFETCH(int, last);
+    QStringList steps;
+    for (int i = 0; i < 8; ++i)
+        steps << QString::fromLatin1(i % 2 ? "250" : "0");
+    PlayRig rig(steps, false, 50);
+    rig.robot.setBaudRate(baud);
+    StepTable& g = rig.s.grid;
+    if (first > 1) {
+        g.setCursor(StepTable::FirstServoRow, first);
+        rig.robot.walkTo(first);
+        g.setSelection(StepTable::InRow, g.lastServoRow(), first, last);
+    }
+    rig.clock.advance(30);
+    rig.line.clearRecord();
+    const double tick = 30.0 / baud;
+    const double total = double(rig.streamOf(first, last).size()) * 10.0 / baud;
+    const auto tT = [&](int c) { return g.cell(StepTable::TtRow, c).toDouble(); };
+    // The stream's time beyond the steps' own: the start pose, if any.
+    const double pose = total - (tT(last) - tT(first));
+
+    struct Seen
+    {
+        MotionPosition at;
+        std::size_t arrived; // commands the unit has received by then
+    };
+    std::vector<Seen> seen;
+    MotionTracker& tracker = rig.robot.tracker();
+    connect(&tracker, &MotionTracker::changed, this, [&] {
+        seen.push_back({tracker.position(), rig.line.log().size()});
+    });
+    QVERIFY(first == 1 ? rig.play.playAll() : rig.play.playSelection());
+
+    QVERIFY(seen.size() > 2);
+    QVERIFY(!seen.back().at.active());
+    QVERIFY(!tracker.position().active());
+    seen.pop_back();
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        const MotionPosition& p = seen[i].at;
+        const QString where = QStringLiteral("announcement %1: column %2 at %3 s")
+                                  .arg(i)
+                                  .arg(p.column)
+                                  .arg(p.seconds);
+        QCOMPARE(p.kind, MotionPosition::Kind::Playback);
+        QCOMPARE(p.firstColumn, first);
+        QCOMPARE(p.steps, last - first + 1);
+        QCOMPARE(p.step, p.column - first + 1);
+        QCOMPARE(p.totalSeconds, total);
+        // The commands that have arrived, give or take the one on the wire.
+        QVERIFY2(std::abs(p.seconds - double(seen[i].arrived) * tick) <= tick + 1e-9,
+                 qPrintable(where));
+        // The column is the one whose moment it is.
+        const double into = p.seconds - pose;
+        if (p.column == first) {
+            QVERIFY2(p.seconds <= pose + tick, qPrintable(where));
+        } else {
+            QVERIFY2(into >= tT(p.column - 1) - tT(first) - tick, qPrintable(where));
+            QVERIFY2(into <= tT(p.column) - tT(first) + tick, qPrintable(where));
+        }
+        if (i > 0) {
+            const double gap = p.seconds - seen[i - 1].at.seconds;
+            QVERIFY2(gap >= MotionTracker::MinInterval - 1e-9, qPrintable(where));
+            QVERIFY2(gap <= 0.1, qPrintable(where));
+            QVERIFY(p.column >= seen[i - 1].at.column);
+        }
+    }
+    QVERIFY(seen.front().at.seconds <= 0.1);
+    QVERIFY(seen.back().at.seconds >= total - 0.1);
+    QCOMPARE(seen.back().at.column, last);
 }
 
 QTEST_GUILESS_MAIN(tst_Playback)

@@ -1,14 +1,17 @@
 #include "core/DataFile.h"
 #include "core/TableObserver.h"
+#include "serial/MotionTracker.h"
 #include "serial/SimulatedSscLine.h"
 #include "support/RobotRig.h"
 #include "support/TestFiles.h"
 
 #include <QRect>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 using namespace kavrel;
 using namespace kavrel::test;
@@ -54,6 +57,7 @@ private Q_SLOTS:
     void moveBetweenEqualColumns();
     void moveOffLineSendsNothing();
     void walkPassesEveryColumn();
+    void walkIsFollowedMoveByMove();
 
     void offLineHomesAndKeepsTable();
     void offLineWithClosedPort();
@@ -381,6 +385,56 @@ void tst_RobotController::walkPassesEveryColumn()
         QVERIFY(rig.port.writes.isEmpty());
         QCOMPARE(rig.s.currentColumn, 7);
     }
+}
+
+// The On Line walk tells the window where it is: move b of n into the next
+// column, the time into the move and the move's length; Idle afterwards.
+void tst_RobotController::walkIsFollowedMoveByMove()
+{
+    RobotRig rig;
+    QStringList steps;
+    for (int c = 1; c <= 8; ++c)
+        steps << QString::number(c == 5 ? 40 : 10 * c);
+    rig.setSteps(steps);
+    rig.goOnLine();
+    rig.robot.walkTo(2);
+    std::vector<MotionPosition> seen;
+    connect(&rig.robot.tracker(), &MotionTracker::changed, this,
+            [&] { seen.push_back(rig.robot.tracker().position()); });
+    rig.robot.walkTo(7);
+
+    QVERIFY(!seen.empty());
+    QVERIFY(!seen.back().active());
+    QVERIFY(!rig.robot.tracker().position().active());
+    seen.pop_back();
+    std::vector<int> columns;
+    std::map<int, double> lengths;
+    for (const MotionPosition& p : seen) {
+        QCOMPARE(p.kind, MotionPosition::Kind::Walk);
+        QCOMPARE(p.steps, 5);
+        QCOMPARE(p.column, 2 + p.step);
+        QVERIFY(p.seconds >= 0 && p.seconds <= p.totalSeconds);
+        if (columns.empty() || columns.back() != p.column)
+            columns.push_back(p.column);
+        if (p.totalSeconds > 0)
+            lengths[p.step] = p.totalSeconds;
+        static const QRegularExpression form(
+            QStringLiteral("^step [1-5] of 5, \\d+\\.\\d of \\d+\\.\\d s$"));
+        QVERIFY2(form.match(p.text()).hasMatch(), qPrintable(p.text()));
+    }
+    QCOMPARE(columns, (std::vector<int>{3, 4, 5, 6, 7}));
+    // Moves of 10 positions take one time, the move from 40 to 60 twice as
+    // long; steps 4 and 5 hold the same pose, so that move takes none.
+    QCOMPARE(lengths.size(), std::size_t(4));
+    QVERIFY(!lengths.count(3));
+    QCOMPARE(lengths[2], lengths[1]);
+    QCOMPARE(lengths[4], 2 * lengths[1]);
+    QCOMPARE(lengths[5], lengths[1]);
+    // The time runs through each move.
+    int late = 0;
+    for (const MotionPosition& p : seen)
+        late += p.seconds > p.totalSeconds / 2;
+    QVERIFY(late >= 4);
 }
 
 void tst_RobotController::offLineHomesAndKeepsTable()

@@ -1,0 +1,27 @@
+#include "serial/MotionTracker.h"
+
+#include <cmath>
+
+namespace kavrel {
+
+void MotionTracker::report(const MotionPosition& p)
+{
+    const bool due = p.kind != shown_.kind ||
+                     (p.kind == MotionPosition::Kind::Walk &&
+                      (p.step != shown_.step || p.totalSeconds != shown_.totalSeconds)) ||
+                     std::fabs(p.seconds - shown_.seconds) >= MinInterval;
+    if (!due || p == shown_)
+        return;
+    shown_ = p;
+    Q_EMIT changed();
+}
+
+void MotionTracker::finish()
+{
+    if (!shown_.active())
+        return;
+    shown_ = MotionPosition{};
+    Q_EMIT changed();
+}
+
+} // namespace kavrel

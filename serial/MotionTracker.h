@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/MotionPosition.h"
+
+#include <QObject>
+
+namespace kavrel {
+
+// Publishes where the motion under way stands (a playback or the On Line
+// walk) for the window to follow: the column to highlight, the text of the
+// progress and the plot's playhead. The senders report on every look at the
+// line; `changed` is announced when a motion begins or ends, when the walk
+// starts another move or knows its length, and otherwise once its time has moved on by
+// MinInterval, so that the window is told no more often than it paints.
+class MotionTracker : public QObject
+{
+    Q_OBJECT
+public:
+    // Seconds of the motion between two announcements: 30 a second.
+    static constexpr double MinInterval = 1.0 / 30.0;
+
+    const MotionPosition& position() const { return shown_; }
+
+    // Where the motion stands now.
+    void report(const MotionPosition& p);
+    // The motion has ended (or stopped): Idle, announced at once.
+    void finish();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    MotionPosition shown_;
+};
+
+} // namespace kavrel
