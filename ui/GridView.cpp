@@ -169,7 +169,9 @@ QRect GridView::selectionCells() const
     const StepTable& g = model_->grid();
     const int rows = model_->rowCount();
     const int cols = model_->columnCount();
-    const TextTable::Selection& s = g.selection();
+    TextTable::Selection s = g.selection();
+    if (playing_ > 0)
+        s = {StepTable::InRow, std::max(g.lastServoRow(), StepTable::InRow), playing_, playing_};
     if (rows == 0 || cols == 0 || std::max(s.endRow, s.startRow) < 1 ||
         std::max(s.startCol, s.endCol) < 1)
         return {};
@@ -437,6 +439,10 @@ void GridView::scheduleScroll()
     scrollPending_ = true;
     QTimer::singleShot(0, this, [this] {
         scrollPending_ = false;
+        if (playing_ > 0) {
+            showPlayingColumn();
+            return;
+        }
         const QModelIndex cur = currentIndex();
         if (cur.isValid() && drag_ == DragKind::None)
             bringIntoView(cur);
@@ -449,6 +455,27 @@ void GridView::bringIntoView(const QModelIndex& index)
     // already.
     if (!viewport()->rect().contains(visualRect(index)))
         scrollTo(index);
+}
+
+void GridView::setPlayingColumn(int column)
+{
+    if (column == playing_)
+        return;
+    playing_ = std::max(column, 0);
+    mirrorGrid();
+}
+
+void GridView::showPlayingColumn()
+{
+    // A column that leaves the view brings the next page: it comes second,
+    // after the column it follows, so that the view moves a page at a time.
+    const int section = playing_ - 1;
+    if (section < 0 || section >= model_->columnCount())
+        return;
+    const int x = columnViewportPosition(section);
+    if (x >= 0 && x + columnWidth(section) <= viewport()->width())
+        return;
+    horizontalScrollBar()->setValue(std::max(section - 1, 0));
 }
 
 int GridView::pageRows() const

@@ -47,8 +47,9 @@ public:
     // Shows the grid's cursor and selection.
     void mirrorGrid();
     // The cells shown as selected, in model columns (x) and rows (y): the
-    // grid's selection without the fixed row and column, clamped to the
-    // table; a null rectangle when nothing is selected.
+    // grid's selection (or the playing column, below) without the fixed row
+    // and column, clamped to the table; a null rectangle when nothing is
+    // selected.
     QRect shownSelection() const { return shownSelection_; }
 
     // How cells are painted: every one by the style, or plain cells copied
@@ -61,6 +62,12 @@ public:
     };
     void setCellPainting(CellPainting painting);
     CellPainting cellPainting() const { return cellPainting_; }
+
+    // While a sequence plays or the robot walks, the column being played is
+    // shown selected (its In row to its last servo row) in place of the
+    // grid's selection, and kept in view; 0 shows the grid's selection again.
+    void setPlayingColumn(int column);
+    int playingColumn() const { return playing_; }
 
     static constexpr int CaptionColumnTwips = 810;
     // The caption column grows to its longest caption up to this width; a
@@ -104,6 +111,7 @@ private:
     void scheduleScroll();
     // Scrolls the cell into view unless it is wholly in view already.
     void bringIntoView(const QModelIndex& index);
+    void showPlayingColumn();
     int pageRows() const;
     static bool forwardsFocus(Qt::FocusReason reason);
     // The caption column's width for the captions it holds.
@@ -150,6 +158,7 @@ private:
     QHash<CellKey, QPixmap> cellPixmaps_;
     qsizetype cellPixmapBytes_ = 0;
     qreal cellPixmapRatio_ = 0;
+    int playing_ = 0;
 };
 
 } // namespace kavrel

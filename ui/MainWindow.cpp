@@ -91,7 +91,6 @@ MainWindow::MainWindow(Options options, QWidget* parent)
 
     buildControls();
     views_ = new MotionViews(*this, *program_, *model_);
-    views_->followPlayback(*progress_);
     views_->servoMonitor().showOnDragPanel(*drag_);
     MainActions::Context context;
     context.window = this;
@@ -113,6 +112,7 @@ MainWindow::MainWindow(Options options, QWidget* parent)
     connect(&session().undo, &UndoHistory::changed, actions_, &MainActions::updateActions);
     connect(&state, &SessionState::focusRequested, this, &MainWindow::giveFocus);
     connect(&link(), &RobotController::stateChanged, this, &MainWindow::showState);
+    connect(&link().tracker(), &MotionTracker::changed, this, &MainWindow::showMotion);
     connect(&link(), &RobotController::stateChanged, actions_, &MainActions::updateActions);
     // While the robot moves, input other than a stop is dropped, and what
     // arrived in that time is dropped as the motion ends.
@@ -208,6 +208,20 @@ QString MainWindow::minutesText() const
 QString MainWindow::lineText() const
 {
     return linePanel_->text();
+}
+
+QString MainWindow::motionText() const
+{
+    return motionPanel_->text();
+}
+
+void MainWindow::showMotion()
+{
+    const MotionPosition& p = link().tracker().position();
+    motionPanel_->setText(p.text());
+    motionPanel_->setVisible(p.active());
+    grid_->setPlayingColumn(p.column);
+    views_->followMotion(p);
 }
 
 void MainWindow::buildControls()
@@ -366,7 +380,15 @@ void MainWindow::buildStatusBar()
     linePanel_->setTextFormat(Qt::PlainText);
     linePanel_->setFrameShape(QFrame::StyledPanel);
     linePanel_->setFrameShadow(QFrame::Sunken);
+    // Where a playback or the walk stands, while the robot moves.
+    motionPanel_ = new QLabel(sb);
+    motionPanel_->setObjectName(QStringLiteral("panelMotion"));
+    motionPanel_->setTextFormat(Qt::PlainText);
+    motionPanel_->setFrameShape(QFrame::StyledPanel);
+    motionPanel_->setFrameShadow(QFrame::Sunken);
+    motionPanel_->hide();
     sb->addWidget(statusPanel_, 1);
+    sb->addPermanentWidget(motionPanel_);
     sb->addPermanentWidget(linePanel_);
     sb->addPermanentWidget(minutesPanel_);
 }

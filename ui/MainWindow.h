@@ -90,6 +90,9 @@ public:
     QString minutesText() const;
     // The status bar's panel that says which line the program drives.
     QString lineText() const;
+    // The status bar's panel that follows a playback or the walk ("step 3 of
+    // 8, 1.2 of 4.0 s"); empty and hidden while the robot is still.
+    QString motionText() const;
     // The logical resolution the twips are converted at.
     double dpi() const { return dpi_; }
     // Geometry of the table and the Move frame after the last layout, in twips.
@@ -112,6 +115,8 @@ private:
     clipboard::EditTarget activeEditControl() const;
     // The widgets show the published state; MainActions shows it on the menus.
     void showState();
+    // The table, the status bar and the plot follow the motion under way.
+    void showMotion();
     void giveFocus(FocusTarget target, int bar);
     void run(const std::function<void()>& operation);
 
@@ -156,6 +161,7 @@ private:
     QLabel* statusPanel_ = nullptr;
     QLabel* minutesPanel_ = nullptr;
     QLabel* linePanel_ = nullptr;
+    QLabel* motionPanel_ = nullptr;
 
     MainLayout::Geometry geometry_;
     QTimer minuteTimer_;

@@ -2,6 +2,7 @@
 
 #include "core/MessageBoxes.h"
 #include "core/MotionPlotModel.h"
+#include "core/MotionPosition.h"
 #include "core/Numbers.h"
 #include "core/Session.h"
 #include "edit/CellEntry.h"
@@ -20,7 +21,6 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPainter>
-#include <QProgressBar>
 #include <QSettings>
 #include <QSvgGenerator>
 #include <QToolButton>
@@ -140,15 +140,15 @@ void MotionViews::show(Control view, bool on)
     remember();
 }
 
-void MotionViews::followPlayback(QProgressBar& progress)
+void MotionViews::followMotion(const MotionPosition& position)
 {
-    connect(&progress, &QProgressBar::valueChanged, this, [this](int share) {
-        const auto d = plotModel_->data();
-        if (share <= 0 || !d->timeline)
-            plot_->setPlayhead(-1);
-        else
-            plot_->setPlayhead(share / 100.0 * d->timeline->totalSeconds());
-    });
+    const auto d = plotModel_->data();
+    const MotionTimeline* t = d->timeline ? &*d->timeline : nullptr;
+    const bool shown = position.kind == MotionPosition::Kind::Playback && t &&
+                       !t->steps().empty() &&
+                       t->steps().front().firstColumn == position.firstColumn &&
+                       std::abs(t->totalSeconds() - position.totalSeconds) < t->tickSeconds() / 2;
+    plot_->setPlayhead(shown ? position.seconds : -1);
 }
 
 void MotionViews::remember()

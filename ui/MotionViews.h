@@ -9,7 +9,6 @@
 class QComboBox;
 class QDockWidget;
 class QMainWindow;
-class QProgressBar;
 class QToolButton;
 
 namespace kavrel {
@@ -18,6 +17,7 @@ class GridModel;
 class MainActions;
 class MotionPlotModel;
 class MotionPlotWidget;
+struct MotionPosition;
 class Program;
 class ServoMonitorView;
 
@@ -47,9 +47,10 @@ public:
     QDockWidget& plotDock() { return *plotDock_; }
     ServoMonitorView& servoMonitor() { return *monitor_; }
 
-    // The playhead follows the share of the stream sent that `progress` shows
-    // while a sequence plays (0: idle).
-    void followPlayback(QProgressBar& progress);
+    // While a sequence plays, the playhead stands at the time of the commands
+    // that have left the line, when the plot shows the stream being played
+    // (the same first step and length); otherwise, and when idle, it is hidden.
+    void followMotion(const MotionPosition& position);
 
     // The servos the plot shows: those of the drag panel's unit unless chosen.
     void setShownServos(std::vector<int> servos);

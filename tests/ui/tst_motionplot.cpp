@@ -1,6 +1,8 @@
 #include "core/Autotime.h"
 #include "core/MotionPlotModel.h"
 #include "core/Session.h"
+#include "serial/MotionTracker.h"
+#include "serial/RobotController.h"
 #include "support/FakeFrontend.h"
 #include "support/ScriptedPort.h"
 #include "support/StepFixtures.h"
@@ -16,7 +18,6 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
-#include <QProgressBar>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -265,17 +266,32 @@ void tst_MotionPlot::laterServosDrawOverEarlierOnes()
     QCOMPARE(image.pixel(x(3), y(200)), second);
 }
 
-// While a sequence plays the playhead follows the share sent.
+// While a sequence plays the playhead stands at the time of the commands
+// that have left the line, as the link's tracker tells it, when the plot
+// shows the stream being played; never for another stream or the walk.
 void tst_MotionPlot::playheadFollowsPlayback()
 {
     showPlot();
-    auto* progress = qobject_cast<QProgressBar*>(w->widget(Control::Progress));
-    QVERIFY(progress);
+    const double total = views().plotModel().data()->timeline->totalSeconds();
+    MotionTracker& tracker = w->link().tracker();
+    using Kind = MotionPosition::Kind;
     QCOMPARE(plot().playhead(), -1.0);
-    progress->setValue(50);
-    QCOMPARE(plot().playhead(), views().plotModel().data()->timeline->totalSeconds() / 2);
-    progress->setValue(0);
+    tracker.report({Kind::Playback, 2, 1, 2, 4, total / 3, total});
+    QCOMPARE(plot().playhead(), total / 3);
+    tracker.report({Kind::Playback, 3, 1, 3, 4, total / 2, total});
+    QCOMPARE(plot().playhead(), total / 2);
+    tracker.finish();
     QCOMPARE(plot().playhead(), -1.0);
+    // A selection from step 2; a stream of another length; the walk.
+    tracker.report({Kind::Playback, 2, 2, 1, 3, 0.05, total - 0.1});
+    QCOMPARE(plot().playhead(), -1.0);
+    tracker.finish();
+    tracker.report({Kind::Playback, 2, 1, 2, 4, 0.05, total + 0.1});
+    QCOMPARE(plot().playhead(), -1.0);
+    tracker.finish();
+    tracker.report({Kind::Walk, 2, 0, 1, 1, 0.05, 0.3});
+    QCOMPARE(plot().playhead(), -1.0);
+    tracker.finish();
 }
 
 void tst_MotionPlot::exportsPngAndSvg()
