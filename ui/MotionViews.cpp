@@ -142,12 +142,18 @@ void MotionViews::show(Control view, bool on)
 
 void MotionViews::followMotion(const MotionPosition& position)
 {
+    // The plot shows the stream being played when it is as long and has the
+    // playing column where the line is.
     const auto d = plotModel_->data();
-    const MotionTimeline* t = d->timeline ? &*d->timeline : nullptr;
-    const bool shown = position.kind == MotionPosition::Kind::Playback && t &&
-                       !t->steps().empty() &&
-                       t->steps().front().firstColumn == position.firstColumn &&
-                       std::abs(t->totalSeconds() - position.totalSeconds) < t->tickSeconds() / 2;
+    bool shown = position.kind == MotionPosition::Kind::Playback && d->timeline &&
+                 std::abs(d->timeline->totalSeconds() - position.totalSeconds) <
+                     d->timeline->tickSeconds() / 2;
+    if (shown) {
+        const int i = d->timeline->stepAt(position.seconds);
+        const auto& steps = d->timeline->steps();
+        shown = i >= 0 && steps[std::size_t(i)].firstColumn <= position.column &&
+                position.column <= steps[std::size_t(i)].lastColumn;
+    }
     plot_->setPlayhead(shown ? position.seconds : -1);
 }
 

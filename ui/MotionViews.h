@@ -49,7 +49,8 @@ public:
 
     // While a sequence plays, the playhead stands at the time of the commands
     // that have left the line, when the plot shows the stream being played
-    // (the same first step and length); otherwise, and when idle, it is hidden.
+    // (as long, the playing column where the line is); otherwise, and when
+    // idle, it is hidden.
     void followMotion(const MotionPosition& position);
 
     // The servos the plot shows: those of the drag panel's unit unless chosen.

@@ -1,3 +1,4 @@
+#include "core/MotionPlotModel.h"
 #include "core/Numbers.h"
 #include "core/Session.h"
 #include "serial/MotionTracker.h"
@@ -9,6 +10,8 @@
 #include "ui/GridModel.h"
 #include "ui/GridView.h"
 #include "ui/MainWindow.h"
+#include "ui/MotionPlotWidget.h"
+#include "ui/MotionViews.h"
 
 #include <QAbstractButton>
 #include <QHeaderView>
@@ -45,6 +48,7 @@ private:
         bool inView = false; // the selected column lies wholly in the viewport
         QString text;
         bool textShown = false;
+        double playhead = -1;
     };
     // Runs `operation` (which returns once the robot has stopped) and
     // samples the window every 10 ms meanwhile.
@@ -131,6 +135,7 @@ tst_FollowPlayback::whileMoving(const std::function<void()>& operation)
         one.inView = x >= 0 && x + v->columnWidth(p.column - 1) <= v->viewport()->width();
         one.text = w->motionText();
         one.textShown = motionPanel()->isVisible();
+        one.playhead = w->motionViews()->plot().playhead();
         samples.push_back(one);
     });
     timer.start();
@@ -144,6 +149,10 @@ void tst_FollowPlayback::playAllShowsThePlayingColumn()
     StepTable& g = s().grid;
     QVERIFY(motionPanel());
     QVERIFY(!motionPanel()->isVisible());
+    // The motion plot shows the stream Play all sends.
+    w->motionViews()->show(Control::MotionPlotView, true);
+    QTRY_VERIFY(!w->motionViews()->plotModel().pending());
+    QVERIFY(w->motionViews()->plotModel().data()->timeline);
     const auto samples = whileMoving(
         [&] { qobject_cast<QAbstractButton*>(w->widget(Control::PlayAllButton))->click(); });
     // 3.1 s of line time.
@@ -166,6 +175,8 @@ void tst_FollowPlayback::playAllShowsThePlayingColumn()
         QVERIFY2(m.hasMatch(), qPrintable(where));
         QCOMPARE(m.captured(1).toInt(), one.at.column);
         QCOMPARE(m.captured(3), total);
+        // The playhead at the time of the commands that have left the line.
+        QCOMPARE(one.playhead, one.at.seconds);
         QVERIFY(one.at.column >= last);
         last = one.at.column;
         played.insert(one.at.column);
@@ -181,6 +192,7 @@ void tst_FollowPlayback::playAllShowsThePlayingColumn()
     QCOMPARE(w->gridView()->playingColumn(), 0);
     QVERIFY(!motionPanel()->isVisible());
     QVERIFY(w->motionText().isEmpty());
+    QCOMPARE(w->motionViews()->plot().playhead(), -1.0);
     int top = 0, bottom = 0;
     QCOMPARE(selectedColumns(&top, &bottom), std::set<int>{40});
     QCOMPARE(top, int(StepTable::InRow));

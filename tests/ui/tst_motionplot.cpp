@@ -272,26 +272,32 @@ void tst_MotionPlot::laterServosDrawOverEarlierOnes()
 void tst_MotionPlot::playheadFollowsPlayback()
 {
     showPlot();
-    const double total = views().plotModel().data()->timeline->totalSeconds();
+    const MotionTimeline& t = *views().plotModel().data()->timeline;
+    const double total = t.totalSeconds();
     MotionTracker& tracker = w->link().tracker();
     using Kind = MotionPosition::Kind;
     QCOMPARE(plot().playhead(), -1.0);
-    tracker.report({Kind::Playback, 2, 1, 2, 4, total / 3, total});
-    QCOMPARE(plot().playhead(), total / 3);
-    tracker.report({Kind::Playback, 3, 1, 3, 4, total / 2, total});
-    QCOMPARE(plot().playhead(), total / 2);
+    // Midway through each step of the stream.
+    for (const TimelineStep& step : t.steps()) {
+        const double at = double(step.firstTick + step.ticks / 2) * t.tickSeconds();
+        tracker.report({Kind::Playback, step.lastColumn, 1, step.lastColumn, 4, at, total});
+        QCOMPARE(plot().playhead(), at);
+    }
     tracker.finish();
     QCOMPARE(plot().playhead(), -1.0);
-    // A selection from step 2; a stream of another length; the walk.
-    tracker.report({Kind::Playback, 2, 2, 1, 3, 0.05, total - 0.1});
-    QCOMPARE(plot().playhead(), -1.0);
-    tracker.finish();
-    tracker.report({Kind::Playback, 2, 1, 2, 4, 0.05, total + 0.1});
-    QCOMPARE(plot().playhead(), -1.0);
-    tracker.finish();
-    tracker.report({Kind::Walk, 2, 0, 1, 1, 0.05, 0.3});
-    QCOMPARE(plot().playhead(), -1.0);
-    tracker.finish();
+    // Not the plot's stream: the column is elsewhere at that time, the stream
+    // is of another length; the walk.
+    const TimelineStep& second = t.steps()[1];
+    const double at = double(second.firstTick + 1) * t.tickSeconds();
+    const MotionPosition elsewhere{Kind::Playback, 4, 1, 4, 4, at, total};
+    const MotionPosition longer{Kind::Playback, second.firstColumn, 1, 2, 4, at, total + 0.1};
+    const MotionPosition walk{Kind::Walk, second.firstColumn, 0, 1, 1, at, 0.3};
+    for (const MotionPosition& p : {elsewhere, longer, walk}) {
+        tracker.report(p);
+        QVERIFY(tracker.position().active());
+        QCOMPARE(plot().playhead(), -1.0);
+        tracker.finish();
+    }
 }
 
 void tst_MotionPlot::exportsPngAndSvg()
