@@ -112,8 +112,29 @@ void MotionPlotWidget::setPlayhead(double s)
 {
     if (s == playhead_)
         return;
+    const double was = playhead_;
     playhead_ = s;
-    update();
+    if (was < 0 || s < 0 || scene_.isNull()) {
+        update();
+        return;
+    }
+    // Over the scene drawn once, only the strips of the old and the new line.
+    const QRect a = plotArea();
+    for (const double t : {was, s})
+        update(QRect(int(std::floor(xAt(t, a))) - 2, a.top(), 5, a.height()));
+}
+
+void MotionPlotWidget::drawPlayhead(QPainter& p, const QRect& a) const
+{
+    if (playhead_ < 0)
+        return;
+    // Inside the frame, over everything else.
+    p.save();
+    p.setClipRect(a.adjusted(1, 1, -1, -1));
+    const double x = xAt(playhead_, a);
+    p.setPen(QPen(QColor(200, 0, 0), 2));
+    p.drawLine(QLineF(x, a.top(), x, a.bottom()));
+    p.restore();
 }
 
 QRect MotionPlotWidget::plotArea(const QSize& size) const
@@ -149,10 +170,40 @@ double MotionPlotWidget::xAt(double s) const
 void MotionPlotWidget::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    render(p, size());
+    if (playhead_ < 0) {
+        scene_ = QPixmap();
+        sceneData_.reset();
+        render(p, size());
+        return;
+    }
+    // While a sequence plays only the playhead moves: the rest is drawn once
+    // for the data, view, servos and size it shows.
+    const qreal dpr = devicePixelRatioF();
+    const auto shown = model_.data();
+    if (scene_.isNull() || sceneData_ != shown || sceneView_ != std::pair(from_, to_) ||
+        sceneServos_ != servos_ || scene_.deviceIndependentSize() != QSizeF(size()) ||
+        scene_.devicePixelRatio() != dpr) {
+        scene_ = QPixmap((QSizeF(size()) * dpr).toSize());
+        scene_.setDevicePixelRatio(dpr);
+        QPainter sp(&scene_);
+        renderScene(sp, size());
+        sceneData_ = shown;
+        sceneView_ = {from_, to_};
+        sceneServos_ = servos_;
+    }
+    p.drawPixmap(0, 0, scene_);
+    if (shown->timeline)
+        drawPlayhead(p, plotArea());
 }
 
 void MotionPlotWidget::render(QPainter& p, const QSize& size) const
+{
+    renderScene(p, size);
+    if (model_.data()->timeline)
+        drawPlayhead(p, plotArea(size));
+}
+
+void MotionPlotWidget::renderScene(QPainter& p, const QSize& size) const
 {
     const QRect a = plotArea(size);
     const QPalette& pal = palette();
@@ -325,11 +376,6 @@ void MotionPlotWidget::render(QPainter& p, const QSize& size) const
         p.drawLines(lines[k].data(), int(lines[k].size()));
     }
 
-    if (playhead_ >= 0) {
-        const double x = xAt(playhead_, a);
-        p.setPen(QPen(QColor(200, 0, 0), 2));
-        p.drawLine(QLineF(x, a.top(), x, a.bottom()));
-    }
     p.restore();
 
     // Frame, position marks and time marks.

@@ -2,8 +2,11 @@
 
 #include "core/MotionPlotModel.h"
 
+#include <QPixmap>
 #include <QPoint>
 #include <QWidget>
+#include <memory>
+#include <utility>
 #include <vector>
 
 class QPaintDevice;
@@ -42,7 +45,8 @@ public:
     void setPlayhead(double seconds);
     double playhead() const { return playhead_; }
 
-    // Draws the plot onto any paint device of `size` (the export).
+    // Draws the plot onto any paint device of `size` (the export), the
+    // playhead over everything else inside the frame.
     void render(QPainter& p, const QSize& size) const;
     // What hovering at `pos` tells; empty outside the plot or without data.
     QString hoverText(const QPoint& pos) const;
@@ -75,6 +79,9 @@ private:
     double xAt(double seconds, const QRect& area) const;
     void dataChanged();
     double totalSeconds() const;
+    // Everything but the playhead.
+    void renderScene(QPainter& p, const QSize& size) const;
+    void drawPlayhead(QPainter& p, const QRect& area) const;
 
     MotionPlotModel& model_;
     const RobotConfig& config_;
@@ -88,6 +95,12 @@ private:
     double pressTo_ = 1;
     bool dragging_ = false;
     bool pressed_ = false;
+    // While the playhead is shown: the rest of the plot as last drawn, and
+    // what it was drawn from.
+    QPixmap scene_;
+    std::shared_ptr<const MotionPlotModel::Data> sceneData_;
+    std::pair<double, double> sceneView_;
+    std::vector<int> sceneServos_;
 };
 
 } // namespace kavrel

@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -46,6 +47,7 @@ private Q_SLOTS:
     void easyOperationPlotsTheAutotimedTable();
     void laterServosDrawOverEarlierOnes();
     void playheadFollowsPlayback();
+    void movingPlayheadPaintsAsTheWholePlot();
     void exportsPngAndSvg();
     void viewMenuShowsAndRemembersTheDock();
     void screenshots();
@@ -298,6 +300,49 @@ void tst_MotionPlot::playheadFollowsPlayback()
         QCOMPARE(plot().playhead(), -1.0);
         tracker.finish();
     }
+}
+
+// While the playhead moves, the rest of the plot is drawn once and only the
+// strips of the old and the new line are painted again: what the screen
+// shows is still the whole plot as drawn afresh, the line over everything.
+void tst_MotionPlot::movingPlayheadPaintsAsTheWholePlot()
+{
+    showPlot();
+    // The offscreen screen's window grab crops a scaled window.
+    if (plot().devicePixelRatioF() != 1)
+        QSKIP("the window grab needs a scale of 1");
+    const double total = views().plotModel().data()->timeline->totalSeconds();
+    auto onScreen = [&] {
+        QCoreApplication::processEvents();
+        // The window's backing store, in device pixels.
+        const qreal dpr = plot().devicePixelRatioF();
+        const QRectF area(QPointF(plot().mapTo(w, QPoint(0, 0))) * dpr,
+                          QSizeF(plot().size()) * dpr);
+        return w->screen()
+            ->grabWindow(w->winId())
+            .toImage()
+            .copy(area.toRect())
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    auto same = [](QImage a, QImage b) {
+        a.setDevicePixelRatio(1);
+        b.setDevicePixelRatio(1);
+        return a == b;
+    };
+    auto drawn = [&] {
+        const qreal dpr = plot().devicePixelRatioF();
+        QImage image((QSizeF(plot().size()) * dpr).toSize(), QImage::Format_RGB32);
+        image.setDevicePixelRatio(dpr);
+        QPainter p(&image);
+        plot().render(p, plot().size());
+        return image;
+    };
+    for (const double share : {0.2, 0.25, 0.7, 0.05}) {
+        plot().setPlayhead(share * total);
+        QVERIFY2(same(onScreen(), drawn()), qPrintable(QString::number(share)));
+    }
+    plot().setPlayhead(-1);
+    QVERIFY(same(onScreen(), drawn()));
 }
 
 void tst_MotionPlot::exportsPngAndSvg()
