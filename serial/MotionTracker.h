@@ -16,8 +16,10 @@ class MotionTracker : public QObject
 {
     Q_OBJECT
 public:
-    // Seconds of the motion between two announcements: 30 a second.
-    static constexpr double MinInterval = 1.0 / 30.0;
+    // Seconds of the motion between two announcements: 50 a second, so that
+    // the playhead moves at more than 30 frames a second however the looks
+    // fall, and no more often than a screen shows.
+    static constexpr double MinInterval = 1.0 / 50.0;
 
     const MotionPosition& position() const { return shown_; }
 

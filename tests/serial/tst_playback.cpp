@@ -691,7 +691,7 @@ void tst_Playback::playbackIsFollowedByTheLine_data()
 // While a sequence plays, the link's tracker tells where the line is: the
 // column whose commands are arriving, its step in the block played, the time
 // of the commands that have arrived and the stream's whole time, at least 10
-// and at most 30 times a second of line time; Idle again at the end.
+// and at most 50 times a second of line time; Idle again at the end.
 void tst_Playback::playbackIsFollowedByTheLine()
 {
     QFETCH(int, baud);
