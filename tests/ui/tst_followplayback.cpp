@@ -1,6 +1,7 @@
 #include "core/MotionPlotModel.h"
 #include "core/Numbers.h"
 #include "core/Session.h"
+#include "program/Program.h"
 #include "serial/MotionTracker.h"
 #include "serial/Playback.h"
 #include "serial/RobotController.h"
@@ -57,6 +58,8 @@ private:
     std::set<int> selectedColumns(int* top = nullptr, int* bottom = nullptr) const;
     QLabel* motionPanel() const { return w->findChild<QLabel*>(QStringLiteral("panelMotion")); }
     Session& s() { return w->session(); }
+    // The length of the stream played last.
+    qsizetype length() { return w->program().playback().streamLength(); }
 
     QTemporaryDir folder;
     test::FakeFrontend fake;
@@ -157,7 +160,7 @@ void tst_FollowPlayback::playAllShowsThePlayingColumn()
         [&] { qobject_cast<QAbstractButton*>(w->widget(Control::PlayAllButton))->click(); });
     // 3.1 s of line time.
     QVERIFY2(samples.size() > 50, qPrintable(QString::number(samples.size())));
-    const QString total = num::formatTenths(double(s().motionStream.size()) * 10 / 9600);
+    const QString total = num::formatTenths(double(length()) * 10 / 9600);
     static const QRegularExpression form(
         QStringLiteral("^step (\\d+) of 40, (\\d+\\.\\d) of (\\d+\\.\\d) s$"));
     std::set<int> played;
@@ -188,7 +191,7 @@ void tst_FollowPlayback::playAllShowsThePlayingColumn()
     // Afterwards the table shows the grid's cursor and selection as Play all
     // leaves them: the last step's column, the cursor on its last servo row.
     QCOMPARE(s().currentColumn, 40);
-    QCOMPARE(w->statusText(), Playback::statistics(s().motionStream.size(), 9600));
+    QCOMPARE(w->statusText(), Playback::statistics(length(), 9600));
     QCOMPARE(w->gridView()->playingColumn(), 0);
     QVERIFY(!motionPanel()->isVisible());
     QVERIFY(w->motionText().isEmpty());
