@@ -120,7 +120,7 @@ void BM_FollowPlayback(benchmark::State& state)
         s.config.sscCount = Units;
         StepTable& g = s.grid;
         g.setRowCount(4 + 8 * Units);
-        g.setColumnCount(Steps + 1);
+        g.setColumnCount(Steps + 2); // and the blank column after the last step
         for (int c = 1; c <= Steps; ++c) {
             g.setCell(StepTable::HeaderRow, c, QString::number(c));
             g.setCell(StepTable::InRow, c, QStringLiteral("2"));
