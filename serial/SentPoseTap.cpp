@@ -17,7 +17,7 @@ bool SentPoseTap::open(int portNumber, const LineSettings& settings)
         return false;
     if (portNumber != portNumber_) {
         pose_.fill(-1);
-        expect_ = Expect::Sync;
+        decoder_.reset();
     }
     portNumber_ = portNumber;
     return true;
@@ -102,20 +102,8 @@ void SentPoseTap::arrive(std::int64_t pending)
 
 void SentPoseTap::receive(unsigned char byte)
 {
-    switch (expect_) {
-    case Expect::Sync:
-        if (byte == 255)
-            expect_ = Expect::Servo;
-        break;
-    case Expect::Servo:
-        servo_ = byte;
-        expect_ = Expect::Position;
-        break;
-    case Expect::Position:
-        pose_[static_cast<std::size_t>(servo_)] = byte;
-        expect_ = Expect::Sync;
-        break;
-    }
+    if (decoder_.take(byte) == SscDecoder::Took::Command)
+        pose_[static_cast<std::size_t>(decoder_.servo())] = decoder_.position();
 }
 
 } // namespace kavrel

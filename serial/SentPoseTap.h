@@ -1,6 +1,7 @@
 #pragma once
 
 #include "serial/SerialPort.h"
+#include "serial/SscDecoder.h"
 
 #include <QByteArray>
 #include <array>
@@ -62,14 +63,7 @@ private:
     QByteArray held_;
     qsizetype start_ = 0;
 
-    enum class Expect
-    {
-        Sync,
-        Servo,
-        Position
-    };
-    Expect expect_ = Expect::Sync;
-    int servo_ = 0;
+    SscDecoder decoder_;
     std::array<int, 256> pose_;
 };
 

@@ -155,21 +155,15 @@ void SimulatedSscLine::advanceTo(double t)
 
 void SimulatedSscLine::receive(unsigned char byte, double t)
 {
-    switch (expect_) {
-    case Expect::Sync:
-        if (byte == 255)
-            expect_ = Expect::Servo;
-        else
-            ++skipped_;
+    switch (decoder_.take(byte)) {
+    case SscDecoder::Took::Skipped:
+        ++skipped_;
         break;
-    case Expect::Servo:
-        servo_ = byte;
-        expect_ = Expect::Position;
+    case SscDecoder::Took::Part:
         break;
-    case Expect::Position:
-        pose_[static_cast<std::size_t>(servo_)] = byte;
-        log_.push_back({t, servo_, byte});
-        expect_ = Expect::Sync;
+    case SscDecoder::Took::Command:
+        pose_[static_cast<std::size_t>(decoder_.servo())] = decoder_.position();
+        log_.push_back({t, decoder_.servo(), decoder_.position()});
         break;
     }
 }

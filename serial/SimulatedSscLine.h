@@ -2,6 +2,7 @@
 
 #include "serial/Clock.h"
 #include "serial/SerialPort.h"
+#include "serial/SscDecoder.h"
 
 #include <QByteArray>
 #include <array>
@@ -20,12 +21,8 @@ namespace kavrel {
 //   command, stamped with the time its last byte finished arriving, and the
 //   pose (the last position each servo received).
 //
-// Decoding: a command is 255 (sync), servo number, position. A 255 starts a
-// command only where a command may start; inside a command it is data, so
-// servo 255 (servo 7 of unit 32) and position 255 are ordinary values. Bytes
-// that arrive while the unit waits for a sync are dropped (counted in
-// skippedBytes()); this is how the unit finds its way back into step after a
-// lost or stray byte: the next 255 after a complete command starts a new one.
+// Decoding is the unit's (SscDecoder): bytes that arrive while the unit waits
+// for a sync are dropped and counted in skippedBytes().
 //
 // The unit follows any baud rate the line is set to. Closing the line does not
 // throw queued bytes away: they finish arriving at the pace they were queued
@@ -109,14 +106,7 @@ private:
     double runStart_ = 0.0;
     std::int64_t runLength_ = 0;
 
-    enum class Expect
-    {
-        Sync,
-        Servo,
-        Position
-    };
-    Expect expect_ = Expect::Sync;
-    int servo_ = 0;
+    SscDecoder decoder_;
 
     std::vector<Arrival> log_;
     std::array<int, 256> pose_;
