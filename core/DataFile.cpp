@@ -223,68 +223,49 @@ SequenceRecord currentRecord(const Session& s)
     SequenceRecord rec;
     rec.units = g.units();
     rec.steps = g.stepCount();
+    rec.info = text::filterInfo(s.ui.texts.infoText());
     const int first = StepTable::InRow;
     const int last = g.lastServoRow();
     const int n = rec.steps;
     const int rows = last - first + 1;
-    // The text runs row by row and the table is stored by column: the cells
-    // are visited column by column, in the order they lie in memory, each
-    // written where its row has got to in one exactly sized buffer. Every
-    // cell keeps its length (appendCell and filterLabel map one character to
-    // one), so the rows' lengths are known before the text is written.
-    std::vector<QString> labels(static_cast<std::size_t>(n) + 1);
-    std::vector<qsizetype> at(static_cast<std::size_t>(std::max(rows, 0)) + 1, 0);
-    for (int c = 1; c <= n; ++c) {
-        labels[static_cast<std::size_t>(c)] = text::filterLabel(g.label(c));
-        const TextTable::Column& column = g.column(c);
-        for (int r = first; r <= last; ++r)
-            at[static_cast<std::size_t>(r - first)] +=
-                r == StepTable::TtRow ? labels[static_cast<std::size_t>(c)].size()
-                                      : column[static_cast<std::size_t>(r)].size();
-    }
-    qsizetype offset = 0;
-    for (int i = 0; i < rows; ++i) {
-        const qsizetype length = at[static_cast<std::size_t>(i)] + n; // TABs and the CR
-        at[static_cast<std::size_t>(i)] = offset;
-        offset += length;
-    }
-    rec.info = text::filterInfo(s.ui.texts.infoText());
-    QString& t = rec.table;
     if (rows <= 0)
         return rec;
     if (n <= 0) {
         // No cells: the rows' CRs alone.
-        t.fill(u'\r', rows - 1);
+        rec.table.fill(u'\r', rows - 1);
         return rec;
     }
-    t.resize(offset - 1);
-    char16_t* const dst = reinterpret_cast<char16_t*>(t.data());
-    for (int c = 1; c <= n; ++c) {
-        const TextTable::Column& column = g.column(c);
-        for (int r = first; r <= last; ++r) {
-            qsizetype& pos = at[static_cast<std::size_t>(r - first)];
+    std::vector<QString> labels(static_cast<std::size_t>(n));
+    for (int c = 1; c <= n; ++c)
+        labels[static_cast<std::size_t>(c - 1)] = text::filterLabel(g.label(c));
+    // TAB and CR would shift the cells after it and a double quote would end
+    // the item, so control codes become blanks and a double quote an
+    // apostrophe (the labels are filtered so already). Each cell keeps its
+    // length, so the text of the cells is read as it is and the characters
+    // are put right afterwards: only cells that hold a TAB or a CR, which the
+    // text would split, need to be read one by one.
+    const auto fileSafe = [](char16_t ch) { return ch < 32 ? u' ' : ch == u'"' ? u'\'' : ch; };
+    if (!g.rowsHoldSeparators(first, last)) {
+        rec.table = g.rangeText(first, 1, last, n, StepTable::TtRow, labels);
+        char16_t* ch = reinterpret_cast<char16_t*>(rec.table.data());
+        for (const char16_t* const end = ch + rec.table.size(); ch != end; ++ch)
+            if ((*ch < 32 && *ch != u'\t' && *ch != u'\r') || *ch == u'"')
+                *ch = fileSafe(*ch);
+        return rec;
+    }
+    QString& t = rec.table;
+    for (int r = first; r <= last; ++r) {
+        if (r > first)
+            t += u'\r';
+        for (int c = 1; c <= n; ++c) {
             if (c > 1)
-                dst[pos++] = u'\t';
-            if (r == StepTable::TtRow) {
-                const QString& label = labels[static_cast<std::size_t>(c)];
-                std::copy_n(reinterpret_cast<const char16_t*>(label.constData()), label.size(),
-                            dst + pos);
-                pos += label.size();
-                continue;
-            }
-            // TAB and CR would shift the cells after it and a double quote
-            // would end the item, so control codes become blanks and a
-            // double quote an apostrophe.
-            const QString& cell = column[static_cast<std::size_t>(r)];
-            const char16_t* src = reinterpret_cast<const char16_t*>(cell.constData());
-            for (qsizetype i = 0, size = cell.size(); i < size; ++i) {
-                const char16_t ch = src[i];
-                dst[pos++] = ch < 32 ? u' ' : ch == u'"' ? u'\'' : ch;
-            }
+                t += u'\t';
+            const QString cell =
+                r == StepTable::TtRow ? labels[static_cast<std::size_t>(c - 1)] : g.cell(r, c);
+            for (const QChar ch : cell)
+                t += QChar(fileSafe(ch.unicode()));
         }
     }
-    for (int i = 0; i + 1 < rows; ++i)
-        dst[at[static_cast<std::size_t>(i)]] = u'\r';
     return rec;
 }
 

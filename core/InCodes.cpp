@@ -19,7 +19,7 @@ void normaliseInCodes(Session& s)
         const QString three = QStringLiteral("3");
         bool secondHalf = false;
         for (int i = 1; i <= n; ++i) {
-            const QString& code = g.cell(StepTable::InRow, i);
+            const QAnyStringView code = g.cellView(StepTable::InRow, i);
             if (secondHalf) {
                 g.setCell(StepTable::InRow, i, QStringLiteral("0"));
                 secondHalf = false;

@@ -61,6 +61,18 @@ std::optional<double> parseDecimal(QStringView text)
     return v;
 }
 
+bool isWrittenSingle(QAnyStringView text)
+{
+    const auto v = readPlainDigits(text);
+    if (!v || *v >= 10000000u)
+        return false;
+    // No leading zero: as many digits as the value has.
+    std::uint32_t digits = 1;
+    for (std::uint32_t rest = *v / 10; rest; rest /= 10)
+        ++digits;
+    return digits == static_cast<std::uint32_t>(text.size());
+}
+
 std::optional<double> readPrefixed(QStringView text)
 {
     if (text.isEmpty())

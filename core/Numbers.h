@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QAnyStringView>
 #include <QString>
 #include <QStringView>
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 
 // The program's number conventions, in one place:
 // - a cell is read as a number by putting "0" in front of its text, so an empty
@@ -54,6 +56,41 @@ inline bool parseSimpleDecimal(QStringView text, double& value)
 
 // Reads text as a cell is read: "0" followed by the text, then parseDecimal.
 std::optional<double> readPrefixed(QStringView text);
+
+// The commonest cell of all, read in place: one to nine decimal digits and
+// nothing else. Their value, which is also what parseDecimal and
+// readPrefixed read; nullopt for any other text (which may still be a
+// number), the empty text included.
+template <typename View> std::optional<std::uint32_t> readPlainDigits(View text)
+{
+    const qsizetype n = text.size();
+    if (n < 1 || n > 9)
+        return std::nullopt;
+    std::uint32_t value = 0;
+    for (const auto ch : text) {
+        std::uint32_t code = 0;
+        if constexpr (std::is_integral_v<decltype(ch)>)
+            code = static_cast<unsigned char>(ch);
+        else
+            code = ch.unicode();
+        const std::uint32_t d = code - u'0';
+        if (d >= 10u)
+            return std::nullopt;
+        value = value * 10 + d;
+    }
+    return value;
+}
+inline std::optional<std::uint32_t> readPlainDigits(QAnyStringView text)
+{
+    if (text.size() < 1 || text.size() > 9)
+        return std::nullopt;
+    return text.visit([](auto view) { return readPlainDigits(view); });
+}
+
+// Whether `text` is already the form formatSingle gives its value, known
+// without writing it for the commonest case: a plain integer below 10^7
+// without leading zeros. False says nothing.
+bool isWrittenSingle(QAnyStringView text);
 
 // roundHalfEven for any double (the general form).
 double roundHalfEvenAny(double x);

@@ -7,7 +7,7 @@
 
 namespace kavrel {
 
-StepTable::StepTable() : TextTable(12, 3)
+StepTable::StepTable() : TextTable(12, 3, {HeaderRow, TtRow})
 {
     setCell(InRow, 0, QStringLiteral("In"));
     setCell(DtRow, 0, QStringLiteral("dT"));
@@ -24,7 +24,7 @@ StepTable::StepTable() : TextTable(12, 3)
 
 QString StepTable::label(int col) const
 {
-    const QString& h = cell(HeaderRow, col);
+    const QString h = cell(HeaderRow, col);
     const qsizetype cr = h.indexOf(u'\r');
     return cr < 0 ? QString() : h.mid(cr + 1);
 }
@@ -47,8 +47,13 @@ void StepTable::recomputeTotalTimes()
     double hundredths = 0;
     const int n = stepCount();
     for (int i = 1; i <= n; ++i) {
-        const auto v = num::readPrefixed(cell(DtRow, i));
-        hundredths += v ? std::floor(*v) : 0.0;
+        const QAnyStringView dt = cellView(DtRow, i);
+        if (const auto digits = num::readPlainDigits(dt)) {
+            hundredths += *digits;
+        } else {
+            const auto v = num::readPrefixed(cell(DtRow, i));
+            hundredths += v ? std::floor(*v) : 0.0;
+        }
         setCell(TtRow, i, num::formatHundredths(hundredths));
     }
 }

@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
 namespace kavrel {
 
 namespace {
-const QString kEmpty;
 
 bool holdsSeparator(const QString& text)
 {
@@ -19,28 +19,55 @@ bool holdsSeparator(const QString& text)
             return true;
     return false;
 }
-// A slot for texts of one to three digits ("7", "07" and "007" apart), or -1.
-int smallKey(QStringView piece)
+
+// Copies a cell's characters to `dst`.
+void putCell(const CellColumn::Piece& p, char16_t* dst)
 {
-    const qsizetype n = piece.size();
-    if (n < 1 || n > 3)
-        return -1;
-    int v = 0;
-    for (const QChar ch : piece) {
-        const char16_t u = ch.unicode();
-        if (u < u'0' || u > u'9')
-            return -1;
-        v = v * 10 + (u - u'0');
+    if (p.wide) {
+        std::memcpy(static_cast<void*>(dst), p.data, static_cast<std::size_t>(p.size) * 2);
+    } else {
+        const auto* src = static_cast<const unsigned char*>(p.data);
+        for (qsizetype k = 0; k < p.size; ++k)
+            dst[k] = src[k];
     }
-    return n == 1 ? v : n == 2 ? 10 + v : 110 + v;
 }
+
 } // namespace
 
-TextTable::TextTable(int rows, int cols)
-    : rows_(std::max(rows, 0)), separatorCells_(static_cast<std::size_t>(rows_), 0)
+TextTable::TextTable(int rows, int cols, std::vector<int> rowsApart)
+    : rows_(std::max(rows, 0)), apartRows_(std::move(rowsApart)),
+      separatorCells_(static_cast<std::size_t>(rows_), 0)
 {
-    cols_.resize(static_cast<std::size_t>(std::max(cols, 0)),
-                 std::vector<QString>(static_cast<std::size_t>(rows_)));
+    std::sort(apartRows_.begin(), apartRows_.end());
+    apartRows_.erase(std::unique(apartRows_.begin(), apartRows_.end()), apartRows_.end());
+    apartRows_.erase(
+        std::remove_if(apartRows_.begin(), apartRows_.end(), [](int r) { return r < 0; }),
+        apartRows_.end());
+    apart_.resize(apartRows_.size());
+    layOutRows();
+    setColumnCount(std::max(cols, 0));
+}
+
+void TextTable::layOutRows()
+{
+    slot_.assign(static_cast<std::size_t>(rows_), 0);
+    slots_ = 0;
+    firstSlotRow_ = 0;
+    lastSlotRow_ = -1;
+    std::size_t k = 0;
+    for (int r = 0; r < rows_; ++r) {
+        while (k < apartRows_.size() && apartRows_[k] < r)
+            ++k;
+        if (k < apartRows_.size() && apartRows_[k] == r) {
+            slot_[static_cast<std::size_t>(r)] = ~static_cast<int>(k);
+            continue;
+        }
+        if (slots_ == 0)
+            firstSlotRow_ = r;
+        lastSlotRow_ = r;
+        slot_[static_cast<std::size_t>(r)] = slots_++;
+    }
+    blank_ = CellColumn(slots_);
 }
 
 void TextTable::setColumnCount(int count)
@@ -51,8 +78,10 @@ void TextTable::setColumnCount(int count)
         return;
     if (count < old)
         forgetColumns(count, old - 1);
-    cols_.resize(static_cast<std::size_t>(count),
-                 std::vector<QString>(static_cast<std::size_t>(rows_)));
+    cols_.resize(static_cast<std::size_t>(count), blank_);
+    for (std::size_t k = 0; k < apart_.size(); ++k)
+        if (apartRows_[k] < rows_)
+            apart_[k].resize(static_cast<std::size_t>(count));
     if (count < old) {
         // A shrink always empties whatever a later grow brings back.
         const int last = std::max(count - 1, 0);
@@ -72,8 +101,15 @@ void TextTable::setRowCount(int count)
         return;
     rows_ = count;
     separatorCells_.resize(static_cast<std::size_t>(count), 0);
+    layOutRows();
     for (auto& c : cols_)
-        c.resize(static_cast<std::size_t>(count));
+        c.resize(slots_);
+    for (std::size_t k = 0; k < apart_.size(); ++k) {
+        if (apartRows_[k] < rows_)
+            apart_[k].resize(cols_.size());
+        else
+            apart_[k].clear();
+    }
     if (count < old) {
         const int last = std::max(count - 1, 0);
         cursorRow_ = std::min(cursorRow_, last);
@@ -84,20 +120,34 @@ void TextTable::setRowCount(int count)
         observer_->rowCountChanged(old, count);
 }
 
-const QString& TextTable::emptyText()
+bool TextTable::cellHoldsSeparator(int row, int col) const
 {
-    return kEmpty;
+    const int slot = slot_[static_cast<std::size_t>(row)];
+    if (slot < 0)
+        return holdsSeparator(
+            apart_[static_cast<std::size_t>(~slot)][static_cast<std::size_t>(col)]);
+    return cols_[static_cast<std::size_t>(col)].holdsSeparator(slot);
 }
 
 void TextTable::setCell(int row, int col, const QString& text)
 {
     if (row < 0 || row >= rows_ || col < 0 || col >= columnCount())
         return;
-    QString& c = cols_[static_cast<std::size_t>(col)][static_cast<std::size_t>(row)];
-    if (c == text)
-        return;
-    countSeparators(c, text, row);
-    c = text;
+    const int slot = slot_[static_cast<std::size_t>(row)];
+    const bool before =
+        separatorCells_[static_cast<std::size_t>(row)] > 0 && cellHoldsSeparator(row, col);
+    if (slot < 0) {
+        QString& c = apart_[static_cast<std::size_t>(~slot)][static_cast<std::size_t>(col)];
+        if (c == text)
+            return;
+        c = text;
+    } else {
+        CellColumn& c = cols_[static_cast<std::size_t>(col)];
+        if (c.equals(slot, text))
+            return;
+        c.set(slot, text);
+    }
+    countSeparators(before, holdsSeparator(text), row);
     notifyCells(row, col, row, col);
 }
 
@@ -158,51 +208,56 @@ QString TextTable::rangeText(int r1, int c1, int r2, int c2, int row,
     if (c1 > c2)
         std::swap(c1, c2);
     const int cols = c2 - c1 + 1;
-    std::vector<const QString*> column(static_cast<std::size_t>(cols), nullptr);
-    for (int c = std::max(c1, 0); c <= std::min(c2, columnCount() - 1); ++c)
-        column[static_cast<std::size_t>(c - c1)] = cols_[static_cast<std::size_t>(c)].data();
-    if (rowCells.size() < static_cast<std::size_t>(cols))
+    const int rows = r2 - r1 + 1;
+    // Rows and columns outside the table read as empty cells. Row `row`, if
+    // inside, reads rowCells[c - c1] in the table's columns c instead.
+    const int in1 = std::max(r1, 0);
+    const int in2 = std::min(r2, rows_ - 1);
+    const int k1 = std::max(c1, 0);
+    const int k2 = std::min(c2, columnCount() - 1);
+    if (rowCells.size() < static_cast<std::size_t>(cols) || row < in1 || row > in2)
         row = -1;
-    return buildText(column.data(), cols, r1, r2, rows_, row, rowCells.data());
-}
 
-QString TextTable::columnsText(const std::vector<Column>& columns, int r1, int r2)
-{
-    if (r1 > r2)
-        std::swap(r1, r2);
-    if (columns.empty())
-        return QString();
-    std::vector<const QString*> column(columns.size(), nullptr);
-    const int rows = static_cast<int>(columns.front().size());
-    for (std::size_t i = 0; i < columns.size(); ++i)
-        column[i] = columns[i].data();
-    return buildText(column.data(), static_cast<int>(columns.size()), r1, r2, rows);
-}
-
-QString TextTable::buildText(const QString* const* column, int cols, int r1, int r2, int rowsIn,
-                             int replacedRow, const QString* replacement)
-{
     // The text is built in one exactly sized buffer. The table is stored by
     // column and the text runs by row, so the cells are visited column by
     // column, in the order they lie in memory, each copied to where its row
-    // has got to. A null column and rows outside 0..rowsIn-1 read as empty
-    // cells. Row `replacedRow`, if any, reads replacement[c] in column c
-    // instead.
-    const int rows = r2 - r1 + 1;
-    const int in1 = std::max(r1, 0);
-    const int in2 = std::min(r2, rowsIn - 1);
+    // has got to. Rows stored in the columns are read through their slots,
+    // the others (rows kept apart, the replaced row) from their own cells.
+    struct SlotRow
+    {
+        int slot;
+        int out;
+    };
+    struct OwnRow
+    {
+        const QString* cells; // cells[c - offset] for column c of the table
+        int offset;
+        int out;
+    };
+    std::vector<SlotRow> slotRows;
+    std::vector<OwnRow> ownRows;
+    for (int r = in1; r <= in2; ++r) {
+        const int slot = slot_[static_cast<std::size_t>(r)];
+        if (r == row)
+            ownRows.push_back(OwnRow{rowCells.data(), c1, r - r1});
+        else if (slot < 0)
+            ownRows.push_back(OwnRow{apart_[static_cast<std::size_t>(~slot)].data(), 0, r - r1});
+        else
+            slotRows.push_back(SlotRow{slot, r - r1});
+    }
+
     // at[i]: where row r1 + i goes on; first its length without separators.
     std::vector<qsizetype> at(static_cast<std::size_t>(rows) + 1, 0);
-    for (int c = 0; c < cols; ++c) {
-        const QString* base = column[c];
-        if (!base)
-            continue;
-        for (int r = in1; r <= in2; ++r)
-            at[static_cast<std::size_t>(r - r1)] += base[r].size();
-        if (replacedRow >= in1 && replacedRow <= in2)
-            at[static_cast<std::size_t>(replacedRow - r1)] +=
-                replacement[c].size() - base[replacedRow].size();
+    if (!slotRows.empty()) {
+        for (int c = k1; c <= k2; ++c) {
+            const std::uint32_t* e = cols_[static_cast<std::size_t>(c)].ends();
+            for (const SlotRow& s : slotRows)
+                at[static_cast<std::size_t>(s.out)] += e[s.slot + 1] - e[s.slot];
+        }
     }
+    for (const OwnRow& o : ownRows)
+        for (int c = k1; c <= k2; ++c)
+            at[static_cast<std::size_t>(o.out)] += o.cells[c - o.offset].size();
     qsizetype offset = 0;
     for (int i = 0; i < rows; ++i) {
         const qsizetype length = at[static_cast<std::size_t>(i)] + cols; // TABs and the CR
@@ -210,23 +265,40 @@ QString TextTable::buildText(const QString* const* column, int cols, int r1, int
         offset += length;
     }
     QString out(offset - 1, Qt::Uninitialized);
-    QChar* const dst = out.data();
-    for (int c = 0; c < cols; ++c) {
-        const QString* base = column[c];
-        for (int i = 0; i < rows; ++i) {
-            qsizetype& pos = at[static_cast<std::size_t>(i)];
-            if (c > 0)
-                dst[pos++] = u'\t';
-            const int r = r1 + i;
-            if (!base || r < in1 || r > in2)
-                continue;
-            const QString& cell = r == replacedRow ? replacement[c] : base[r];
-            const qsizetype n = cell.size();
-            if (n) {
-                std::memcpy(static_cast<void*>(dst + pos), cell.constData(),
-                            static_cast<std::size_t>(n) * sizeof(QChar));
-                pos += n;
+    char16_t* const dst = reinterpret_cast<char16_t*>(out.data());
+    for (int c = c1; c <= c2; ++c) {
+        if (c > c1)
+            for (int i = 0; i < rows; ++i)
+                dst[at[static_cast<std::size_t>(i)]++] = u'\t';
+        if (c < k1 || c > k2)
+            continue;
+        if (!slotRows.empty()) {
+            const CellColumn& column = cols_[static_cast<std::size_t>(c)];
+            const std::uint32_t* e = column.ends();
+            if (column.isWide()) {
+                const char16_t* chars = column.utf16();
+                for (const SlotRow& s : slotRows) {
+                    qsizetype& pos = at[static_cast<std::size_t>(s.out)];
+                    const std::uint32_t b = e[s.slot], n = e[s.slot + 1] - b;
+                    std::memcpy(static_cast<void*>(dst + pos), chars + b, std::size_t{n} * 2);
+                    pos += n;
+                }
+            } else {
+                const auto* chars = reinterpret_cast<const unsigned char*>(column.latin1());
+                for (const SlotRow& s : slotRows) {
+                    qsizetype& pos = at[static_cast<std::size_t>(s.out)];
+                    const std::uint32_t b = e[s.slot], n = e[s.slot + 1] - b;
+                    for (std::uint32_t k = 0; k < n; ++k)
+                        dst[pos + k] = chars[b + k];
+                    pos += n;
+                }
             }
+        }
+        for (const OwnRow& o : ownRows) {
+            qsizetype& pos = at[static_cast<std::size_t>(o.out)];
+            const QString& cell = o.cells[c - o.offset];
+            putCell(CellColumn::Piece(cell), dst + pos);
+            pos += cell.size();
         }
     }
     for (int i = 0; i + 1 < rows; ++i)
@@ -244,89 +316,133 @@ void TextTable::setRangeText(int r1, int c1, int r2, int c2, QStringView text)
     c2 = std::min(c2, columnCount() - 1);
     if (r1 < 0 || c1 < 0 || r1 > r2 || c1 > c2)
         return;
-    // First find every piece that lands in the range (one pass over the
-    // text), then write the cells column by column, the order they are stored
-    // in.
+    // The text runs by row and the table is stored by column: the lines are
+    // found first, then the columns are written a few at a time, each line
+    // read on from where it had got to, so that both the text and the columns
+    // are visited in the order they lie in memory.
     const int rows = r2 - r1 + 1;
-    const int cols = c2 - c1 + 1;
-    // Pieces are noted row by row, in the order the text runs, so the scan
-    // writes them sequentially; 8 bytes each keeps the table of them small.
-    struct Piece
-    {
-        std::uint32_t start = UINT32_MAX;
-        std::uint32_t length = 0;
-    };
-    std::vector<Piece> pieces(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));
-    int row = r1;
-    int col = c1;
-    int maxRow = r1;
-    int maxCol = c1;
-    qsizetype pieceStart = 0;
-    // Offsets are kept in 32 bits; text beyond 4 G characters (far past any
-    // table) is not read.
-    const qsizetype n = std::min<qsizetype>(text.size(), UINT32_MAX - 1);
-    const char16_t* data = reinterpret_cast<const char16_t*>(text.data());
-    for (qsizetype i = 0; i <= n; ++i) {
-        const char16_t ch = i == n ? u'\r' : data[i];
-        if (ch != u'\t' && ch != u'\r')
-            continue;
-        if (col <= c2) {
-            pieces[static_cast<std::size_t>(row - r1) * static_cast<std::size_t>(cols) +
-                   static_cast<std::size_t>(col - c1)] =
-                Piece{static_cast<std::uint32_t>(pieceStart),
-                      static_cast<std::uint32_t>(i - pieceStart)};
-            maxRow = std::max(maxRow, row);
-            maxCol = std::max(maxCol, col);
-        }
-        pieceStart = i + 1;
-        if (ch == u'\t') {
-            ++col;
-        } else {
-            ++row;
-            col = c1;
-            if (row > r2)
-                break;
-        }
+    const char16_t* const data = reinterpret_cast<const char16_t*>(text.data());
+    const qsizetype size = text.size();
+    // Line i runs from pos[i] (where it has been read to) to end[i]; past its
+    // end it has no more pieces.
+    std::vector<qsizetype> pos;
+    std::vector<qsizetype> end;
+    for (qsizetype at = 0; static_cast<int>(pos.size()) < rows;) {
+        const qsizetype cr = text.indexOf(u'\r', at);
+        pos.push_back(at);
+        end.push_back(cr < 0 ? size : cr);
+        if (cr < 0)
+            break;
+        at = cr + 1;
     }
-    std::vector<QString> small(1110);
-    for (int c = c1; c <= maxCol; ++c) {
-        QString* base = cols_[static_cast<std::size_t>(c)].data();
-        const Piece* p = &pieces[static_cast<std::size_t>(c - c1)];
-        for (int r = r1; r <= maxRow; ++r, p += cols) {
-            if (p->start == UINT32_MAX)
-                continue;
-            QString& cell = base[r];
-            const QStringView piece = text.mid(p->start, p->length);
-            if (cell == piece)
-                continue;
+    const int lines = static_cast<int>(pos.size());
+    const int maxRow = r1 + lines - 1;
+    int maxCol = c1;
+
+    struct SlotRow
+    {
+        int slot;
+        int line;
+    };
+    struct OwnRow
+    {
+        std::vector<QString>* cells;
+        int row;
+        int line;
+    };
+    std::vector<SlotRow> slotRows;
+    std::vector<OwnRow> ownRows;
+    for (int r = r1; r <= maxRow; ++r) {
+        const int slot = slot_[static_cast<std::size_t>(r)];
+        if (slot < 0)
+            ownRows.push_back(OwnRow{&apart_[static_cast<std::size_t>(~slot)], r, r - r1});
+        else
+            slotRows.push_back(SlotRow{slot, r - r1});
+    }
+
+    // The pieces of a few columns, column by column: start and length, or a
+    // negative length where the line has ended.
+    constexpr int Batch = 32;
+    struct Span
+    {
+        qsizetype start;
+        qsizetype length;
+    };
+    std::vector<Span> spans(static_cast<std::size_t>(Batch) * static_cast<std::size_t>(lines));
+    std::vector<CellColumn::Piece> cells(static_cast<std::size_t>(slots_));
+    for (int first = c1; first <= c2; first += Batch) {
+        const int width = std::min(Batch, c2 - first + 1);
+        bool more = false;
+        for (int i = 0; i < lines; ++i) {
+            qsizetype p = pos[static_cast<std::size_t>(i)];
+            const qsizetype e = end[static_cast<std::size_t>(i)];
+            Span* span = &spans[static_cast<std::size_t>(i)];
+            for (int j = 0; j < width; ++j, span += lines) {
+                if (p > e) {
+                    span->length = -1;
+                    continue;
+                }
+                qsizetype q = p;
+                while (q < e && data[q] != u'\t')
+                    ++q;
+                *span = Span{p, q - p};
+                maxCol = std::max(maxCol, first + j);
+                p = q + 1;
+            }
+            pos[static_cast<std::size_t>(i)] = p;
+            more = more || p <= e;
+        }
+        for (int j = 0; j < width; ++j) {
+            const int c = first + j;
+            const Span* span =
+                &spans[static_cast<std::size_t>(j) * static_cast<std::size_t>(lines)];
             // A piece never holds a separator; the cell it replaces may.
-            if (separatorCells_[static_cast<std::size_t>(r)] > 0 && holdsSeparator(cell))
-                --separatorCells_[static_cast<std::size_t>(r)];
-            // Reuse the cell's own buffer when it is not shared: most writes
-            // replace a short number by another.
-            if (!piece.isEmpty() && cell.isDetached() && cell.capacity() >= piece.size()) {
-                cell.resize(piece.size());
-                std::memcpy(static_cast<void*>(cell.data()), piece.data(),
-                            static_cast<std::size_t>(piece.size()) * sizeof(QChar));
-            } else if (const int key = smallKey(piece); key >= 0) {
-                // Short digit strings (servo positions, codes) repeat all
-                // over a pasted block: one shared text each.
-                QString& shared = small[static_cast<std::size_t>(key)];
-                if (shared.isNull())
-                    shared = piece.toString();
-                cell = shared;
-            } else {
-                cell = piece.toString();
+            CellColumn& column = cols_[static_cast<std::size_t>(c)];
+            bool changed = false;
+            for (const SlotRow& s : slotRows) {
+                const Span& sp = span[s.line];
+                if (sp.length < 0 || column.equals(s.slot, QStringView(data + sp.start, sp.length)))
+                    continue;
+                changed = true;
+                int& n = separatorCells_[static_cast<std::size_t>(r1 + s.line)];
+                if (n > 0 && column.holdsSeparator(s.slot))
+                    --n;
+            }
+            if (changed) {
+                for (int k = 0; k < slots_; ++k)
+                    cells[static_cast<std::size_t>(k)] = column.piece(k);
+                for (const SlotRow& s : slotRows) {
+                    const Span& sp = span[s.line];
+                    if (sp.length >= 0)
+                        cells[static_cast<std::size_t>(s.slot)] =
+                            QStringView(data + sp.start, sp.length);
+                }
+                column = CellColumn::fromPieces(cells.data(), slots_);
+            }
+            for (const OwnRow& o : ownRows) {
+                const Span& sp = span[o.line];
+                if (sp.length < 0)
+                    continue;
+                QString& cell = (*o.cells)[static_cast<std::size_t>(c)];
+                const QStringView piece(data + sp.start, sp.length);
+                if (cell == piece)
+                    continue;
+                int& n = separatorCells_[static_cast<std::size_t>(o.row)];
+                if (n > 0 && holdsSeparator(cell))
+                    --n;
+                cell = piece.isEmpty() ? QString() : piece.toString();
             }
         }
+        if (!more)
+            break;
     }
     notifyCells(r1, c1, maxRow, maxCol);
 }
 
-void TextTable::countSeparators(const QString& before, const QString& after, int row)
+void TextTable::countSeparators(bool before, bool after, int row)
 {
     int& n = separatorCells_[static_cast<std::size_t>(row)];
-    n += (holdsSeparator(after) ? 1 : 0) - (n > 0 && holdsSeparator(before) ? 1 : 0);
+    n += (after ? 1 : 0) - (n > 0 && before ? 1 : 0);
 }
 
 void TextTable::forgetColumns(int first, int last)
@@ -334,8 +450,21 @@ void TextTable::forgetColumns(int first, int last)
     for (int r = 0; r < rows_; ++r) {
         int& n = separatorCells_[static_cast<std::size_t>(r)];
         for (int c = first; c <= last && n > 0; ++c)
-            if (holdsSeparator(cols_[static_cast<std::size_t>(c)][static_cast<std::size_t>(r)]))
+            if (cellHoldsSeparator(r, c))
                 --n;
+    }
+}
+
+void TextTable::recountSeparators(const TextTable& source, int firstCol)
+{
+    for (int r = 0; r < rows_; ++r) {
+        int& n = separatorCells_[static_cast<std::size_t>(r)];
+        n = 0;
+        if (source.separatorCells_[static_cast<std::size_t>(r)] == 0)
+            continue;
+        for (int c = 0; c < columnCount(); ++c)
+            if (source.cellHoldsSeparator(r, firstCol + c))
+                ++n;
     }
 }
 
@@ -360,60 +489,56 @@ void TextTable::shiftColumnRows(int r1, int r2, int first, int last, int by)
     if (r1 > r2 || first > last || by == 0)
         return;
     const int width = last - first + 1;
-    const auto at = [this](int c) -> Column& { return cols_[static_cast<std::size_t>(c)]; };
     // Dropped cells may have held separators.
     const int dropFirst = by > 0 ? std::max(last - by + 1, first) : first;
     const int dropLast = by > 0 ? last : std::min(first - by - 1, last);
     for (int r = r1; r <= r2; ++r) {
         int& n = separatorCells_[static_cast<std::size_t>(r)];
         for (int c = dropFirst; c <= dropLast && n > 0; ++c)
-            if (holdsSeparator(at(c)[static_cast<std::size_t>(r)]))
+            if (cellHoldsSeparator(r, c))
                 --n;
     }
-    if (std::abs(by) >= width) {
-        for (int c = first; c <= last; ++c)
-            std::fill(at(c).begin() + r1, at(c).begin() + r2 + 1, QString());
-    } else if (r2 - r1 + 1 < rows_ / 2) {
-        // A narrow band: the cells themselves move.
-        for (int i = 0; i < width; ++i) {
-            const int dst = by > 0 ? last - i : first + i;
-            const int src = dst - by;
-            Column& d = at(dst);
-            if (src < first || src > last) {
-                std::fill(d.begin() + r1, d.begin() + r2 + 1, QString());
-                continue;
-            }
-            Column& s = at(src);
-            for (int r = r1; r <= r2; ++r)
-                d[static_cast<std::size_t>(r)] = std::move(s[static_cast<std::size_t>(r)]);
+    // Cells of one row kept apart, or whole columns, move as a sequence:
+    // those pushed out are dropped and the vacated ones become `blank`.
+    const auto shift = [&](auto& seq, const auto& blank) {
+        const auto begin = seq.begin() + first;
+        const auto end = seq.begin() + last + 1;
+        if (std::abs(by) >= width) {
+            std::fill(begin, end, blank);
+        } else if (by > 0) {
+            std::move_backward(begin, end - by, end);
+            std::fill(begin, begin + by, blank);
+        } else {
+            std::move(begin - by, end, begin);
+            std::fill(end + by, end, blank);
         }
-        // std::move leaves the moved-from cells empty; the vacated ones are
-        // among them.
+    };
+    for (std::size_t k = 0; k < apart_.size(); ++k)
+        if (apartRows_[k] >= r1 && apartRows_[k] <= r2)
+            shift(apart_[k], QString());
+    if (coversColumns(r1, r2)) {
+        shift(cols_, blank_);
     } else {
-        // Most rows move: the columns rotate as a whole and the rows outside
-        // the band are swapped back where they were.
-        const auto begin = cols_.begin() + first;
-        const auto end = cols_.begin() + last + 1;
-        std::rotate(begin, by > 0 ? end - by : begin - by, end);
-        // Position i now holds the old column (i - by) modulo the width: the
-        // outside rows get the inverse permutation.
-        for (int r = 0; r < rows_; ++r) {
-            if (r >= r1 && r <= r2)
-                continue;
-            std::vector<QString> keep(static_cast<std::size_t>(width));
-            for (int i = 0; i < width; ++i) {
-                const int from = ((i - by) % width + width) % width;
-                keep[static_cast<std::size_t>(from)] =
-                    std::move(at(first + i)[static_cast<std::size_t>(r)]);
+        // Part of the columns' rows move: each column is written anew.
+        const std::vector<CellColumn> old(cols_.begin() + first, cols_.begin() + last + 1);
+        std::vector<CellColumn::Piece> cells(static_cast<std::size_t>(slots_));
+        for (int c = first; c <= last; ++c) {
+            const int src = c - by;
+            const CellColumn& mine = old[static_cast<std::size_t>(c - first)];
+            for (int r = 0; r < rows_; ++r) {
+                const int slot = slot_[static_cast<std::size_t>(r)];
+                if (slot < 0)
+                    continue;
+                CellColumn::Piece& p = cells[static_cast<std::size_t>(slot)];
+                if (r < r1 || r > r2)
+                    p = mine.piece(slot);
+                else if (src < first || src > last)
+                    p = CellColumn::Piece();
+                else
+                    p = old[static_cast<std::size_t>(src - first)].piece(slot);
             }
-            for (int i = 0; i < width; ++i)
-                at(first + i)[static_cast<std::size_t>(r)] =
-                    std::move(keep[static_cast<std::size_t>(i)]);
+            cols_[static_cast<std::size_t>(c)] = CellColumn::fromPieces(cells.data(), slots_);
         }
-        const int vacFirst = by > 0 ? first : last + by + 1;
-        const int vacLast = by > 0 ? first + by - 1 : last;
-        for (int c = vacFirst; c <= vacLast; ++c)
-            std::fill(at(c).begin() + r1, at(c).begin() + r2 + 1, QString());
     }
     notifyCells(r1, first, r2, last);
 }
@@ -426,57 +551,101 @@ void TextTable::copyColumnRows(int r1, int r2, int src, int dst)
     r2 = std::min(r2, rows_ - 1);
     if (r1 > r2 || src == dst || src < 0 || dst < 0 || src >= columnCount() || dst >= columnCount())
         return;
-    const Column& s = cols_[static_cast<std::size_t>(src)];
-    Column& d = cols_[static_cast<std::size_t>(dst)];
-    for (int r = r1; r <= r2; ++r) {
-        const auto i = static_cast<std::size_t>(r);
-        if (d[i] == s[i])
-            continue;
-        countSeparators(d[i], s[i], r);
-        d[i] = s[i];
+    for (int r = r1; r <= r2; ++r)
+        countSeparators(separatorCells_[static_cast<std::size_t>(r)] > 0 &&
+                            cellHoldsSeparator(r, dst),
+                        cellHoldsSeparator(r, src), r);
+    for (std::size_t k = 0; k < apart_.size(); ++k)
+        if (apartRows_[k] >= r1 && apartRows_[k] <= r2)
+            apart_[k][static_cast<std::size_t>(dst)] = apart_[k][static_cast<std::size_t>(src)];
+    const CellColumn& s = cols_[static_cast<std::size_t>(src)];
+    CellColumn& d = cols_[static_cast<std::size_t>(dst)];
+    if (coversColumns(r1, r2)) {
+        d = s;
+    } else {
+        std::vector<CellColumn::Piece> cells(static_cast<std::size_t>(slots_));
+        for (int r = 0; r < rows_; ++r) {
+            const int slot = slot_[static_cast<std::size_t>(r)];
+            if (slot >= 0)
+                cells[static_cast<std::size_t>(slot)] =
+                    r >= r1 && r <= r2 ? s.piece(slot) : d.piece(slot);
+        }
+        d = CellColumn::fromPieces(cells.data(), slots_);
     }
     notifyCells(r1, dst, r2, dst);
 }
 
-std::vector<TextTable::Column> TextTable::columnsCopy(int first, int last) const
+TextTable TextTable::columnsCopy(int first, int last) const
 {
     first = std::max(first, 0);
     last = std::min(last, columnCount() - 1);
+    TextTable t(rows_, 0, apartRows_);
     if (first > last)
-        return {};
-    return std::vector<Column>(cols_.begin() + first, cols_.begin() + last + 1);
+        return t;
+    t.cols_.assign(cols_.begin() + first, cols_.begin() + last + 1);
+    for (std::size_t k = 0; k < apart_.size(); ++k)
+        if (apartRows_[k] < rows_)
+            t.apart_[k].assign(apart_[k].begin() + first, apart_[k].begin() + last + 1);
+    t.recountSeparators(*this, first);
+    return t;
 }
 
-void TextTable::swapColumnRows(int r1, int r2, int first, std::vector<Column>& columns)
+void TextTable::swapColumnRows(int r1, int r2, int first, TextTable& columns)
 {
     if (r1 > r2)
         std::swap(r1, r2);
     r1 = std::max(r1, 0);
     r2 = std::min(r2, rows_ - 1);
-    const int last = std::min(first + static_cast<int>(columns.size()) - 1, columnCount() - 1);
+    const int last = std::min(first + columns.columnCount() - 1, columnCount() - 1);
     if (r1 > r2 || first < 0 || first > last)
         return;
-    for (int c = first; c <= last; ++c) {
-        Column& mine = cols_[static_cast<std::size_t>(c)];
-        Column& theirs = columns[static_cast<std::size_t>(c - first)];
-        if (theirs.size() == mine.size() && r2 - r1 + 1 >= rows_ / 2) {
-            // Whole columns change places; the outside rows go back.
-            mine.swap(theirs);
-            const auto swapRow = [&](int r) {
-                std::swap(mine[static_cast<std::size_t>(r)], theirs[static_cast<std::size_t>(r)]);
-            };
-            for (int r = 0; r < r1; ++r)
-                swapRow(r);
-            for (int r = r2 + 1; r < rows_; ++r)
-                swapRow(r);
-        } else {
-            if (theirs.size() < static_cast<std::size_t>(r2 + 1))
-                theirs.resize(static_cast<std::size_t>(r2 + 1));
-            for (int r = r1; r <= r2; ++r)
-                std::swap(mine[static_cast<std::size_t>(r)], theirs[static_cast<std::size_t>(r)]);
+    if (columns.rows_ < r2 + 1)
+        columns.setRowCount(r2 + 1);
+    if (columns.apartRows_ != apartRows_ || columns.rows_ != rows_) {
+        // Laid out otherwise: cell by cell.
+        for (int c = first; c <= last; ++c)
+            for (int r = r1; r <= r2; ++r) {
+                const QString mine = cell(r, c);
+                setCell(r, c, columns.cell(r, c - first));
+                columns.setCell(r, c - first, mine);
+            }
+        notifyCells(r1, first, r2, last);
+        return;
+    }
+    for (std::size_t k = 0; k < apart_.size(); ++k)
+        if (apartRows_[k] >= r1 && apartRows_[k] <= r2)
+            std::swap_ranges(apart_[k].begin() + first, apart_[k].begin() + last + 1,
+                             columns.apart_[k].begin());
+    if (coversColumns(r1, r2)) {
+        std::swap_ranges(cols_.begin() + first, cols_.begin() + last + 1, columns.cols_.begin());
+    } else {
+        std::vector<CellColumn::Piece> a(static_cast<std::size_t>(slots_));
+        std::vector<CellColumn::Piece> b(static_cast<std::size_t>(slots_));
+        for (int c = first; c <= last; ++c) {
+            CellColumn& mine = cols_[static_cast<std::size_t>(c)];
+            CellColumn& theirs = columns.cols_[static_cast<std::size_t>(c - first)];
+            for (int r = 0; r < rows_; ++r) {
+                const int slot = slot_[static_cast<std::size_t>(r)];
+                if (slot < 0)
+                    continue;
+                const bool in = r >= r1 && r <= r2;
+                a[static_cast<std::size_t>(slot)] = in ? theirs.piece(slot) : mine.piece(slot);
+                b[static_cast<std::size_t>(slot)] = in ? mine.piece(slot) : theirs.piece(slot);
+            }
+            CellColumn newMine = CellColumn::fromPieces(a.data(), slots_);
+            theirs = CellColumn::fromPieces(b.data(), slots_);
+            mine = std::move(newMine);
         }
     }
     notifyCells(r1, first, r2, last);
+}
+
+bool TextTable::sharesColumn(int col, const TextTable& other, int otherCol) const
+{
+    if (col < 0 || col >= columnCount() || otherCol < 0 || otherCol >= other.columnCount())
+        return false;
+    return cols_[static_cast<std::size_t>(col)].sharesWith(
+        other.cols_[static_cast<std::size_t>(otherCol)]);
 }
 
 void TextTable::endUpdate()

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/CellColumn.h"
+
 #include <QString>
+#include <algorithm>
 #include <vector>
 
 namespace kavrel {
@@ -9,7 +12,13 @@ class TableObserver;
 
 // A rectangle of text cells with a cursor and a selection that are independent
 // of each other: writing the cursor leaves the selection alone and vice versa.
-// Cells are stored column by column so that whole columns move cheaply.
+//
+// Cells are stored column by column, each column one compact block shared
+// between copies of the table until one of them changes it (CellColumn), so
+// that whole columns move, and copies of them are taken, without touching
+// their cells. Rows whose cells change all along the table at once (a step
+// table's step numbers and times) are kept apart, row by row, out of the
+// columns: writing them copies no column.
 class TextTable
 {
 public:
@@ -21,10 +30,13 @@ public:
         int endCol = 0;
     };
 
-    TextTable(int rows, int cols);
+    // `rowsApart`: rows kept row by row (see above); any row may be one.
+    TextTable(int rows, int cols, std::vector<int> rowsApart = {});
     virtual ~TextTable() = default;
     TextTable(const TextTable&) = default;
     TextTable& operator=(const TextTable&) = default;
+    TextTable(TextTable&&) = default;
+    TextTable& operator=(TextTable&&) = default;
 
     int rowCount() const { return rows_; }
     int columnCount() const { return static_cast<int>(cols_.size()); }
@@ -34,11 +46,55 @@ public:
     void setRowCount(int count);
 
     // Out-of-range reads give the empty text; out-of-range writes are ignored.
-    const QString& cell(int row, int col) const
+    QString cell(int row, int col) const
     {
         if (row < 0 || row >= rows_ || col < 0 || col >= columnCount())
-            return emptyText();
-        return cols_[static_cast<std::size_t>(col)][static_cast<std::size_t>(row)];
+            return QString();
+        const int slot = slot_[static_cast<std::size_t>(row)];
+        if (slot < 0)
+            return apart_[static_cast<std::size_t>(~slot)][static_cast<std::size_t>(col)];
+        return cols_[static_cast<std::size_t>(col)].text(slot);
+    }
+    // The same text without a copy, valid until the table next changes.
+    QAnyStringView cellView(int row, int col) const
+    {
+        if (row < 0 || row >= rows_ || col < 0 || col >= columnCount())
+            return QAnyStringView();
+        const int slot = slot_[static_cast<std::size_t>(row)];
+        if (slot < 0)
+            return apart_[static_cast<std::size_t>(~slot)][static_cast<std::size_t>(col)];
+        return cols_[static_cast<std::size_t>(col)].view(slot);
+    }
+    qsizetype cellLength(int row, int col) const { return cellView(row, col).size(); }
+    // The first of rows r1..r2 (inside the table) of column `col` whose text
+    // satisfies `test(row, text)`, or r2 + 1 when none does. The text is a
+    // QLatin1StringView or a QStringView, as the cell is stored, valid during
+    // the call only; `test` must not change the table. The quick way through
+    // many cells of a column.
+    template <typename Test> int firstCellWhere(int col, int r1, int r2, Test&& test) const
+    {
+        r1 = std::max(r1, 0);
+        r2 = std::min(r2, rows_ - 1);
+        if (col < 0 || col >= columnCount())
+            return r2 + 1;
+        const CellColumn& column = cols_[static_cast<std::size_t>(col)];
+        for (int r = r1; r <= r2; ++r) {
+            const int slot = slot_[static_cast<std::size_t>(r)];
+            if (slot < 0) {
+                const QString& cell =
+                    apart_[static_cast<std::size_t>(~slot)][static_cast<std::size_t>(col)];
+                if (test(r, QStringView(cell)))
+                    return r;
+                continue;
+            }
+            const std::uint32_t* e = column.ends();
+            const std::uint32_t at = e[slot];
+            const qsizetype n = e[slot + 1] - at;
+            if (column.isWide() ? test(r, QStringView(column.utf16() + at, n))
+                                : test(r, QLatin1StringView(column.latin1() + at, n)))
+                return r;
+        }
+        return r2 + 1;
     }
     void setCell(int row, int col, const QString& text);
 
@@ -73,12 +129,6 @@ public:
                       const std::vector<QString>& rowCells) const;
     void setRangeText(int r1, int c1, int r2, int c2, QStringView text);
 
-    // Whole columns: cells top to bottom, rowCount() of them.
-    using Column = std::vector<QString>;
-
-    // Column `col` (0 <= col < columnCount()), read in place.
-    const Column& column(int col) const { return cols_[static_cast<std::size_t>(col)]; }
-
     // Whether a cell of rows r1..r2 (any column) holds a TAB or a CR, which a
     // selection text cannot carry: moving such cells through their text would
     // split them, so the direct moves below are only equivalent without them.
@@ -91,16 +141,19 @@ public:
     void shiftColumnRows(int r1, int r2, int first, int last, int by);
     // Rows r1..r2 of column dst become copies of those of column src.
     void copyColumnRows(int r1, int r2, int src, int dst);
-    // Copies of whole columns first..last (cheap: the texts are shared).
-    std::vector<Column> columnsCopy(int first, int last) const;
+    // A table of whole columns first..last of this one (columns 0.., as many
+    // rows, the same rows kept apart, no observer). Cheap: the columns are
+    // shared until either side changes them.
+    TextTable columnsCopy(int first, int last) const;
     // Rows r1..r2 of columns first.. are exchanged with the same rows of
-    // `columns` (whole columns of rowCount() cells each); the other rows stay
-    // on their side. Columns past the table's end are left out. Neither side
-    // may hold a separator in those rows (see rowsHoldSeparators), so that the
-    // table's account of them stays right without looking at every cell.
-    void swapColumnRows(int r1, int r2, int first, std::vector<Column>& columns);
-    // The selection text that rows r1..r2 of `columns` would give.
-    static QString columnsText(const std::vector<Column>& columns, int r1, int r2);
+    // `columns`' columns 0..; the other rows stay on their side. Columns past
+    // the table's end are left out. Neither side may hold a separator in
+    // those rows (see rowsHoldSeparators), so that the account of them stays
+    // right without looking at every cell.
+    void swapColumnRows(int r1, int r2, int first, TextTable& columns);
+    // Whether column `col` and column `otherCol` of `other` share their
+    // stored cells (the rows kept apart aside).
+    bool sharesColumn(int col, const TextTable& other, int otherCol) const;
 
     void setObserver(TableObserver* observer) { observer_ = observer; }
     TableObserver* observer() const { return observer_; }
@@ -114,14 +167,31 @@ protected:
     void notifyCursor();
 
 private:
-    static const QString& emptyText();
-    static QString buildText(const QString* const* columns, int cols, int r1, int r2, int rows,
-                             int replacedRow = -1, const QString* replacement = nullptr);
-    void countSeparators(const QString& before, const QString& after, int row);
+    // Where each row lives: its slot in the columns, or ~index in apart_.
+    void layOutRows();
+    // Whether rows r1..r2 hold every slot of the columns, so that whole
+    // columns may stand for them.
+    bool coversColumns(int r1, int r2) const
+    {
+        return slots_ == 0 || (r1 <= firstSlotRow_ && r2 >= lastSlotRow_);
+    }
+    bool cellHoldsSeparator(int row, int col) const;
+    void countSeparators(bool before, bool after, int row);
     void forgetColumns(int first, int last);
+    void recountSeparators(const TextTable& source, int firstCol);
 
     int rows_;
-    std::vector<Column> cols_;
+    std::vector<int> apartRows_; // sorted
+    std::vector<int> slot_;      // per row
+    int slots_ = 0;
+    int firstSlotRow_ = 0;
+    int lastSlotRow_ = -1;
+    std::vector<CellColumn> cols_;
+    // Per row kept apart (as apartRows_), one cell per column; empty while
+    // the row lies past the table.
+    std::vector<std::vector<QString>> apart_;
+    // The column every new column starts as: slots_ empty cells.
+    CellColumn blank_;
     // Per row, the number of cells holding a TAB or a CR.
     std::vector<int> separatorCells_;
     int cursorRow_ = 0;

@@ -57,13 +57,13 @@ UndoState UndoState::take(const StepTable& g, const QString& clipboard)
     const int c = g.columnCount();
     state.columnCount = c;
     state.columns = g.columnsCopy(1, c - 2);
-    // The copies share their cells with the table; only their tT cells get
-    // the labels.
+    // The copies share their cells with the table; only their tT cells, kept
+    // apart from the shared columns, get the labels.
     bool labelSeparator = false;
-    for (std::size_t i = 0; i < state.columns.size(); ++i) {
-        QString label = g.label(static_cast<int>(i) + 1);
+    for (int i = 0; i < state.columns.columnCount(); ++i) {
+        const QString label = g.label(i + 1);
         labelSeparator = labelSeparator || holdsSeparator(label);
-        state.columns[i][static_cast<std::size_t>(StepTable::TtRow)] = std::move(label);
+        state.columns.setCell(StepTable::TtRow, i, label);
     }
     state.clean = !labelSeparator && !g.rowsHoldSeparators(In, StepTable::DtRow) &&
                   !g.rowsHoldSeparators(StepTable::FirstServoRow, g.lastServoRow());
@@ -138,56 +138,32 @@ void UndoHistory::exchange(UndoState& incoming, UndoState& outgoing)
         presentCount = g.columnCount();
         g.parkLabels(1, presentCount - 2);
     }
-    // Going Off Line moves the robot from the table's poses, so the present
-    // steps are taken as they stand now; otherwise they are taken below, by
-    // exchanging them with the incoming ones.
-    const bool onLine = s_.isOnLine();
+    // The present steps are taken as they stand now, before going Off Line
+    // moves the robot from the table's poses: the copy shares the columns.
     UndoState present;
     present.columnCount = presentCount;
-    if (onLine) {
-        present.columns = g.columnsCopy(1, presentCount - 2);
-        present.clean = !g.rowsHoldSeparators(In, n);
-    }
+    present.columns = g.columnsCopy(1, presentCount - 2);
+    present.clean = !g.rowsHoldSeparators(In, n);
 
     present.clipboardText = s_.ui.clipboard.text();
     putOnClipboard(s_, incoming.clipboardText);
 
     // The robot goes home before the table changes under it.
-    if (onLine)
+    if (s_.isOnLine())
         s_.robot->selectOffLine();
 
     {
         TableUpdate batch(g);
         const int c = incoming.columnCount;
         if (!g.rowsHoldSeparators(In, n) && incoming.clean && incoming.rowCount() == g.rowCount()) {
-            // The columns change places with the incoming ones, which is what
-            // writing their text over them gives. Steps past the incoming last
-            // are taken out before the table shrinks.
-            const int kept = std::max(std::min(presentCount - 2, c - 2), 0);
-            std::vector<TextTable::Column> tail;
-            if (!onLine && presentCount - 2 > kept) {
-                tail.assign(static_cast<std::size_t>(presentCount - 2 - kept),
-                            TextTable::Column(static_cast<std::size_t>(g.rowCount())));
-                g.swapColumnRows(In, n, kept + 1, tail);
-            }
+            // The incoming columns take the steps' places, which is what
+            // writing their text over them gives.
             g.setColumnCount(c - 1);
             g.setColumnCount(c);
-            std::vector<TextTable::Column> columns = std::move(incoming.columns);
-            g.swapColumnRows(In, n, 1, columns);
-            if (!onLine) {
-                columns.resize(static_cast<std::size_t>(kept));
-                for (auto& col : tail)
-                    columns.push_back(std::move(col));
-                present.columns = std::move(columns);
-                present.clean = true;
-            }
+            g.swapColumnRows(In, n, 1, incoming.columns);
         } else {
             // The rows in use may differ from the recording's (the number of
             // units changed): the text is written over rows 1..N.
-            if (!onLine) {
-                present.columns = g.columnsCopy(1, presentCount - 2);
-                present.clean = !g.rowsHoldSeparators(In, n);
-            }
             const QString text = incoming.text();
             g.setColumnCount(c - 1);
             g.setColumnCount(c);

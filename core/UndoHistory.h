@@ -14,17 +14,18 @@ class StepTable;
 
 // What an undo puts back: rows 1..N of steps 1..C-2 with the labels parked in
 // the tT row (each label in the tT cell of its own step), and the clipboard
-// text. The steps are kept as copies of the table's columns, which share their
-// texts with the table, so that taking and putting them back costs no text
-// round trip; the text form is built on demand.
+// text. The steps are kept as a copy of the table's columns, which shares
+// every column with the table until one side changes it, so that taking and
+// putting them back costs neither a text round trip nor memory for the
+// columns a command leaves alone; the text form is built on demand.
 struct UndoState
 {
     // Column count C of the table when taken (steps 1..C-2, trailing column).
     // 0: the state is not held (the table holds it).
     int columnCount = 0;
-    // Whole columns of the steps, as many cells each as the table had rows.
-    // Only rows 1..N count; row 0 is whatever the column held.
-    std::vector<TextTable::Column> columns;
+    // The steps' whole columns, as many rows as the table had. Only rows
+    // 1..N count; row 0 is whatever the columns held.
+    TextTable columns{0, 0};
     // Whether no cell of rows 1..N held a TAB or a CR when they were taken:
     // only then are the columns the same as their text read back.
     bool clean = true;
@@ -37,11 +38,11 @@ struct UndoState
     // The selection text of rows 1..N of the steps.
     QString text() const
     {
-        if (columns.empty())
+        if (columns.columnCount() == 0 || rowCount() < 2)
             return QString();
-        return TextTable::columnsText(columns, 1, rowCount() - 1);
+        return columns.rangeText(1, 0, rowCount() - 1, columns.columnCount() - 1);
     }
-    int rowCount() const { return columns.empty() ? 0 : static_cast<int>(columns.front().size()); }
+    int rowCount() const { return columns.columnCount() == 0 ? 0 : columns.rowCount(); }
 };
 
 // The history of the recorded table commands, owned by the Session: every

@@ -102,11 +102,29 @@ bool readWorkTable(QStringView text, int columns, int units, WorkTable& table, Q
 
 int readColumnCells(const TextTable& source, int col, int first, int last, float* out)
 {
-    const QString* cells = col >= 0 && col < source.columnCount() && last < source.rowCount()
-                               ? &source.cell(0, col)
-                               : nullptr;
-    for (int r = first; r <= last; ++r) {
-        const auto value = readCell(cells ? cells[r] : source.cell(r, col));
+    // Plain digits, nearly every cell, are read in place, in one walk down
+    // the column that stops at any other cell; cells outside the table read
+    // as empty.
+    const bool inside = col >= 0 && col < source.columnCount();
+    const int lastInside = inside ? std::min(last, source.rowCount() - 1) : first - 1;
+    int r = first;
+    while (r <= lastInside) {
+        r = source.firstCellWhere(col, r, lastInside, [&out](int, auto text) {
+            const auto digits = num::readPlainDigits(text);
+            if (digits)
+                *out++ = static_cast<float>(*digits);
+            return !digits;
+        });
+        if (r > lastInside)
+            break;
+        const auto value = readCell(source.cell(r, col));
+        if (!value)
+            return r;
+        *out++ = *value;
+        ++r;
+    }
+    for (; r <= last; ++r) {
+        const auto value = readCell(source.cell(r, col));
         if (!value)
             return r;
         *out++ = *value;

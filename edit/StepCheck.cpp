@@ -35,11 +35,14 @@ bool checkSteps(Session& s, int strt, int nd)
     {
         TableUpdate batch(g);
         for (int c = strt; c <= nd && badRow < 0; ++c) {
-            if (g.cell(StepTable::InRow, c).isEmpty()) {
+            if (g.cellView(StepTable::InRow, c).size() == 0) {
                 g.setCell(StepTable::InRow, c, QStringLiteral("2"));
                 filled = true;
             }
             for (const int r : {StepTable::InRow, StepTable::DtRow}) {
+                // Nearly every code and time is already in its written form.
+                if (num::isWrittenSingle(g.cellView(r, c)))
+                    continue;
                 const auto v = num::readPrefixed(g.cell(r, c));
                 if (!v) {
                     fail(r, c);
@@ -47,8 +50,19 @@ bool checkSteps(Session& s, int strt, int nd)
                 }
                 g.setCell(r, c, singleText(*v));
             }
-            for (int r = StepTable::FirstServoRow; r <= n && badRow < 0; ++r) {
-                if (g.cell(r, c).isEmpty()) {
+            // Nearly every position is plain digits within its limits, which
+            // the check leaves as they are: it starts at the first other.
+            const int from =
+                g.firstCellWhere(c, StepTable::FirstServoRow, n, [&s](int r, auto text) {
+                    const auto digits = num::readPlainDigits(text);
+                    if (!digits)
+                        return true;
+                    const auto v = static_cast<std::int64_t>(*digits);
+                    const auto row = static_cast<std::size_t>(r);
+                    return v < s.config.lowerLimit[row] || v > s.config.upperLimit[row];
+                });
+            for (int r = from; r <= n && badRow < 0; ++r) {
+                if (g.cellView(r, c).size() == 0) {
                     g.setCell(r, c, QStringLiteral("0"));
                     filled = true;
                 }

@@ -1,5 +1,6 @@
 #include "core/TextTable.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace kavrel;
@@ -27,6 +28,117 @@ bool sameCells(const TextTable& a, const TextTable& b)
     return true;
 }
 
+// The same table kept the plain way, one text per cell, with each operation
+// written out as its description says.
+struct Model
+{
+    int rows = 0;
+    std::vector<std::vector<QString>> cols; // cols[c][r]
+
+    Model(int r, int c) : rows(r), cols(static_cast<std::size_t>(c), std::vector<QString>(r)) {}
+    int columnCount() const { return static_cast<int>(cols.size()); }
+    QString& at(int r, int c)
+    {
+        return cols[static_cast<std::size_t>(c)][static_cast<std::size_t>(r)];
+    }
+    QString cell(int r, int c) const
+    {
+        if (r < 0 || r >= rows || c < 0 || c >= columnCount())
+            return QString();
+        return cols[static_cast<std::size_t>(c)][static_cast<std::size_t>(r)];
+    }
+    void setColumnCount(int n)
+    {
+        cols.resize(static_cast<std::size_t>(n), std::vector<QString>(rows));
+    }
+    void setRowCount(int n)
+    {
+        rows = n;
+        for (auto& c : cols)
+            c.resize(static_cast<std::size_t>(n));
+    }
+    QString rangeText(int r1, int c1, int r2, int c2) const
+    {
+        QStringList lines;
+        for (int r = r1; r <= r2; ++r) {
+            QStringList cells;
+            for (int c = c1; c <= c2; ++c)
+                cells << cell(r, c);
+            lines << cells.join(u'\t');
+        }
+        return lines.join(u'\r');
+    }
+    void setRangeText(int r1, int c1, int r2, int c2, const QString& text)
+    {
+        const QStringList lines = text.split(u'\r');
+        for (int i = 0; i < lines.size() && r1 + i <= std::min(r2, rows - 1); ++i) {
+            const QStringList cells = lines[i].split(u'\t');
+            for (int j = 0; j < cells.size() && c1 + j <= std::min(c2, columnCount() - 1); ++j)
+                at(r1 + i, c1 + j) = cells[j];
+        }
+    }
+    void shift(int r1, int r2, int first, int last, int by)
+    {
+        const Model old = *this;
+        for (int c = first; c <= last; ++c)
+            for (int r = r1; r <= r2; ++r)
+                at(r, c) = c - by >= first && c - by <= last ? old.cell(r, c - by) : QString();
+    }
+    bool rowHoldsSeparator(int r) const
+    {
+        for (const auto& c : cols)
+            if (c[static_cast<std::size_t>(r)].contains(u'\t') ||
+                c[static_cast<std::size_t>(r)].contains(u'\r'))
+                return true;
+        return false;
+    }
+};
+
+bool sameAs(const TextTable& t, const Model& m, QString* why)
+{
+    if (t.rowCount() != m.rows || t.columnCount() != m.columnCount()) {
+        *why = QStringLiteral("size %1 x %2").arg(t.rowCount()).arg(t.columnCount());
+        return false;
+    }
+    for (int c = 0; c < m.columnCount(); ++c)
+        for (int r = 0; r < m.rows; ++r)
+            if (t.cell(r, c) != m.cell(r, c) || t.cellView(r, c) != m.cell(r, c) ||
+                t.cellLength(r, c) != m.cell(r, c).size()) {
+                *why = QStringLiteral("cell %1,%2: %3 instead of %4")
+                           .arg(r)
+                           .arg(c)
+                           .arg(t.cell(r, c), m.cell(r, c));
+                return false;
+            }
+    for (int r = 0; r < m.rows; ++r)
+        if (t.rowsHoldSeparators(r, r) != m.rowHoldsSeparator(r)) {
+            *why = QStringLiteral("separators of row %1").arg(r);
+            return false;
+        }
+    return true;
+}
+
+// Cells of every kind a column must hold: empty, short digits, decimals,
+// Latin-1 and wider characters, a surrogate pair, long text; `separators`
+// adds cells with a TAB or a CR.
+QString randomCell(QRandomGenerator& rng, bool separators)
+{
+    static const QStringList kinds = {
+        QString(),       u"0"_qs,      u"7"_qs,          u"127"_qs,      u"255"_qs, u"12.5"_qs,
+        u"caf\u00e9"_qs, u"\u03a9"_qs, u"\U0001F600"_qs, u"1\rlabel"_qs, u"a\tb"_qs};
+    const int kind = rng.bounded(separators ? 12 : 10);
+    if (kind < 9)
+        return kinds[kind];
+    if (kind == 9) {
+        QString longText;
+        const int n = rng.bounded(100, 400);
+        for (int i = 0; i < n; ++i)
+            longText += QChar(rng.bounded(2) ? u'0' + rng.bounded(10) : 0xe0 + rng.bounded(0x200));
+        return longText;
+    }
+    return kinds[kind - 1];
+}
+
 } // namespace
 
 class tst_TextTable : public QObject
@@ -37,6 +149,10 @@ private Q_SLOTS:
     void shiftMatchesTextRoundTrip();
     void swapExchangesRowsOnly();
     void separatorsAreAccounted();
+    void randomEditsMatchAPlainModel_data();
+    void randomEditsMatchAPlainModel();
+    void copiesShareTheColumnsTheyDoNotChange();
+    void columnFollowsEveryWrite();
 };
 
 void tst_TextTable::shiftMatchesTextRoundTrip_data()
@@ -86,17 +202,17 @@ void tst_TextTable::swapExchangesRowsOnly()
 {
     TextTable t = filled(6, 4);
     const TextTable before = t;
-    std::vector<TextTable::Column> other = TextTable(6, 2).columnsCopy(0, 1);
-    other[0][2] = QStringLiteral("x");
-    other[1][0] = QStringLiteral("header stays out");
+    TextTable other(6, 2);
+    other.setCell(2, 0, QStringLiteral("x"));
+    other.setCell(0, 1, QStringLiteral("header stays out"));
     t.swapColumnRows(1, 5, 2, other);
     QCOMPARE(t.cell(2, 2), u"x"_qs);
     QCOMPARE(t.cell(0, 3), before.cell(0, 3));
     QCOMPARE(t.cell(1, 3), QString());
     QCOMPARE(t.cell(3, 1), before.cell(3, 1));
-    QCOMPARE(other[0][3], before.cell(3, 2));
-    QCOMPARE(other[1][0], u"header stays out"_qs);
-    QCOMPARE(other[1][5], before.cell(5, 3));
+    QCOMPARE(other.cell(3, 0), before.cell(3, 2));
+    QCOMPARE(other.cell(0, 1), u"header stays out"_qs);
+    QCOMPARE(other.cell(5, 1), before.cell(5, 3));
     // Swapping back restores the table.
     t.swapColumnRows(1, 5, 2, other);
     QVERIFY(sameCells(t, before));
@@ -133,6 +249,233 @@ void tst_TextTable::separatorsAreAccounted()
     t.setRowCount(5);
     QVERIFY(t.rowsHoldSeparators(0, 0));
     QVERIFY(!t.rowsHoldSeparators(1, 4));
+}
+
+void tst_TextTable::randomEditsMatchAPlainModel_data()
+{
+    QTest::addColumn<std::vector<int>>("apart");
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed : {1u, 2u, 3u}) {
+        QTest::addRow("every row in the columns, %u", seed) << std::vector<int>{} << seed;
+        QTest::addRow("header and times apart, %u", seed) << std::vector<int>{0, 3} << seed;
+        QTest::addRow("all rows apart, %u", seed)
+            << std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15} << seed;
+    }
+}
+
+void tst_TextTable::randomEditsMatchAPlainModel()
+{
+    // Random edits of every kind on the table and on the model side by side;
+    // copies taken on the way must keep what they held whatever follows.
+    QFETCH(std::vector<int>, apart);
+    QFETCH(quint32, seed);
+    QRandomGenerator rng(seed);
+    TextTable t(10, 8, apart);
+    Model m(10, 8);
+    struct Kept
+    {
+        TextTable table;
+        Model model;
+    };
+    std::vector<Kept> kept;
+    QString why;
+    for (int step = 0; step < 600; ++step) {
+        const int cols = t.columnCount();
+        const int rows = t.rowCount();
+        // Column moves are mostly of whole columns, or of all rows but the
+        // first, as the step commands make them.
+        int r1 = rng.bounded(rows), r2 = rng.bounded(r1, rows);
+        if (rng.bounded(2)) {
+            r1 = rng.bounded(std::min(2, rows));
+            r2 = rows - 1;
+        }
+        const int c1 = rng.bounded(cols), c2 = rng.bounded(c1, cols);
+        const bool plainBand = [&] {
+            for (int r = r1; r <= r2; ++r)
+                if (m.rowHoldsSeparator(r))
+                    return false;
+            return true;
+        }();
+        QString op;
+        switch (const int pick = rng.bounded(40); pick < 8    ? pick
+                                                  : pick < 20 ? 0
+                                                  : pick < 30 ? 2
+                                                              : 3) {
+        case 0:
+        case 1: {
+            const int r = rng.bounded(rows), c = rng.bounded(cols);
+            const QString text = randomCell(rng, true);
+            op = QStringLiteral("setCell %1,%2").arg(r).arg(c);
+            t.setCell(r, c, text);
+            m.at(r, c) = text;
+            break;
+        }
+        case 2: {
+            // Text as another program would give it: lines and cells that
+            // may fall short of the range or go past it.
+            QStringList lines;
+            for (int i = rng.bounded(1, r2 - r1 + 3); i > 0; --i) {
+                QStringList cells;
+                for (int j = rng.bounded(1, c2 - c1 + 3); j > 0; --j)
+                    cells << randomCell(rng, false);
+                lines << cells.join(u'\t');
+            }
+            const QString text = lines.join(u'\r');
+            op = QStringLiteral("setRangeText %1..%2 x %3..%4").arg(r1).arg(r2).arg(c1).arg(c2);
+            t.setRangeText(r1, c1, r2, c2, text);
+            m.setRangeText(r1, c1, r2, c2, text);
+            break;
+        }
+        case 3: {
+            const int by = rng.bounded(-cols, cols + 1);
+            op = QStringLiteral("shift %1..%2 x %3..%4 by %5")
+                     .arg(r1)
+                     .arg(r2)
+                     .arg(c1)
+                     .arg(c2)
+                     .arg(by);
+            t.shiftColumnRows(r1, r2, c1, c2, by);
+            if (by != 0)
+                m.shift(r1, r2, c1, c2, by);
+            break;
+        }
+        case 4: {
+            op = QStringLiteral("copy %1..%2 from %3 to %4").arg(r1).arg(r2).arg(c1).arg(c2);
+            t.copyColumnRows(r1, r2, c1, c2);
+            for (int r = r1; r <= r2; ++r)
+                m.at(r, c2) = m.cell(r, c1);
+            break;
+        }
+        case 5: {
+            if (!plainBand)
+                break;
+            // The other side: a copy of some columns, changed, without
+            // separators in the band.
+            const int first = rng.bounded(cols), last = rng.bounded(first, cols);
+            TextTable other = t.columnsCopy(first, last);
+            Model theirs(rows, last - first + 1);
+            for (int c = 0; c <= last - first; ++c)
+                for (int r = 0; r < rows; ++r)
+                    theirs.at(r, c) = m.cell(r, first + c);
+            for (int k = rng.bounded(4); k > 0; --k) {
+                const int r = rng.bounded(r1, r2 + 1), c = rng.bounded(last - first + 1);
+                const QString text = randomCell(rng, false);
+                other.setCell(r, c, text);
+                theirs.at(r, c) = text;
+            }
+            op = QStringLiteral("swap %1..%2 at %3 with %4..%5")
+                     .arg(r1)
+                     .arg(r2)
+                     .arg(c1)
+                     .arg(first)
+                     .arg(last);
+            t.swapColumnRows(r1, r2, c1, other);
+            for (int c = c1; c < std::min(c1 + theirs.columnCount(), cols); ++c)
+                for (int r = r1; r <= r2; ++r)
+                    std::swap(m.at(r, c), theirs.at(r, c - c1));
+            QVERIFY2(sameAs(other, theirs, &why), qPrintable(op + u": other side, "_qs + why));
+            break;
+        }
+        case 6: {
+            const int n = rng.bounded(1, 12);
+            op = QStringLiteral("columns %1").arg(n);
+            t.setColumnCount(n);
+            m.setColumnCount(n);
+            break;
+        }
+        case 7: {
+            const int n = rng.bounded(1, 14);
+            op = QStringLiteral("rows %1").arg(n);
+            t.setRowCount(n);
+            m.setRowCount(n);
+            break;
+        }
+        case 8: {
+            op = QStringLiteral("keep a copy");
+            if (rng.bounded(2))
+                kept.push_back(Kept{t, m});
+            else
+                kept.push_back(Kept{t.columnsCopy(0, cols - 1), m});
+            break;
+        }
+        }
+        QVERIFY2(sameAs(t, m, &why),
+                 qPrintable(QStringLiteral("step %1, %2: ").arg(step).arg(op) + why));
+        const int tr1 = rng.bounded(-1, rows + 1), tr2 = rng.bounded(tr1, rows + 2);
+        const int tc1 = rng.bounded(-1, cols + 1), tc2 = rng.bounded(tc1, cols + 2);
+        QCOMPARE(t.rangeText(tr1, tc1, tr2, tc2), m.rangeText(tr1, tc1, tr2, tc2));
+    }
+    for (const Kept& k : kept)
+        QVERIFY2(sameAs(k.table, k.model, &why), qPrintable(u"kept copy: "_qs + why));
+}
+
+void tst_TextTable::copiesShareTheColumnsTheyDoNotChange()
+{
+    // An undo snapshot's way: a copy of whole columns, then a step removed
+    // from the middle of the table and one cell changed.
+    TextTable t = filled(12, 40);
+    TextTable t2(12, 40, {0, 3});
+    for (int c = 0; c < 40; ++c)
+        for (int r = 0; r < 12; ++r)
+            t2.setCell(r, c, t.cell(r, c));
+    for (TextTable* table : {&t, &t2}) {
+        const TextTable snapshot = table->columnsCopy(1, 38);
+        const TextTable before = *table;
+        for (int c = 1; c <= 38; ++c)
+            QVERIFY(table->sharesColumn(c, snapshot, c - 1));
+        // Rows 1.. move; row 0 stays, as a step table's header row does.
+        table->shiftColumnRows(1, 11, 20, 38, -1);
+        table->setCell(5, 7, u"typed"_qs);
+        for (int c = 1; c < 20; ++c)
+            QCOMPARE(table->sharesColumn(c, snapshot, c - 1), c != 7);
+        for (int c = 20; c < 38; ++c)
+            QCOMPARE(table->sharesColumn(c, snapshot, c), table == &t2);
+        // The snapshot still holds every cell as it was.
+        for (int c = 1; c <= 38; ++c)
+            for (int r = 0; r < 12; ++r)
+                QCOMPARE(snapshot.cell(r, c - 1), before.cell(r, c));
+        QCOMPARE(table->cell(5, 7), u"typed"_qs);
+        QCOMPARE(table->cell(4, 20), before.cell(4, 21));
+        QCOMPARE(table->cell(0, 20), before.cell(0, 20));
+    }
+}
+
+void tst_TextTable::columnFollowsEveryWrite()
+{
+    // Writes of every length into one column, held alone (written in place)
+    // or shared with a copy (written anew), narrow and wide.
+    QRandomGenerator rng(11);
+    CellColumn column(12);
+    std::vector<QString> model(12);
+    std::vector<std::pair<CellColumn, std::vector<QString>>> copies;
+    for (int step = 0; step < 3000; ++step) {
+        const int i = rng.bounded(column.size());
+        const QString text = randomCell(rng, true);
+        if (rng.bounded(50) == 0)
+            copies.emplace_back(column, model);
+        if (rng.bounded(200) == 0) {
+            const int size = rng.bounded(1, 20);
+            column.resize(size);
+            model.resize(static_cast<std::size_t>(size));
+            continue;
+        }
+        column.set(i, text);
+        model[static_cast<std::size_t>(i)] = text;
+        qsizetype characters = 0;
+        QCOMPARE(column.size(), static_cast<int>(model.size()));
+        for (int k = 0; k < column.size(); ++k) {
+            QCOMPARE(column.text(k), model[static_cast<std::size_t>(k)]);
+            QVERIFY(column.equals(k, model[static_cast<std::size_t>(k)]));
+            QCOMPARE(column.holdsSeparator(k),
+                     model[static_cast<std::size_t>(k)].contains(u'\t') ||
+                         model[static_cast<std::size_t>(k)].contains(u'\r'));
+            characters += model[static_cast<std::size_t>(k)].size();
+        }
+        QCOMPARE(column.characters(), characters);
+    }
+    for (const auto& [copy, cells] : copies)
+        for (int k = 0; k < copy.size(); ++k)
+            QCOMPARE(copy.text(k), cells[static_cast<std::size_t>(k)]);
 }
 
 QTEST_GUILESS_MAIN(tst_TextTable)

@@ -33,7 +33,7 @@ struct Fixture : test::SessionRig
         s.grid.setCursor(row, col);
         s.grid.setSelection(row, row, col, col);
     }
-    const QString& cur() const { return s.grid.cell(s.grid.cursorRow(), s.grid.cursorCol()); }
+    QString cur() const { return s.grid.cell(s.grid.cursorRow(), s.grid.cursorCol()); }
 };
 
 } // namespace

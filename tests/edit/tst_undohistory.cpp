@@ -5,6 +5,7 @@
 #include "support/SessionRig.h"
 #include "support/StepFixtures.h"
 
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -101,6 +102,7 @@ private Q_SLOTS:
     void undoGoesOffLineFirst();
     void resetForgetsTheSnapshot();
     void moreLevelsKeepOlderCommands();
+    void randomCommandsUndoAndRedoExactly();
 };
 
 void tst_UndoHistory::undoAndRedoSwapTableAndClipboard_data()
@@ -403,6 +405,59 @@ void tst_UndoHistory::moreLevelsKeepOlderCommands()
     QCOMPARE(test::tableImage(f.s.grid), stages[1]);
     history.undo(); // the first deletion has gone
     QCOMPARE(test::tableImage(f.s.grid), stages[1]);
+}
+
+void tst_UndoHistory::randomCommandsUndoAndRedoExactly()
+{
+    // Random tables of one to three units and random commands on them:
+    // Undo gives back the table and the clipboard as they were before the
+    // command, Redo as they were after it, and Undo again the first state.
+    QRandomGenerator rng(20261220);
+    const QStringList cells = {u"0"_qs, u"7"_qs, u"127"_qs, u"255"_qs, u"12.5"_qs, u"031"_qs};
+    for (int round = 0; round < 30; ++round) {
+        Fixture f(rng.bounded(1, 12), rng.bounded(1, 4));
+        StepTable& g = f.s.grid;
+        for (int c = 1; c <= g.stepCount(); ++c) {
+            g.setCell(StepTable::HeaderRow, c,
+                      StepTable::headerText(c, rng.bounded(3) ? QString() : u"pose \u00e9"_qs));
+            g.setCell(StepTable::DtRow, c, QString::number(rng.bounded(1, 300)));
+            for (int r = StepTable::FirstServoRow; r <= g.lastServoRow(); ++r)
+                g.setCell(r, c, cells[rng.bounded(static_cast<int>(cells.size()))]);
+        }
+        g.recomputeTotalTimes();
+        for (int k = 0; k < 8; ++k) {
+            const int steps = g.stepCount();
+            const int first = rng.bounded(1, steps + 2);
+            const int last = rng.bounded(first, steps + 2);
+            // The cursor on a step: on the trailing column the dT box would
+            // write into it after Copy Cells, which no snapshot holds.
+            f.select(std::min(rng.bounded(first, last + 1), steps), first, last);
+            const int op = rng.bounded(6);
+            if ((op == PasteIns || op == PasteOvr) && rng.bounded(2)) {
+                const int c = rng.bounded(1, steps + 1);
+                f.fe.clipboard.setText(
+                    g.rangeTextWithLabels(StepTable::InRow, c, g.lastServoRow(), c));
+            }
+            f.s.undo.reset();
+            const QString before = test::tableImage(g);
+            const QString clipBefore = f.fe.clipboard.text();
+            run(f, op);
+            if (!f.s.undo.canUndo())
+                continue;
+            const QString after = test::tableImage(g);
+            const QString clipAfter = f.fe.clipboard.text();
+            f.s.undo.choose();
+            QCOMPARE(test::tableImage(g), before);
+            QCOMPARE(f.fe.clipboard.text(), clipBefore);
+            f.s.undo.choose();
+            QCOMPARE(test::tableImage(g), after);
+            QCOMPARE(f.fe.clipboard.text(), clipAfter);
+            if (rng.bounded(2)) {
+                f.s.undo.choose();
+                QCOMPARE(test::tableImage(g), before);
+            }
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_UndoHistory)

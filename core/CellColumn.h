@@ -1,0 +1,125 @@
+#pragma once
+
+#include <QAnyStringView>
+#include <QLatin1StringView>
+#include <QString>
+#include <QStringView>
+#include <atomic>
+#include <cstdint>
+#include <utility>
+
+namespace kavrel {
+
+// One column of text cells in one block of memory: where each cell ends, then
+// the characters, one byte each while every character of the column is
+// Latin-1 (nearly always: the cells are numbers), else two. Copies share the
+// block until one of them changes (copy on write): copying a column costs a
+// reference count, whatever it holds. A shared block is never written, so a
+// copy may be read on another thread while this one changes its own.
+//
+// A column holds at most 4 G characters; what would go past that is cut.
+class CellColumn
+{
+public:
+    // A cell's characters as they lie in a block or in a text.
+    struct Piece
+    {
+        const void* data = nullptr;
+        qsizetype size = 0;
+        bool wide = false; // char16_t, else Latin-1 bytes
+
+        Piece() = default;
+        Piece(QStringView text) : data(text.data()), size(text.size()), wide(true) {}
+    };
+
+    // No cells.
+    CellColumn() = default;
+    // `size` empty cells.
+    explicit CellColumn(int size);
+    CellColumn(const CellColumn& other) noexcept : d_(other.d_) { retain(); }
+    CellColumn(CellColumn&& other) noexcept : d_(other.d_) { other.d_ = nullptr; }
+    CellColumn& operator=(const CellColumn& other) noexcept
+    {
+        CellColumn(other).swap(*this);
+        return *this;
+    }
+    CellColumn& operator=(CellColumn&& other) noexcept
+    {
+        CellColumn(std::move(other)).swap(*this);
+        return *this;
+    }
+    ~CellColumn() { release(); }
+    void swap(CellColumn& other) noexcept { std::swap(d_, other.d_); }
+
+    // The column from its cells, `size` of them, with room for `capacity`
+    // characters (at least those of the cells).
+    static CellColumn fromPieces(const Piece* cells, int size, qsizetype capacity = 0);
+
+    int size() const { return d_ ? d_->size : 0; }
+    // Whether the characters take two bytes each.
+    bool isWide() const { return d_ && d_->wide; }
+    // Cell i (0 <= i < size()) read in place: valid while this column lives
+    // unchanged.
+    Piece piece(int i) const
+    {
+        Piece p;
+        const std::uint32_t* e = ends();
+        p.size = e[i + 1] - e[i];
+        p.wide = d_->wide;
+        p.data = d_->wide ? static_cast<const void*>(utf16() + e[i])
+                          : static_cast<const void*>(latin1() + e[i]);
+        return p;
+    }
+    QAnyStringView view(int i) const
+    {
+        const Piece p = piece(i);
+        if (p.wide)
+            return QStringView(static_cast<const char16_t*>(p.data), p.size);
+        return QLatin1StringView(static_cast<const char*>(p.data), p.size);
+    }
+    qsizetype length(int i) const { return ends()[i + 1] - ends()[i]; }
+    QString text(int i) const;
+    bool equals(int i, QStringView text) const;
+    // Whether cell i holds a TAB or a CR.
+    bool holdsSeparator(int i) const;
+    // All characters of the column.
+    qsizetype characters() const { return d_ ? ends()[d_->size] : 0; }
+
+    // Cell i becomes `text`; the block is written in place only when this
+    // column alone holds it and the text fits the cell.
+    void set(int i, QStringView text);
+    // Growing appends empty cells; shrinking drops the last.
+    void resize(int size);
+
+    // Whether both share one block (for tests and accounting).
+    bool sharesWith(const CellColumn& other) const { return d_ && d_ == other.d_; }
+
+    // Bulk reading: size() + 1 offsets (ends()[i] .. ends()[i + 1] is cell
+    // i) into latin1() or utf16(), whichever isWide() says.
+    const std::uint32_t* ends() const { return reinterpret_cast<const std::uint32_t*>(d_ + 1); }
+    const char* latin1() const { return reinterpret_cast<const char*>(ends() + d_->size + 1); }
+    const char16_t* utf16() const { return reinterpret_cast<const char16_t*>(latin1()); }
+
+private:
+    struct Data
+    {
+        std::atomic<int> refs;
+        int size;
+        // Room for this many characters.
+        std::uint32_t capacity;
+        bool wide;
+    };
+
+    static Data* allocate(int size, std::uint32_t capacity, bool wide);
+    void retain() const
+    {
+        if (d_)
+            d_->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    void release();
+    std::uint32_t* mutableEnds() { return reinterpret_cast<std::uint32_t*>(d_ + 1); }
+
+    Data* d_ = nullptr;
+};
+
+} // namespace kavrel
