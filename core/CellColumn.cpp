@@ -24,8 +24,10 @@ bool beyondLatin1(const char16_t* s, qsizetype n)
 
 CellColumn::Data* CellColumn::allocate(int size, std::uint32_t capacity, bool wide)
 {
+    // Four bytes more, so that the last cell may be read four bytes at a
+    // time.
     const std::size_t bytes = sizeof(Data) + (static_cast<std::size_t>(size) + 1) * 4 +
-                              static_cast<std::size_t>(capacity) * (wide ? 2 : 1);
+                              static_cast<std::size_t>(capacity) * (wide ? 2 : 1) + 4;
     void* block = ::operator new(bytes);
     Data* d = new (block) Data{{1}, size, capacity, wide};
     return d;

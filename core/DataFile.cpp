@@ -148,6 +148,8 @@ bool saveQuestion(Session& s, const QString& text)
 QByteArray recordBytes(const SequenceRecord& record)
 {
     items::RecordWriter w;
+    // Two numbers, two quoted texts, three commas and the line end.
+    w.reserve(record.table.size() + record.info.size() + 64);
     w.addNumber(record.units);
     w.addNumber(record.steps);
     w.addText(record.table);

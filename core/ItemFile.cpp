@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace kavrel::items {
 
@@ -39,9 +40,11 @@ void RecordWriter::addText(QStringView text)
     *out = '"';
 }
 
-QByteArray RecordWriter::finish() const
+QByteArray RecordWriter::finish()
 {
-    return bytes_ + "\r\n";
+    bytes_ += "\r\n";
+    first_ = true;
+    return std::exchange(bytes_, QByteArray());
 }
 
 namespace {

@@ -33,8 +33,11 @@ public:
     // outside Latin-1 becomes a question mark. Callers filter their texts
     // first (see TextRules); these rules only keep the file readable.
     void addText(QStringView text);
-    // The record with its CR LF.
-    QByteArray finish() const;
+    // Room for a record of `bytes` bytes, so that writing it never copies
+    // what was written before.
+    void reserve(qsizetype bytes) { bytes_.reserve(bytes); }
+    // The record with its CR LF; the writer is left empty.
+    QByteArray finish();
 
 private:
     QByteArray bytes_;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 namespace kavrel {
@@ -207,7 +208,6 @@ QString TextTable::rangeText(int r1, int c1, int r2, int c2, int row,
         std::swap(r1, r2);
     if (c1 > c2)
         std::swap(c1, c2);
-    const int cols = c2 - c1 + 1;
     const int rows = r2 - r1 + 1;
     // Rows and columns outside the table read as empty cells. Row `row`, if
     // inside, reads rowCells[c - c1] in the table's columns c instead.
@@ -215,7 +215,7 @@ QString TextTable::rangeText(int r1, int c1, int r2, int c2, int row,
     const int in2 = std::min(r2, rows_ - 1);
     const int k1 = std::max(c1, 0);
     const int k2 = std::min(c2, columnCount() - 1);
-    if (rowCells.size() < static_cast<std::size_t>(cols) || row < in1 || row > in2)
+    if (rowCells.size() < static_cast<std::size_t>(c2 - c1 + 1) || row < in1 || row > in2)
         row = -1;
 
     // The text is built in one exactly sized buffer. The table is stored by
@@ -246,63 +246,124 @@ QString TextTable::rangeText(int r1, int c1, int r2, int c2, int row,
             slotRows.push_back(SlotRow{slot, r - r1});
     }
 
-    // at[i]: where row r1 + i goes on; first its length without separators.
-    std::vector<qsizetype> at(static_cast<std::size_t>(rows) + 1, 0);
-    if (!slotRows.empty()) {
-        for (int c = k1; c <= k2; ++c) {
-            const std::uint32_t* e = cols_[static_cast<std::size_t>(c)].ends();
-            for (const SlotRow& s : slotRows)
-                at[static_cast<std::size_t>(s.out)] += e[s.slot + 1] - e[s.slot];
-        }
-    }
-    for (const OwnRow& o : ownRows)
-        for (int c = k1; c <= k2; ++c)
-            at[static_cast<std::size_t>(o.out)] += o.cells[c - o.offset].size();
-    qsizetype offset = 0;
-    for (int i = 0; i < rows; ++i) {
-        const qsizetype length = at[static_cast<std::size_t>(i)] + cols; // TABs and the CR
-        at[static_cast<std::size_t>(i)] = offset;
-        offset += length;
-    }
-    QString out(offset - 1, Qt::Uninitialized);
-    char16_t* const dst = reinterpret_cast<char16_t*>(out.data());
-    for (int c = c1; c <= c2; ++c) {
-        if (c > c1)
-            for (int i = 0; i < rows; ++i)
-                dst[at[static_cast<std::size_t>(i)]++] = u'\t';
-        if (c < k1 || c > k2)
-            continue;
-        if (!slotRows.empty()) {
-            const CellColumn& column = cols_[static_cast<std::size_t>(c)];
-            const std::uint32_t* e = column.ends();
-            if (column.isWide()) {
-                const char16_t* chars = column.utf16();
-                for (const SlotRow& s : slotRows) {
-                    qsizetype& pos = at[static_cast<std::size_t>(s.out)];
-                    const std::uint32_t b = e[s.slot], n = e[s.slot + 1] - b;
-                    std::memcpy(static_cast<void*>(dst + pos), chars + b, std::size_t{n} * 2);
-                    pos += n;
-                }
-            } else {
-                const auto* chars = reinterpret_cast<const unsigned char*>(column.latin1());
-                for (const SlotRow& s : slotRows) {
-                    qsizetype& pos = at[static_cast<std::size_t>(s.out)];
-                    const std::uint32_t b = e[s.slot], n = e[s.slot + 1] - b;
-                    for (std::uint32_t k = 0; k < n; ++k)
-                        dst[pos + k] = chars[b + k];
-                    pos += n;
+    // Adds the length of each row's cells in columns first..last to len[].
+    const auto measure = [&](int first, int last, qsizetype* len) {
+        first = std::max(first, k1);
+        last = std::min(last, k2);
+        if (!slotRows.empty())
+            for (int c = first; c <= last; ++c) {
+                const std::uint32_t* e = cols_[static_cast<std::size_t>(c)].ends();
+                for (const SlotRow& s : slotRows)
+                    len[s.out] += e[s.slot + 1] - e[s.slot];
+            }
+        for (const OwnRow& o : ownRows)
+            for (int c = first; c <= last; ++c)
+                len[o.out] += o.cells[c - o.offset].size();
+    };
+    // Writes columns first..last, each row from at[] on, a TAB before every
+    // column but the range's first.
+    char16_t* dst = nullptr;
+    const auto write = [&](int first, int last, qsizetype* at) {
+        for (int c = first; c <= last; ++c) {
+            if (c > c1)
+                for (int i = 0; i < rows; ++i)
+                    dst[at[i]++] = u'\t';
+            if (c < k1 || c > k2)
+                continue;
+            if (!slotRows.empty()) {
+                const CellColumn& column = cols_[static_cast<std::size_t>(c)];
+                const std::uint32_t* e = column.ends();
+                if (column.isWide()) {
+                    const char16_t* chars = column.utf16();
+                    for (const SlotRow& s : slotRows) {
+                        qsizetype& pos = at[s.out];
+                        const std::uint32_t b = e[s.slot], n = e[s.slot + 1] - b;
+                        std::memcpy(static_cast<void*>(dst + pos), chars + b, std::size_t{n} * 2);
+                        pos += n;
+                    }
+                } else if (c + 2 < last) {
+                    // At least three TABs follow in every row, written later
+                    // by this same call: a cell of up to four characters is
+                    // written as four at once, what goes past it being
+                    // written over (the columns keep four bytes of room past
+                    // their characters for the read).
+                    const char* chars = column.latin1();
+                    for (const SlotRow& s : slotRows) {
+                        qsizetype& pos = at[s.out];
+                        const std::uint32_t b = e[s.slot], n = e[s.slot + 1] - b;
+                        if (n <= 4) {
+                            std::uint32_t x;
+                            std::memcpy(&x, chars + b, 4);
+                            const std::uint64_t w = (x & 0xFFu) |
+                                                    (std::uint64_t{x & 0xFF00u} << 8) |
+                                                    (std::uint64_t{x & 0xFF0000u} << 16) |
+                                                    (std::uint64_t{x & 0xFF000000u} << 24);
+                            std::memcpy(static_cast<void*>(dst + pos), &w, 8);
+                        } else {
+                            putCell(column.piece(s.slot), dst + pos);
+                        }
+                        pos += n;
+                    }
+                } else {
+                    for (const SlotRow& s : slotRows) {
+                        qsizetype& pos = at[s.out];
+                        putCell(column.piece(s.slot), dst + pos);
+                        pos += column.length(s.slot);
+                    }
                 }
             }
+            for (const OwnRow& o : ownRows) {
+                qsizetype& pos = at[o.out];
+                const QString& cell = o.cells[c - o.offset];
+                putCell(CellColumn::Piece(cell), dst + pos);
+                pos += cell.size();
+            }
         }
-        for (const OwnRow& o : ownRows) {
-            qsizetype& pos = at[static_cast<std::size_t>(o.out)];
-            const QString& cell = o.cells[c - o.offset];
-            putCell(CellColumn::Piece(cell), dst + pos);
-            pos += cell.size();
+    };
+
+    // Large ranges are built by a few threads, each on its own columns.
+    const qsizetype cells = static_cast<qsizetype>(rows) * (c2 - c1 + 1);
+    const int parts = static_cast<int>(std::clamp<qsizetype>(cells / 1000000, 1, 4));
+    std::vector<int> from(static_cast<std::size_t>(parts) + 1);
+    for (int j = 0; j <= parts; ++j)
+        from[static_cast<std::size_t>(j)] =
+            c1 + static_cast<int>((static_cast<qsizetype>(c2 - c1 + 1) * j) / parts);
+    const auto inParallel = [parts](const auto& work) {
+        std::vector<std::thread> helpers;
+        for (int j = 1; j < parts; ++j)
+            helpers.emplace_back(work, j);
+        work(0);
+        for (auto& t : helpers)
+            t.join();
+    };
+    // at[j][i]: where part j writes row i; first the length of its cells.
+    std::vector<std::vector<qsizetype>> at(static_cast<std::size_t>(parts),
+                                           std::vector<qsizetype>(static_cast<std::size_t>(rows)));
+    inParallel([&](int j) {
+        measure(from[static_cast<std::size_t>(j)], from[static_cast<std::size_t>(j) + 1] - 1,
+                at[static_cast<std::size_t>(j)].data());
+    });
+    std::vector<qsizetype> crAt(static_cast<std::size_t>(rows));
+    qsizetype offset = 0;
+    for (int i = 0; i < rows; ++i) {
+        for (int j = 0; j < parts; ++j) {
+            qsizetype& a = at[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)];
+            const int first = from[static_cast<std::size_t>(j)];
+            const int tabs = from[static_cast<std::size_t>(j) + 1] - first - (first == c1 ? 1 : 0);
+            const qsizetype length = a + tabs;
+            a = offset;
+            offset += length;
         }
+        crAt[static_cast<std::size_t>(i)] = offset++;
     }
+    QString out(offset - 1, Qt::Uninitialized);
+    dst = reinterpret_cast<char16_t*>(out.data());
+    inParallel([&](int j) {
+        write(from[static_cast<std::size_t>(j)], from[static_cast<std::size_t>(j) + 1] - 1,
+              at[static_cast<std::size_t>(j)].data());
+    });
     for (int i = 0; i + 1 < rows; ++i)
-        dst[at[static_cast<std::size_t>(i)]] = u'\r';
+        dst[crAt[static_cast<std::size_t>(i)]] = u'\r';
     return out;
 }
 

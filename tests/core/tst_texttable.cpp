@@ -2,6 +2,7 @@
 
 #include <QRandomGenerator>
 #include <QTest>
+#include <array>
 
 using namespace kavrel;
 
@@ -153,6 +154,7 @@ private Q_SLOTS:
     void randomEditsMatchAPlainModel();
     void copiesShareTheColumnsTheyDoNotChange();
     void columnFollowsEveryWrite();
+    void largeRangeTextMatchesItsRows();
 };
 
 void tst_TextTable::shiftMatchesTextRoundTrip_data()
@@ -476,6 +478,34 @@ void tst_TextTable::columnFollowsEveryWrite()
     for (const auto& [copy, cells] : copies)
         for (int k = 0; k < copy.size(); ++k)
             QCOMPARE(copy.text(k), cells[static_cast<std::size_t>(k)]);
+}
+
+void tst_TextTable::largeRangeTextMatchesItsRows()
+{
+    // A range large enough to be built in parts, with cells of every length
+    // around the four characters written at once, and wide columns: its text
+    // is its rows' texts, each built whole, joined by CRs.
+    const int rows = 30, cols = 80000;
+    TextTable t(rows, cols, {0, 3});
+    const QStringList kinds = {QString(),   u"7"_qs,      u"42"_qs,     u"127"_qs,      u"1024"_qs,
+                               u"12345"_qs, u"123456"_qs, u"\u03a9"_qs, u"caf\u00e9"_qs};
+    QStringList lines;
+    for (int r = 0; r < rows; ++r) {
+        QStringList cells;
+        for (int c = 0; c < cols; ++c)
+            cells << kinds[(r * 7 + c * 13 + c / 1000) % (c % 997 == 0 ? 9 : 7)];
+        lines << cells.join(u'\t');
+    }
+    t.setRangeText(0, 0, rows - 1, cols - 1, lines.join(u'\r'));
+    for (const auto& [r1, c1, r2, c2] :
+         {std::array{0, 0, rows - 1, cols - 1}, std::array{1, 5, rows - 2, cols - 3},
+          std::array{-2, -1, rows + 1, cols + 2}}) {
+        QStringList expected;
+        for (int r = r1; r <= r2; ++r)
+            expected << t.rangeText(r, c1, r, c2);
+        QCOMPARE(t.rangeText(r1, c1, r2, c2), expected.join(u'\r'));
+    }
+    QCOMPARE(t.rangeText(0, 0, rows - 1, cols - 1), lines.join(u'\r'));
 }
 
 QTEST_GUILESS_MAIN(tst_TextTable)
