@@ -76,7 +76,8 @@ CellColumn CellColumn::fromPieces(const Piece* cells, int size, qsizetype capaci
         const qsizetype n = std::min(p.size, total - at);
         if (wide) {
             if (p.wide) {
-                std::memcpy(units + at, p.data, static_cast<std::size_t>(n) * 2);
+                if (n > 0)
+                    std::memcpy(units + at, p.data, static_cast<std::size_t>(n) * 2);
             } else {
                 const auto* src = static_cast<const unsigned char*>(p.data);
                 for (qsizetype k = 0; k < n; ++k)
@@ -110,6 +111,8 @@ bool CellColumn::equals(int i, QStringView text) const
     const Piece p = piece(i);
     if (p.size != text.size())
         return false;
+    if (p.size == 0)
+        return true;
     if (p.wide)
         return std::memcmp(p.data, text.data(), static_cast<std::size_t>(p.size) * 2) == 0;
     const auto* a = static_cast<const unsigned char*>(p.data);
@@ -162,7 +165,8 @@ void CellColumn::set(int i, QStringView text)
             ends[k] = static_cast<std::uint32_t>(ends[k] + delta);
     }
     if (d_->wide) {
-        std::memcpy(base + at * unit, src, static_cast<std::size_t>(n) * 2);
+        if (n > 0)
+            std::memcpy(base + at * unit, src, static_cast<std::size_t>(n) * 2);
     } else {
         char* dst = base + at;
         for (qsizetype k = 0; k < n; ++k)

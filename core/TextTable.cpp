@@ -24,6 +24,8 @@ bool holdsSeparator(const QString& text)
 // Copies a cell's characters to `dst`.
 void putCell(const CellColumn::Piece& p, char16_t* dst)
 {
+    if (p.size == 0)
+        return;
     if (p.wide) {
         std::memcpy(static_cast<void*>(dst), p.data, static_cast<std::size_t>(p.size) * 2);
     } else {
