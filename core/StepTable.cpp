@@ -7,7 +7,7 @@
 
 namespace kavrel {
 
-StepTable::StepTable() : TextTable(12, 3, {HeaderRow, TtRow})
+StepTable::StepTable() : TextTable(12, 3, {HeaderRow, DtRow, TtRow})
 {
     setCell(InRow, 0, QStringLiteral("In"));
     setCell(DtRow, 0, QStringLiteral("dT"));

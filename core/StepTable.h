@@ -8,8 +8,8 @@ namespace kavrel {
 // column label), row 1 the In codes, row 2 the dT values (1/100 s), row 3 the
 // cumulative times tT, rows 4.. the servo positions (servo = row - 4). Column 0
 // holds the row captions, columns 1..n the steps, column n + 1 is the trailing
-// blank column. The header and tT rows, which change along the whole table
-// when steps come or go, are kept apart from the columns.
+// blank column. The header, dT and tT rows, which change along the whole
+// table when steps come or go or are timed, are kept apart from the columns.
 class StepTable : public TextTable
 {
 public:
