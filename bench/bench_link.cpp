@@ -1,15 +1,16 @@
 // Playback and live moves on the simulated SSC line in real time.
 //
-// BM_PlaybackPacing: sendStream of a stream in 1023-byte pieces. Reports the
-// wall time of the playing divided by the stream's nominal time
-// (len x 10 / baud; goal at most 1.002) and the longest idle gap between two
-// commands arriving at the unit, in byte times (goal at most 1 at a piece
-// boundary).
+// BM_PlaybackPacing: sendStream of a stream. Reports the wall time of the
+// playing divided by the stream's nominal time (len x 10 / baud; goal at most
+// 1.002), the longest idle gap between two commands arriving at the unit, in
+// byte times (goal at most 1), and the CPU time the playing took over its wall
+// time (getrusage; goal at most 0.05).
 //
 // BM_LiveMove: the timed move between two poses. Reports, over every command, how
-// long after the moment its position belongs to it was written (goal within
-// 1 ms), and how far the end of the move lies from its duration T (goal within
-// 1 ms).
+// long after the moment its position belongs to it was written (median and
+// worst; goal within 1 ms), how far the end of the move lies from its duration
+// T (goal within 1 ms), and CPU time over wall time (goal at most 0.25 for 32
+// units).
 #include "core/Frontend.h"
 #include "core/Session.h"
 #include "serial/RobotController.h"
@@ -21,11 +22,21 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <sys/resource.h>
 #include <vector>
 
 using namespace kavrel;
 
 namespace {
+
+// CPU seconds this thread has used.
+double cpuSeconds()
+{
+    rusage u{};
+    ::getrusage(RUSAGE_THREAD, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
 
 QByteArray commandStream(qsizetype bytes)
 {
@@ -79,6 +90,7 @@ void BM_PlaybackPacing(benchmark::State& state)
     const QByteArray stream = commandStream(len);
     double worstRatio = 0;
     double worstGap = 0;
+    double worstCpu = 0;
     for (auto _ : state) {
         HeadlessFrontend ui;
         Session s(ui.frontend());
@@ -92,9 +104,11 @@ void BM_PlaybackPacing(benchmark::State& state)
         line.clearRecord();
 
         const double start = clock.now();
+        const double cpu0 = cpuSeconds();
         if (!play.sendStream(stream))
             state.SkipWithError("the line failed");
         const double wall = clock.now() - start;
+        worstCpu = std::max(worstCpu, (cpuSeconds() - cpu0) / wall);
         const double nominal = static_cast<double>(len) * 10.0 / baud;
         state.SetIterationTime(wall);
         worstRatio = std::max(worstRatio, wall / nominal);
@@ -107,6 +121,7 @@ void BM_PlaybackPacing(benchmark::State& state)
     }
     state.counters["wall_over_nominal"] = worstRatio;
     state.counters["max_gap_bytes"] = worstGap;
+    state.counters["cpu_over_wall"] = worstCpu;
 }
 BENCHMARK(BM_PlaybackPacing)
     ->Args({9600, 4092})
@@ -136,8 +151,9 @@ double momentOf(int x, int p0, int p1, double T)
 void BM_LiveMove(benchmark::State& state)
 {
     const int units = static_cast<int>(state.range(0));
-    double worstLag = 0;
+    std::vector<double> lags;
     double worstEnd = 0;
+    double worstCpu = 0;
     for (auto _ : state) {
         HeadlessFrontend ui;
         Session s(ui.frontend());
@@ -169,8 +185,10 @@ void BM_LiveMove(benchmark::State& state)
 
         const double T = 1.5 * 250 * s.config.velocityAt(4, 5) / 17000.0;
         const double start = clock.now();
+        const double cpu0 = cpuSeconds();
         robot.moveBetweenSteps(1, 2);
         const double end = clock.now() - start;
+        worstCpu = std::max(worstCpu, (cpuSeconds() - cpu0) / end);
         state.SetIterationTime(end);
         worstEnd = std::max(worstEnd, std::fabs(end - T));
         for (const auto& st : port.stamps) {
@@ -179,10 +197,15 @@ void BM_LiveMove(benchmark::State& state)
             const int p1 = 250 - p0;
             if (st.position == p1 && st.time - start >= T)
                 continue; // the end pose sent in full after the move
-            worstLag = std::max(worstLag, st.time - start - momentOf(st.position, p0, p1, T));
+            lags.push_back(st.time - start - momentOf(st.position, p0, p1, T));
         }
     }
-    state.counters["max_lag_ms"] = worstLag * 1000;
+    std::sort(lags.begin(), lags.end());
+    if (!lags.empty()) {
+        state.counters["median_lag_ms"] = lags[lags.size() / 2] * 1000;
+        state.counters["max_lag_ms"] = lags.back() * 1000;
+    }
+    state.counters["cpu_over_wall"] = worstCpu;
     state.counters["end_off_ms"] = worstEnd * 1000;
 }
 BENCHMARK(BM_LiveMove)

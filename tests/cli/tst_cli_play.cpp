@@ -41,6 +41,7 @@ private Q_SLOTS:
     void refusals();
     void bytesOnPseudoTerminal();
     void ctrlCStopsAtOnce();
+    void ctrlCOnPseudoTerminalLeavesLittleOnTheWay();
 
 private:
     using Result = CliResult;
@@ -246,6 +247,58 @@ void tst_CliPlay::ctrlCStopsAtOnce()
     QCOMPARE(p.exitCode(), 130);
     QVERIFY2(err.contains("Stopped by Ctrl+C; nothing more was sent."), err.constData());
     QVERIFY(!p.readAllStandardOutput().contains("played:"));
+}
+
+// Over a line that takes bytes faster than it delivers them (a
+// pseudo-terminal read at the line rate), the player hands bytes over no
+// further ahead of their time than a tenth of a second: after Ctrl+C, the far
+// end gets no more than that (and the rest of a command), not the seconds of
+// motion a full pseudo-terminal holds.
+void tst_CliPlay::ctrlCOnPseudoTerminalLeavesLittleOnTheWay()
+{
+    PtyPair pty;
+    if (!pty.isValid())
+        QSKIP("no pseudo-terminal available");
+    // Step 1 is the home pose, so that going On Line sends only the home jump.
+    QStringList steps{QStringLiteral("127")};
+    for (int i = 0; i < 20; ++i)
+        steps << QString::fromLatin1(i % 2 ? "250" : "0");
+    const QString file = writeSequence(QStringLiteral("long.KVR"), steps);
+    const int baud = 9600;
+    const double rate = baud / 10.0;
+    PacedReader reader(pty.master, rate);
+    QProcess p;
+    startCli(p, {QStringLiteral("play"), file, QStringLiteral("--port"), pty.path,
+                 QStringLiteral("--baud"), QString::number(baud), QStringLiteral("--level"),
+                 QStringLiteral("1")});
+    QVERIFY(p.waitForStarted());
+    QByteArray err;
+    QElapsedTimer timer;
+    timer.start();
+    while (!err.contains("Sequence time: ") && timer.elapsed() < 30000) {
+        p.waitForReadyRead(50);
+        err += p.readAllStandardError();
+    }
+    QVERIFY2(err.contains("Sequence time: "), err.constData());
+    // Well into the stream: at 9600 baud the pseudo-terminal would by now
+    // hold several kilobytes, were they handed over at once.
+    QTest::qWait(1500);
+    const qsizetype readAtStop = reader.count();
+    ::kill(pid_t(p.processId()), SIGINT);
+    QVERIFY(p.waitForFinished(8000));
+    QCOMPARE(p.exitCode(), 130);
+    // What is still on its way arrives at the line rate.
+    QTest::qWait(1500);
+    reader.stop();
+    const qsizetype after = reader.received().size() + pty.take().size() - readAtStop;
+    // A tenth of a second of line time and one command, with 30 ms for the
+    // reader's own delays on a loaded machine.
+    const qsizetype allowed = qsizetype(rate * 0.13) + 3;
+    QVERIFY2(after <= allowed, qPrintable(QStringLiteral("%1 bytes arrived after Ctrl+C, %2 "
+                                                         "allowed; %3 read before it")
+                                              .arg(after)
+                                              .arg(allowed)
+                                              .arg(readAtStop)));
 }
 
 QTEST_GUILESS_MAIN(tst_CliPlay)
