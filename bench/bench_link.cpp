@@ -203,6 +203,8 @@ void BM_LiveMove(benchmark::State& state)
     std::sort(lags.begin(), lags.end());
     if (!lags.empty()) {
         state.counters["median_lag_ms"] = lags[lags.size() / 2] * 1000;
+        state.counters["p99_lag_ms"] = lags[lags.size() * 99 / 100] * 1000;
+        state.counters["p999_lag_ms"] = lags[lags.size() * 999 / 1000] * 1000;
         state.counters["max_lag_ms"] = lags.back() * 1000;
     }
     state.counters["cpu_over_wall"] = worstCpu;

@@ -4,6 +4,7 @@
 #include "serial/SteadyClock.h"
 
 #include <QByteArray>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -14,6 +15,7 @@ class ManualClock : public kavrel::Clock
 public:
     double t = 0.0;
     double now() const override { return t; }
+    void sleepUntil(double until) override { t = std::max(t, until); }
 };
 
 QByteArray stream(int bytes)

@@ -7,6 +7,8 @@
 #include "core/StreamGenerator.h"
 #include "core/Session.h"
 #include "core/StepBoxes.h"
+#include "serial/Clock.h"
+#include "serial/LinePacer.h"
 #include "serial/RobotController.h"
 #include "serial/SerialPort.h"
 
@@ -57,11 +59,10 @@ bool Playback::send(qsizetype len, const std::function<QByteArray(qsizetype)>& p
     s_.status(statistics(len, s_.config.baudRate));
     ProgressBar& bar = s_.ui.progress;
     int shown = -1;
-    qsizetype written = 0;
-    auto show = [&](std::int64_t pending) {
+    const auto show = [&](std::int64_t pending) {
         if (len == 0)
             return;
-        const qsizetype remaining = len - written;
+        const qsizetype remaining = len - written_;
         const auto p = static_cast<int>(
             std::clamp<std::int64_t>(100 * (len - pending - remaining) / len, 0, 100));
         if (p != shown) {
@@ -71,26 +72,58 @@ bool Playback::send(qsizetype len, const std::function<QByteArray(qsizetype)>& p
         // The bytes that have left the line.
         link_.tracker().report(follow_.at(written - static_cast<qsizetype>(pending)));
     };
-    bool ok = true;
     const RobotController::Motion motion(link_);
     written_ = 0;
-    while (ok && len - written >= PieceSize) {
-        ok = link_.writeChecked(piece(PieceSize));
-        written += PieceSize;
-        written_ = written;
-        ok = ok && link_.waitUntilSent(show);
-    }
-    if (ok) {
-        // The last piece, possibly empty.
-        ok = link_.writeChecked(piece(len - written));
-        written = len;
-        written_ = written;
-        ok = ok && link_.waitUntilSent(show);
-    }
+    const bool ok = writePaced(piece, show) && link_.waitUntilSent(show);
     bar.setProgress(0);
     follow_ = StreamProgress();
     link_.tracker().finish();
     return ok;
+}
+
+qsizetype Playback::nextPiece(qsizetype room, qsizetype remaining)
+{
+    if (room >= remaining && remaining <= PieceSize)
+        return remaining;
+    // Whole commands, so that a stop between two writes leaves none cut.
+    return std::min(room, PieceSize) / 3 * 3;
+}
+
+bool Playback::writePaced(const std::function<QByteArray(qsizetype)>& piece,
+                          const std::function<void(std::int64_t)>& progress)
+{
+    const qsizetype len = length_;
+    Clock& clock = link_.clock();
+    std::int64_t pending = link_.samplePending();
+    if (pending < 0)
+        return false;
+    const LinePacer pacer(s_.config.baudRate, clock.now(), pending);
+    // The port is topped up once a quarter of the lead has room, so that it
+    // never holds less than three quarters of it: a wake-up that late still
+    // finds the line busy.
+    const qsizetype refill = std::max<qsizetype>(3, pacer.leadBytes() / 4 / 3 * 3);
+    while (written_ < len) {
+        if (progress)
+            progress(pending);
+        const double now = clock.now();
+        const qsizetype remaining = len - written_;
+        const qsizetype room = pacer.allowed(now, written_, pending) - written_;
+        const qsizetype n = room >= std::min(refill, remaining) ? nextPiece(room, remaining) : 0;
+        if (n > 0) {
+            if (!link_.writeChecked(piece(n)))
+                return false;
+            written_ += n;
+            pending += n;
+            continue;
+        }
+        const qsizetype target = written_ + std::min(refill, remaining);
+        if (!link_.waitUntil(pacer.momentFor(target, now, written_, pending)))
+            return false;
+        pending = link_.samplePending();
+        if (pending < 0)
+            return false;
+    }
+    return true;
 }
 
 void Playback::stopped(int firstColumn)

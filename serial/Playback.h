@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -21,8 +22,9 @@ class Session;
 class Playback
 {
 public:
-    // The stream goes to the port in pieces of this many bytes, each written
-    // only once the port has sent everything before it.
+    // The most the stream hands the port in one write. The stream goes to
+    // the port paced by the clock and the port's count (LinePacer): never
+    // more than a tenth of a second of line time ahead of its schedule.
     static constexpr qsizetype PieceSize = 1023;
 
     Playback(Session& session, RobotController& link);
@@ -53,6 +55,10 @@ public:
     bool sendStream(StreamPieces& stream);
     // The length of the stream sent last (or being sent), in bytes.
     qsizetype streamLength() const { return length_; }
+    // How much of the stream the next write carries, with `room` bytes
+    // allowed now and `remaining` not yet written: whole commands, at most
+    // PieceSize, or all the rest when it fits.
+    static qsizetype nextPiece(qsizetype room, qsizetype remaining);
 
     // "Sequence time: 0.37 seconds. Lenght :360 characters."
     static QString statistics(qsizetype length, int baud);
@@ -61,6 +67,11 @@ private:
     // The write loop of both sendStream forms: `piece(k)` gives the next k
     // bytes of a stream of `length` bytes.
     bool send(qsizetype length, const std::function<QByteArray(qsizetype)>& piece);
+    // Hands the stream to the port as the pacing allows, sleeping between
+    // writes and calling `progress` with the pending count at every look;
+    // false as soon as the port fails or a stop comes.
+    bool writePaced(const std::function<QByteArray(qsizetype)>& piece,
+                    const std::function<void(std::int64_t)>& progress);
     void sendCursorColumnPose();
     // After a stop: the current step becomes the last step of the stream
     // (whose block starts at table column `firstColumn`) the robot reached

@@ -19,6 +19,10 @@ namespace {
 
 constexpr int kEnterKey = 13;
 
+// How often a live move of a walk tells its position (for the playhead): at
+// least as often as the window paints.
+constexpr double WalkReportInterval = 0.02;
+
 std::size_t at(int row)
 {
     return static_cast<std::size_t>(row);
@@ -189,35 +193,65 @@ bool RobotController::writeChecked(const QByteArray& bytes)
     return true;
 }
 
+std::int64_t RobotController::samplePending()
+{
+    const std::int64_t pending = port_.pendingOutput();
+    if (pending < 0) {
+        portFailed(port_.errorString());
+        return -1;
+    }
+    // Every look is a sample, so that the watch sees bytes vanish from the
+    // count at once.
+    if (outputStalled(pending)) {
+        portFailed(QStringLiteral("its output stopped leaving"));
+        return -1;
+    }
+    return pending;
+}
+
+bool RobotController::waitUntil(double t)
+{
+    // Events are awaited in the window's event loop while the moment is
+    // further off than this; the rest is slept on the clock.
+    constexpr double EventSlack = 0.002;
+    // The longest sleep on the clock between two looks for a stop (Ctrl+C
+    // in the command-line player also ends a sleep at once).
+    constexpr double LongestSleep = 0.02;
+    for (;;) {
+        if (halted())
+            return false;
+        const double now = clock_.now();
+        const double left = t - now;
+        if (left <= 0)
+            return true;
+        if (left > EventSlack && s_.ui.pump.awaitEvents(left - EventSlack))
+            continue;
+        s_.ui.pump.keepPainting();
+        if (halted())
+            return false;
+        clock_.sleepUntil(std::min(t, now + LongestSleep));
+    }
+}
+
 bool RobotController::waitUntilSent(const std::function<void(std::int64_t)>& progress)
 {
     if (halted())
         return false;
     // Bounded by the stall rule alone: the wait goes on as long as the queue
     // keeps going down, however slowly the line or a bridge behind it drains.
-    std::int64_t pending = port_.pendingOutput();
     for (;;) {
-        if (pending < 0) {
-            portFailed(port_.errorString());
-            return false;
-        }
-        if (stopRequested_)
+        const std::int64_t pending = samplePending();
+        if (pending < 0 || stopRequested_)
             return false;
         if (progress)
             progress(pending);
-        // Every look is a sample, so that the watch sees bytes vanish from
-        // the count at once.
-        const bool stalled = outputStalled(pending);
         if (pending == 0)
             return true;
-        if (stalled) {
-            portFailed(QStringLiteral("its output stopped leaving"));
+        const double now = clock_.now();
+        const double empty =
+            now + DrainWatch::lineTime(static_cast<double>(pending), s_.config.baudRate);
+        if (!waitUntil(std::min(empty, now + PollInterval)))
             return false;
-        }
-        s_.ui.pump.keepPainting();
-        if (stopRequested_)
-            return false;
-        pending = port_.pendingOutput();
     }
 }
 
@@ -371,18 +405,48 @@ void RobotController::moveBetweenSteps(int startCol, int finalCol)
     });
 }
 
+namespace {
+
+// One servo of a timed move: the cubic p(t) = p0 + a2 t^2 + a3 t^3 from p0 at
+// t = 0 to p1 at t = T, whose value only ever goes one way.
+struct MovingServo
+{
+    int servo;
+    int p0;
+    int p1;
+    double a2 = 0;
+    double a3 = 0;
+    int last;        // the position sent last
+    double next = 0; // the earliest moment its rounded position can change
+
+    int positionAt(double t) const
+    {
+        return static_cast<int>(num::roundHalfEven(p0 + a2 * t * t + a3 * t * t * t));
+    }
+
+    // The moment after `t` (seconds into the move of duration T) at which the
+    // curve crosses the rounding boundary beyond the last position sent; T
+    // when it does not before the end.
+    double nextChange(double t, double T) const
+    {
+        const double d = p1 - p0;
+        const double boundary = last + (d > 0 ? 0.5 : -0.5);
+        const double y = (boundary - p0) / d;
+        if (y >= 1.0)
+            return T;
+        // The inverse of 3u^2 - 2u^3 on [0, 1].
+        const double u = y <= 0.0 ? 0.0 : 0.5 - std::sin(std::asin(1.0 - 2.0 * y) / 3.0);
+        // Just past the boundary, and always later than t: at the boundary
+        // itself the position may still round back (half to even).
+        return std::min(T, std::max(u * T, t) + 1e-6);
+    }
+};
+
+} // namespace
+
 bool RobotController::travel(const Pose& from, const Pose& to)
 {
-    struct Servo
-    {
-        int servo;
-        int p0;
-        int p1;
-        double a2 = 0;
-        double a3 = 0;
-        int last;
-    };
-    std::vector<Servo> servos;
+    std::vector<MovingServo> servos;
     const int level = std::clamp(s_.speedLevel, 1, RobotConfig::Levels);
     const int n = s_.grid.lastServoRow();
     double T = 0;
@@ -393,43 +457,58 @@ bool RobotController::travel(const Pose& from, const Pose& to)
             continue;
         const double v = s_.config.velocityAt(r, level);
         T = std::max(T, std::fabs(1.5 * (p1 - p0) * v / 17000.0));
-        servos.push_back(Servo{r - 4, p0, p1, 0, 0, p0});
+        servos.push_back(MovingServo{r - 4, p0, p1, 0, 0, p0});
     }
 
     if (T > 0) {
-        for (Servo& m : servos) {
-            const double d = m.p1 - m.p0;
-            m.a2 = 3.0 * d / (T * T);
-            m.a3 = -2.0 * d / (T * T * T);
-        }
         const Motion motion(*this);
         if (walk_.active()) {
             walk_.totalSeconds = T;
             tracker_.report(walk_);
         }
         const double start = clock_.now();
-        while (!halted() && clock_.now() - start < T) {
-            double looked = 0; // the time into the move of the last look
-            for (Servo& m : servos) {
-                const double t = std::min(clock_.now() - start, T);
-                looked = t;
-                const int x =
-                    static_cast<int>(num::roundHalfEven(m.p0 + m.a2 * t * t + m.a3 * t * t * t));
-                if (x != m.last) {
-                    sendServo(m.servo, x);
-                    if (halted())
-                        break;
-                    m.last = x;
+        for (MovingServo& m : servos) {
+            const double d = m.p1 - m.p0;
+            m.a2 = 3.0 * d / (T * T);
+            m.a3 = -2.0 * d / (T * T * T);
+            m.next = start + m.nextChange(0.0, T);
+        }
+        // Each round sends the servos whose position has changed by now and
+        // sleeps until the next moment one will, or until the walk's
+        // position is due to be told again. Moments are compared as clock
+        // times, so that waking at one always finds its servo due.
+        while (!halted()) {
+            const double now = clock_.now();
+            const double t = now - start;
+            if (t >= T || now >= start + T)
+                break;
+            double next = start + T;
+            for (MovingServo& m : servos) {
+                if (m.next <= now) {
+                    const int x = m.positionAt(t);
+                    if (x != m.last) {
+                        sendServo(m.servo, x);
+                        if (halted())
+                            break;
+                        m.last = x;
+                    }
+                    m.next = std::max(start + m.nextChange(t, T), now + 1e-6);
                 }
+                next = std::min(next, m.next);
             }
             if (walk_.active()) {
-                walk_.seconds = looked;
+                walk_.seconds = t;
                 tracker_.report(walk_);
+                next = std::min(next, now + WalkReportInterval);
             }
+            // A round that is behind its moments does not wait at all: the
+            // window still gets its events between rounds.
             s_.ui.pump.keepPainting();
+            if (halted() || !waitUntil(next))
+                break;
         }
     }
-    for (const Servo& m : servos) {
+    for (const MovingServo& m : servos) {
         if (halted())
             break;
         sendServo(m.servo, m.p1);

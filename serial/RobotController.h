@@ -24,8 +24,10 @@ class Session;
 // table only ever holds the sequence.
 //
 // Moves and playback wait on the clock and the port without handling user
-// input; they only let the window paint (EventPump), and Esc or the Stop
-// button stop them (requestStop). Every wait is bounded: a
+// input; they sleep until the next moment they need (the next command of a
+// move, room for the stream) and only let the window paint meanwhile
+// (EventPump), and Esc or the Stop button stop them (requestStop). Every wait
+// is bounded: a
 // port that fails while the link sends (a refused write, a pending count of -1,
 // or output that stops leaving) stops all sending at once; when the outermost
 // operation returns, the port is closed, the status line says what happened and
@@ -159,8 +161,19 @@ public:
     // pending count on every look. False (and a recorded failure) when the port
     // fails or its output stops leaving (its pending count stands still for
     // longer than DrainWatch allows); however long a slow line takes, it is
-    // waited for while its count keeps going down.
+    // waited for while its count keeps going down. It sleeps until the moment
+    // the count should reach zero at the line rate, looking at least every
+    // PollInterval seconds.
     bool waitUntilSent(const std::function<void(std::int64_t)>& progress);
+    static constexpr double PollInterval = 0.1;
+    // The port's pending count, sampled for the stall watch: -1 (and a
+    // recorded failure) when the port has failed or its output stopped
+    // leaving.
+    std::int64_t samplePending();
+    // Sleeps until the clock reaches `t`, handing the window its events
+    // meanwhile (a stop from them ends the wait at once). False as soon as a
+    // stop or a failure has come.
+    bool waitUntil(double t);
 
     // Where the playback or the walk under way stands, for the window.
     MotionTracker& tracker() { return tracker_; }

@@ -2,19 +2,30 @@
 
 #include "serial/Clock.h"
 
-#include <QElapsedTimer>
+#include <ctime>
 
 namespace kavrel {
 
-// The monotonic system clock.
+// The monotonic system clock (CLOCK_MONOTONIC), counted from the clock's
+// construction.
+//
+// sleepUntil() sleeps on the same clock (clock_nanosleep to an absolute
+// moment, so that a late wake-up never adds up over a series of sleeps),
+// wakes a little before the moment and spins the last SpinMargin seconds, so
+// that it returns within a few microseconds of the moment on an idle machine;
+// a signal ends the sleep early.
 class SteadyClock : public Clock
 {
 public:
-    SteadyClock() { timer_.start(); }
-    double now() const override { return static_cast<double>(timer_.nsecsElapsed()) * 1e-9; }
+    // The part of a sleep that is spun rather than slept.
+    static constexpr double SpinMargin = 50e-6;
+
+    SteadyClock();
+    double now() const override;
+    void sleepUntil(double t) override;
 
 private:
-    QElapsedTimer timer_;
+    timespec start_{};
 };
 
 } // namespace kavrel

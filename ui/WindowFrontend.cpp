@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTextCursor>
+#include <QTimer>
 #include <algorithm>
 
 namespace kavrel {
@@ -98,6 +99,21 @@ void WindowFrontend::keepPainting()
         return;
     lastPump_.restart();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+bool WindowFrontend::awaitEvents(double seconds)
+{
+    const int ms = static_cast<int>(seconds * 1000.0);
+    if (ms < 1)
+        return false;
+    // The timer's event ends the wait if nothing else comes first.
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.start(ms);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    lastPump_.restart();
+    return true;
 }
 
 } // namespace kavrel

@@ -53,6 +53,10 @@ public:
     // motion with: nothing typed or clicked waits to be carried out after it.
     void keepPainting() override;
     static constexpr int PumpIntervalMs = 3;
+    // Runs the event loop until an event has been handled or `seconds` have
+    // passed (a precise timer), so that a wait sleeps while the window paints
+    // and a key press still reaches it at once.
+    bool awaitEvents(double seconds) override;
 
 private:
     Widgets w_;

@@ -1,6 +1,7 @@
 #include "core/Numbers.h"
 #include "core/Session.h"
 #include "core/StreamGenerator.h"
+#include "serial/LinePacer.h"
 #include "serial/MotionTracker.h"
 #include "serial/Playback.h"
 #include "serial/RobotController.h"
@@ -104,8 +105,11 @@ class tst_Playback : public QObject
 private Q_SLOTS:
     void statistics_data();
     void statistics();
-    void outputDataPieces_data();
-    void outputDataPieces();
+    void streamGoesOutWhole_data();
+    void streamGoesOutWhole();
+    void pacedByClockAndCount_data();
+    void pacedByClockAndCount();
+    void serialLineKeepsEveryMoment();
 
     void playAllAtStep1();
     void playAllFromAnotherPose();
@@ -158,22 +162,27 @@ void tst_Playback::statistics()
     QCOMPARE(Playback::statistics(length, baud), text);
 }
 
-void tst_Playback::outputDataPieces_data()
+void tst_Playback::streamGoesOutWhole_data()
 {
     QTest::addColumn<int>("length");
-    QTest::addColumn<QList<int>>("pieces");
-    QTest::newRow("3000 bytes") << 3000 << QList<int>{1023, 1023, 954};
-    QTest::newRow("exactly two pieces, then an empty write") << 2046 << QList<int>{1023, 1023, 0};
-    QTest::newRow("short") << 30 << QList<int>{30};
-    QTest::newRow("empty") << 0 << QList<int>{0};
+    QTest::addColumn<int>("baud");
+    QTest::newRow("3000 bytes at 9600") << 3000 << 9600;
+    QTest::newRow("2046 bytes at 2400") << 2046 << 2400;
+    QTest::newRow("a command cut short at the end") << 1024 << 9600;
+    QTest::newRow("shorter than the lead") << 30 << 9600;
+    QTest::newRow("empty") << 0 << 9600;
 }
 
-void tst_Playback::outputDataPieces()
+// Whatever the pacing, the stream reaches the port whole and in order, in
+// writes of whole commands (but for a cut last one) of at most a piece, and
+// the progress bar goes up to 100 and back to 0.
+void tst_Playback::streamGoesOutWhole()
 {
     QFETCH(int, length);
-    QFETCH(QList<int>, pieces);
+    QFETCH(int, baud);
     FakeFrontend ui;
     Session s{ui.frontend()};
+    s.config.baudRate = baud;
     FakeClock clock{0.0001};
     ScriptedPort port{&clock};
     RobotController robot{s, port, clock};
@@ -184,20 +193,115 @@ void tst_Playback::outputDataPieces()
         stream[i] = char(i % 251);
 
     QVERIFY(play.sendStream(stream));
-    QList<int> sizes;
-    for (const auto& w : port.writes) {
-        sizes << int(w.bytes.size());
-        QCOMPARE(w.pendingBefore, 0); // each piece only once the port had sent everything
-    }
-    QCOMPARE(sizes, pieces);
     QCOMPARE(port.sent(), stream);
+    for (qsizetype i = 0; i < port.writes.size(); ++i) {
+        const qsizetype n = port.writes[i].bytes.size();
+        QVERIFY(n > 0 && n <= Playback::PieceSize);
+        if (i + 1 < port.writes.size())
+            QCOMPARE(n % 3, 0);
+    }
     QCOMPARE(port.pendingOutput(), 0);
-    QCOMPARE(ui.statusText, Playback::statistics(length, 9600));
+    QCOMPARE(ui.statusText, Playback::statistics(length, baud));
     if (length > 0) {
         QVERIFY(std::is_sorted(ui.progressHistory.begin(), ui.progressHistory.end() - 1));
         QCOMPARE(ui.progressHistory[ui.progressHistory.size() - 2], 100);
+        QCOMPARE(ui.progressHistory.last(), 0);
     }
-    QCOMPARE(ui.progressHistory.last(), 0);
+}
+
+void tst_Playback::pacedByClockAndCount_data()
+{
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("hidden"); // bytes the line takes out of its count at once
+    QTest::newRow("serial port, 9600 baud") << 9600 << 0;
+    QTest::newRow("serial port, 2400 baud") << 2400 << 0;
+    QTest::newRow("line that swallows everything, 9600 baud") << 9600 << 1;
+    QTest::newRow("line that swallows everything, 2400 baud") << 2400 << 1;
+}
+
+// The bytes handed over never run more than the lead (a tenth of a second of
+// line time) ahead of the stream's schedule, nor does the port's count ever
+// hold more; and they never fall behind it: the line is never left without
+// the next byte.
+void tst_Playback::pacedByClockAndCount()
+{
+    QFETCH(int, baud);
+    QFETCH(int, hidden);
+    FakeFrontend ui;
+    Session s{ui.frontend()};
+    s.config.baudRate = baud;
+    FakeClock clock{0.0001};
+    ScriptedPort port{&clock};
+    if (hidden)
+        port.bridgeBytes = std::int64_t(1) << 30;
+    RobotController robot{s, port, clock};
+    Playback play{s, robot};
+    robot.setCommPort(1);
+    QByteArray stream;
+    for (int i = 0; stream.size() < 9000; ++i)
+        stream += QByteArray("\xff") + char(i % 8) + char(i % 251);
+
+    QVERIFY(play.sendStream(stream));
+    QCOMPARE(port.sent(), stream);
+    const double byteTime = 10.0 / baud;
+    const double lead = LinePacer::Lead / byteTime;
+    const double start = port.writes.first().time;
+    qsizetype before = 0;
+    for (const auto& w : port.writes) {
+        const double due = (w.time - start) / byteTime; // bytes the schedule has begun
+        const qsizetype after = before + w.bytes.size();
+        // (The schedule starts a few clock readings before the first write.)
+        QVERIFY2(double(after) <= due + lead + 1,
+                 qPrintable(QStringLiteral("%1 bytes handed over at %2 s, %3 due")
+                                .arg(after)
+                                .arg(w.time - start)
+                                .arg(due)));
+        QVERIFY(double(w.pendingBefore + w.bytes.size()) <= lead);
+        QVERIFY2(double(before) >= due, qPrintable(QStringLiteral("%1 bytes at %2 s, %3 due")
+                                                       .arg(before)
+                                                       .arg(w.time - start)
+                                                       .arg(due)));
+        if (!hidden && before > 0)
+            QVERIFY(w.pendingBefore > 0);
+        before = after;
+    }
+    // The playing takes the stream's line time.
+    QVERIFY(clock.peek() - start <= double(stream.size()) * byteTime + 0.01);
+}
+
+// On a line paced by its own rate, every command of the stream reaches the
+// unit at the moment the line's pace gives it: back to back from the first,
+// as when the whole stream is queued at once.
+void tst_Playback::serialLineKeepsEveryMoment()
+{
+    for (const int baud : {9600, 2400}) {
+        QStringList steps;
+        for (int i = 0; i < 6; ++i)
+            steps << QString::fromLatin1(i % 2 ? "30 200 90" : "220 10 160");
+        PlayRig rig(steps, false, 150);
+        rig.robot.setBaudRate(baud);
+        // The way to step 1 has arrived.
+        rig.clock.advance(30);
+        rig.line.clearRecord();
+        const QByteArray stream = rig.streamOf(1, 6);
+        QVERIFY(stream.size() > Playback::PieceSize);
+        QVERIFY(rig.play.playAll());
+        const auto& log = rig.line.log();
+        const auto commands = stream.size() / 3;
+        QVERIFY(qsizetype(log.size()) >= commands);
+        const double command = 30.0 / baud;
+        for (qsizetype k = 0; k < commands; ++k) {
+            const auto& a = log[std::size_t(k)];
+            QCOMPARE(a.servo, int(quint8(stream[3 * k + 1])));
+            QCOMPARE(a.position, int(quint8(stream[3 * k + 2])));
+            QVERIFY2(std::abs(a.time - (log[0].time + double(k) * command)) < 1e-9,
+                     qPrintable(QStringLiteral("command %1 of %2 at %3 baud arrived %4 s late")
+                                    .arg(k)
+                                    .arg(commands)
+                                    .arg(baud)
+                                    .arg(a.time - (log[0].time + double(k) * command))));
+        }
+    }
 }
 
 void tst_Playback::playAllAtStep1()
@@ -414,8 +518,9 @@ void tst_Playback::stallIsTheCountStandingStill_data()
 
 // Playing a long stream over lines that drain at their rate, the count seen
 // or not: the wait goes on as long as the count goes down. When the far end
-// stops reading, the port is given up once what was still on its way has had
-// time to leave, plus the margin, and closed with nothing left to wait for.
+// stops reading, the port is given up once what was still on its way (and
+// what a hidden buffer took after the stop) has had time to leave, plus the
+// margin, and closed with nothing left to wait for.
 void tst_Playback::stallIsTheCountStandingStill()
 {
     QFETCH(int, baud);
@@ -461,8 +566,11 @@ void tst_Playback::stallIsTheCountStandingStill()
     QVERIFY(undelivered > 0);
     const double givenUp = clock.peek();
     QVERIFY(givenUp > stopAt + DrainWatch::DefaultMargin);
-    QVERIFY2(givenUp <=
-                 stopAt + DrainWatch::lineTime(undelivered, baud) + DrainWatch::DefaultMargin + 0.1,
+    // A line that hides a buffer from its count goes on taking the paced
+    // stream after its far end has stopped, until the buffer is full; only
+    // then can the count stand still.
+    QVERIFY2(givenUp <= stopAt + DrainWatch::lineTime(double(undelivered + bridge), baud) +
+                            DrainWatch::DefaultMargin + 0.1,
              qPrintable(QStringLiteral("given up %1 s after the stop, %2 bytes on their way")
                             .arg(givenUp - stopAt)
                             .arg(undelivered)));
@@ -532,9 +640,12 @@ void tst_Playback::stopRequestEndsAtOnce()
                  QStringLiteral("250"), QStringLiteral("0")},
                 false, 300);
     int pumps = 0;
+    std::size_t writesAtStop = 0;
     rig.ui.onPump = [&] {
-        if (++pumps == 200)
+        if (++pumps == 200 && rig.robot.moving()) {
             rig.robot.stopSending(QStringLiteral("Stopped by the user."));
+            writesAtStop = rig.line.writeSizes().size();
+        }
     };
     const QString cells = rig.allCells();
     QVERIFY(!rig.play.playAll());
@@ -542,7 +653,8 @@ void tst_Playback::stopRequestEndsAtOnce()
     QCOMPARE(rig.ui.statusText, QStringLiteral("Stopped by the user."));
     QVERIFY(!rig.line.isOpen());
     QVERIFY(!rig.robot.isOnLine());
-    QCOMPARE(rig.line.writeSizes().size(), std::size_t(1));
+    QVERIFY(writesAtStop > 0);
+    QCOMPARE(rig.line.writeSizes().size(), writesAtStop);
     QCOMPARE(rig.allCells(), cells);
     QCOMPARE(rig.s.currentColumn, 1);
 }

@@ -641,7 +641,7 @@ void tst_RobotController::portFailureDuringMove()
     rig.setSteps({QStringLiteral("0"), QStringLiteral("250"), QStringLiteral("0")});
     rig.s.speedLevel = 1; // a long move
     rig.goOnLine();
-    rig.clock.advance(1.0); // the line has sent everything
+    rig.clock.advance(5.0); // the line has sent everything
     QCOMPARE(rig.port.pendingOutput(), 0);
     rig.robot.setDrainMargin(0.05);
     switch (how) {
