@@ -1,4 +1,5 @@
 #include "core/DataFile.h"
+#include "core/Pose.h"
 #include "core/TableObserver.h"
 #include "serial/MotionTracker.h"
 #include "serial/SimulatedSscLine.h"
@@ -54,6 +55,8 @@ private Q_SLOTS:
     void onLineHomesThenMovesToStep1();
 
     void moveFollowsProfile();
+    void moveWritesEachPositionAtItsMoment_data();
+    void moveWritesEachPositionAtItsMoment();
     void moveBetweenEqualColumns();
     void moveOffLineSendsNothing();
     void walkPassesEveryColumn();
@@ -310,6 +313,85 @@ void tst_RobotController::moveFollowsProfile()
     QCOMPARE(rig.s.grid.selection().endRow, rig.s.grid.lastServoRow());
     QCOMPARE(rig.s.grid.selection().startCol, 2);
     QCOMPARE(rig.pokes, 1);
+}
+
+void tst_RobotController::moveWritesEachPositionAtItsMoment_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<int>("level");
+    QTest::newRow("up and down, level 3") << "127 127 10 250" << "200 127 0 0" << 3;
+    QTest::newRow("one position, and the whole range at level 1") << "100 0" << "101 250" << 1;
+    QTest::newRow("every servo alike, level 5") << "0" << "250" << 5;
+}
+
+// On a clock that moves only when the move sleeps, each command of a live
+// move is written at the first moment its position belongs to the servo's
+// curve, and every position on the way is sent in turn, each once.
+void tst_RobotController::moveWritesEachPositionAtItsMoment()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(int, level);
+    RobotRig rig;
+    rig.setSteps({from, to});
+    rig.s.speedLevel = level;
+    rig.goOnLine();
+    rig.clock.setStepPerRead(0);
+    const Pose p0 = poseOfColumn(rig.s.grid, 1);
+    const Pose p1 = poseOfColumn(rig.s.grid, 2);
+    double T = 0;
+    for (int servo = 0; servo < 8; ++servo)
+        T = std::max(T, std::fabs(1.5 * (p1[servo] - p0[servo]) *
+                                  rig.s.config.velocityAt(servo + 4, level) / 17000.0));
+    const double start = rig.clock.peek();
+    rig.robot.moveBetweenSteps(1, 2);
+
+    // The first moment the curve from a to b rounds to x (bisection).
+    const auto momentOf = [T](int x, int a, int b) {
+        const double d = b - a;
+        const double boundary = x - 0.5 * (d > 0 ? 1 : -1);
+        double lo = 0, hi = T;
+        for (int i = 0; i < 60; ++i) {
+            const double mid = (lo + hi) / 2;
+            const double u = mid / T;
+            const double p = a + d * (3 * u * u - 2 * u * u * u);
+            ((d > 0 && p < boundary) || (d < 0 && p > boundary) ? lo : hi) = mid;
+        }
+        return hi;
+    };
+    for (int servo = 0; servo < 8; ++servo) {
+        const int a = p0[servo];
+        const int b = p1[servo];
+        QList<int> positions;
+        for (const auto& w : rig.port.writes) {
+            if (quint8(w.bytes[1]) != servo)
+                continue;
+            const int x = quint8(w.bytes[2]);
+            const double t = w.time - start;
+            if (t < T) {
+                const double due = momentOf(x, a, b);
+                QVERIFY2(t >= due - 1e-9 && t <= due + 1e-5,
+                         qPrintable(QStringLiteral("servo %1 position %2 written at %3 s, due %4 s")
+                                        .arg(servo)
+                                        .arg(x)
+                                        .arg(t)
+                                        .arg(due)));
+                positions << x;
+            } else {
+                QCOMPARE(x, b); // the end pose, sent in full at T
+                QVERIFY(t - T < 1e-9);
+            }
+        }
+        QList<int> expected;
+        for (int x = a; x != b; x += b > a ? 1 : -1)
+            expected << x + (b > a ? 1 : -1);
+        // The last position may fall on the end, sent at T.
+        if (positions.size() == expected.size() - 1)
+            expected.removeLast();
+        QCOMPARE(positions, expected);
+    }
+    QCOMPARE(rig.s.currentColumn, 2);
 }
 
 void tst_RobotController::moveBetweenEqualColumns()
