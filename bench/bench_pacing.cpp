@@ -10,8 +10,9 @@
 //
 // BM_PlaybackInWindow: sendStream on the simulated line with the window's
 // event pump (offscreen), so that the cost of keeping the window alive during
-// playback is counted: CPU time over wall time, and the window's paint
-// events per second of playing.
+// playback is counted: CPU time over wall time, and how often a widget that
+// asks to be repainted 60 times a second (an animation) is painted while the
+// stream plays (goal at least 30 a second).
 #include "core/Session.h"
 #include "serial/Playback.h"
 #include "serial/QtSerialPort.h"
@@ -194,7 +195,13 @@ void BM_PlaybackInWindow(benchmark::State& state)
     HeadlessFrontend rest;
     MemoryClipboard clip;
     PaintCounter paints;
-    bar.installEventFilter(&paints);
+    QWidget animated;
+    animated.resize(50, 50);
+    animated.show();
+    animated.installEventFilter(&paints);
+    QTimer frames;
+    frames.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&frames, &QTimer::timeout, &animated, [&] { animated.update(); });
     double worstCpu = 0;
     double paintRate = 1e9;
     for (auto _ : state) {
@@ -206,12 +213,14 @@ void BM_PlaybackInWindow(benchmark::State& state)
         Playback play(s, robot);
         robot.setBaudRate(baud);
         robot.setCommPort(0);
+        frames.start(16);
         paints.paints = 0;
         const double start = clock.now();
         const double cpu0 = cpuSeconds();
         bool ok = false;
         robot.operation([&] { ok = play.sendStream(stream); });
         const double wall = clock.now() - start;
+        frames.stop();
         if (!ok)
             state.SkipWithError("the line failed");
         state.SetIterationTime(wall);
@@ -220,7 +229,7 @@ void BM_PlaybackInWindow(benchmark::State& state)
         s.setRobot(nullptr);
     }
     state.counters["cpu_over_wall"] = worstCpu;
-    state.counters["bar_paints_per_s"] = paintRate;
+    state.counters["paints_per_s"] = paintRate;
 }
 BENCHMARK(BM_PlaybackInWindow)
     ->Args({9600, 4092})
