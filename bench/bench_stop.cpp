@@ -1,7 +1,10 @@
 // Stopping a playback: from the moment Esc is posted to the window (as a key
-// press arrives) to the last byte leaving the simulated line, mid-playback
-// with a whole piece queued, at 2400 and 9600 baud. The window's own paint
-// pump and input gate carry the key, as in the program.
+// press arrives) to the last byte leaving the simulated line, mid-playback,
+// at 2400 and 9600 baud. The window's own paint pump and input gate carry the
+// key, as in the program. The line finishes the command on its way (up to
+// three byte times), so the figure also depends on where in a command the
+// key lands; key_ms is the part the program takes: from the post to the stop
+// request.
 #include "core/Session.h"
 #include "serial/Playback.h"
 #include "serial/RobotController.h"
@@ -43,6 +46,7 @@ void BM_StopToLastByte(benchmark::State& state)
     HeadlessFrontend rest;
     MemoryClipboard clip;
     std::vector<double> latencies;
+    std::vector<double> keys;
     for (auto _ : state) {
         Session s(Frontend{front, rest, rest, front, front, front, clip});
         s.config.operationMode = OperationMode::Advanced;
@@ -61,7 +65,15 @@ void BM_StopToLastByte(benchmark::State& state)
         RobotController robot(s, line, clock);
         s.setRobot(&robot);
         Playback play(s, robot);
-        BusyInputGate gate([&] { return robot.moving(); }, [&] { robot.requestStop(); }, nullptr);
+        double stopped = 0;
+        BusyInputGate gate(
+            [&] { return robot.moving(); },
+            [&] {
+                if (stopped == 0)
+                    stopped = clock.now();
+                robot.requestStop();
+            },
+            nullptr);
         qApp->installEventFilter(&gate);
         robot.setBaudRate(baud);
         robot.setCommPort(0);
@@ -91,8 +103,10 @@ void BM_StopToLastByte(benchmark::State& state)
         }
         const auto& log = line.log();
         const double last = log.empty() ? posted : log.back().time;
-        if (posted > 0)
+        if (posted > 0) {
             latencies.push_back(std::max(0.0, last - posted) * 1000.0);
+            keys.push_back(std::max(0.0, stopped - posted) * 1000.0);
+        }
         s.setRobot(nullptr);
     }
     std::sort(latencies.begin(), latencies.end());
@@ -101,6 +115,9 @@ void BM_StopToLastByte(benchmark::State& state)
         state.counters["stop_ms_median"] = latencies[latencies.size() / 2];
         state.counters["stop_ms_max"] = latencies.back();
         state.counters["byte_ms"] = 10.0 * 1000.0 / baud;
+        std::sort(keys.begin(), keys.end());
+        state.counters["key_ms_median"] = keys[keys.size() / 2];
+        state.counters["key_ms_max"] = keys.back();
     }
 }
 BENCHMARK(BM_StopToLastByte)->Arg(2400)->Arg(9600)->Iterations(7)->Unit(benchmark::kMillisecond);
