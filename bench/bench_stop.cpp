@@ -29,8 +29,11 @@ namespace {
 
 using namespace kavrel;
 
-// Seconds into the stream at which Esc is posted.
+// Seconds into the stream at which Esc is posted; each run posts it
+// PhaseStep later than the one before, so that the runs meet the line at
+// different points of a command.
 constexpr double StopAfter = 1.5;
+constexpr double PhaseStep = 0.0017;
 
 void BM_StopToLastByte(benchmark::State& state)
 {
@@ -47,7 +50,9 @@ void BM_StopToLastByte(benchmark::State& state)
     MemoryClipboard clip;
     std::vector<double> latencies;
     std::vector<double> keys;
+    int run = 0;
     for (auto _ : state) {
+        const double stopAfter = StopAfter + PhaseStep * run++;
         Session s(Frontend{front, rest, rest, front, front, front, clip});
         s.config.operationMode = OperationMode::Advanced;
         s.config.baudRate = baud;
@@ -66,14 +71,13 @@ void BM_StopToLastByte(benchmark::State& state)
         s.setRobot(&robot);
         Playback play(s, robot);
         double stopped = 0;
-        BusyInputGate gate(
-            [&] { return robot.moving(); },
-            [&] {
-                if (stopped == 0)
-                    stopped = clock.now();
-                robot.requestStop();
-            },
-            nullptr);
+        BusyInputGate gate([&] { return robot.moving(); },
+                           [&] {
+                               if (stopped == 0)
+                                   stopped = clock.now();
+                               robot.requestStop();
+                           },
+                           nullptr);
         qApp->installEventFilter(&gate);
         robot.setBaudRate(baud);
         robot.setCommPort(0);
@@ -88,7 +92,7 @@ void BM_StopToLastByte(benchmark::State& state)
         QObject::connect(&poll, &QTimer::timeout, [&] {
             if (streamStart < 0 && !line.writtenBytes().isEmpty() && robot.moving())
                 streamStart = clock.now();
-            if (posted == 0 && streamStart >= 0 && clock.now() - streamStart >= StopAfter) {
+            if (posted == 0 && streamStart >= 0 && clock.now() - streamStart >= stopAfter) {
                 posted = clock.now();
                 QCoreApplication::postEvent(
                     &target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
