@@ -114,6 +114,8 @@ bool Playback::writePaced(const std::function<QByteArray(qsizetype)>& piece,
                 return false;
             written_ += n;
             pending += n;
+            // Catching up after a late wake-up writes without waiting.
+            s_.ui.pump.keepPainting();
             continue;
         }
         const qsizetype target = written_ + std::min(refill, remaining);
