@@ -70,7 +70,7 @@ bool Playback::send(qsizetype len, const std::function<QByteArray(qsizetype)>& p
             shown = p;
         }
         // The bytes that have left the line.
-        link_.tracker().report(follow_.at(written - static_cast<qsizetype>(pending)));
+        link_.tracker().report(follow_.at(written_ - static_cast<qsizetype>(pending)));
     };
     const RobotController::Motion motion(link_);
     written_ = 0;
