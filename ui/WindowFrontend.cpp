@@ -112,6 +112,9 @@ bool WindowFrontend::awaitEvents(double seconds)
     timer.setTimerType(Qt::PreciseTimer);
     timer.start(ms);
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    // Events posted by what was just handled (a key a timer sends on) are
+    // handled too, before the caller writes again.
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
     lastPump_.restart();
     return true;
 }
