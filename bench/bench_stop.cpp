@@ -127,13 +127,3 @@ void BM_StopToLastByte(benchmark::State& state)
 BENCHMARK(BM_StopToLastByte)->Arg(2400)->Arg(9600)->Iterations(7)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
