@@ -6,7 +6,11 @@
 #include "core/StreamGenerator.h"
 #include "core/WorkTable.h"
 
+#include <QThread>
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
+#include <thread>
 
 namespace kavrel {
 
@@ -33,6 +37,143 @@ void finishSteps(LineBudget& b, const std::vector<TimelineStep>& steps,
         sb.longestIntervalSeconds = static_cast<double>(longest[j]) * tick;
         sb.overrun = sb.lineSeconds > sb.nominalSeconds + tick / 2 + 1e-9;
         sb.starved = sb.longestIntervalSeconds > MaxUpdateIntervalSeconds + 1e-9;
+    }
+}
+
+// The walk of one part of the stream: steps [firstStep, endStep). For each
+// servo: the position it was last sent in the part (-1: none yet), and the
+// Tick it was sent at or, for its first command in a step, the step's first
+// Tick. The position a servo's first command in the part moves from is
+// known only once the parts before are walked, so whether that command
+// ends an interval is left to the merge, with the interval it would end.
+struct PartWalk
+{
+    struct Pending
+    {
+        std::size_t step = 0;
+        std::int64_t interval = 0;
+        int to = -1; // -1: the servo is not sent in the part
+    };
+    std::vector<int> last;
+    std::vector<Pending> first;
+    bool complete = true;
+};
+
+// Over a step the longest interval wins, the lowest servo among equals.
+inline void offer(std::int64_t interval, int servo, std::int64_t& longest, StepBudget& sb)
+{
+    if (interval > longest || (interval == longest && servo < sb.intervalServo)) {
+        longest = interval;
+        sb.intervalServo = servo;
+    }
+}
+
+// Walks the commands of steps [firstStep, endStep), each as it is built,
+// into the steps' longest intervals (theirs alone: parts do not share steps).
+void walkPart(const StreamPieces& pieces, std::size_t firstStep, std::size_t endStep, int servos,
+              PartWalk& part, std::vector<std::int64_t>& longest, std::vector<StepBudget>& steps)
+{
+    const auto count = static_cast<std::size_t>(servos);
+    part.last.assign(count, -1);
+    part.first.assign(count, PartWalk::Pending{});
+    std::vector<std::int64_t> since(count, 0);
+    std::vector<std::size_t> sinceStep(count, SIZE_MAX);
+    const std::vector<StreamStep>& marks = pieces.steps();
+    part.complete = pieces.buildSteps(
+        firstStep, endStep, [&](std::size_t j, const char* bytes, qsizetype size) {
+            const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+            const std::int64_t firstTick = marks[j].firstCommand;
+            std::int64_t tickNow = firstTick; // the Tick the command ends at
+            for (qsizetype i = 0; i + 2 < size; i += 3) {
+                ++tickNow;
+                const unsigned s = p[i + 1];
+                if (s >= count)
+                    continue;
+                if (sinceStep[s] != j) {
+                    sinceStep[s] = j;
+                    since[s] = firstTick;
+                }
+                const int to = p[i + 2];
+                const int from = part.last[s];
+                if (from < 0)
+                    part.first[s] = PartWalk::Pending{j, tickNow - since[s], to};
+                else if (std::abs(to - from) > 1)
+                    offer(tickNow - since[s], static_cast<int>(s), longest[j], steps[j]);
+                since[s] = tickNow;
+                part.last[s] = to;
+            }
+        });
+}
+
+// Where the parts of a walk over `threads` threads start: a few parts a
+// thread, of about as many commands each, so that a slow part holds up
+// little; one part for a short stream.
+std::vector<std::size_t> walkParts(const std::vector<StreamStep>& marks, int threads)
+{
+    constexpr std::int64_t ShortStream = 65536; // commands
+    std::vector<std::size_t> starts;
+    if (marks.empty())
+        return starts;
+    const std::int64_t commands = marks.back().firstCommand + marks.back().commands;
+    const int parts = commands < ShortStream ? 1 : std::max(1, threads) * 4;
+    const std::int64_t each = std::max<std::int64_t>(commands / parts, 1);
+    std::int64_t next = each;
+    for (std::size_t j = 1; j < marks.size(); ++j)
+        if (marks[j].firstCommand >= next) {
+            starts.push_back(j);
+            next = marks[j].firstCommand + each;
+        }
+    return starts;
+}
+
+// Walks the parts beginning at steps `starts` (ascending, after step 0) on
+// up to QThread::idealThreadCount() threads, then merges them in stream
+// order: each part's first command of a servo moves it from where the parts
+// before left it (`position`, the start pose's column before the first).
+void walkInParts(const StreamPieces& pieces, const std::vector<std::size_t>& starts, int servos,
+                 std::vector<int>& position, std::vector<std::int64_t>& longest,
+                 std::vector<StepBudget>& steps)
+{
+    const std::size_t stepCount = pieces.steps().size();
+    std::vector<std::size_t> bounds{0};
+    for (const std::size_t s : starts)
+        if (s > bounds.back() && s < stepCount)
+            bounds.push_back(s);
+    bounds.push_back(stepCount);
+    const std::size_t partCount = bounds.size() - 1;
+    std::vector<PartWalk> parts(partCount);
+    std::atomic<std::size_t> nextPart{0};
+    const auto work = [&] {
+        for (std::size_t k; (k = nextPart.fetch_add(1)) < partCount;)
+            walkPart(pieces, bounds[k], bounds[k + 1], servos, parts[k], longest, steps);
+    };
+    const auto threads = std::min<std::size_t>(
+        partCount, static_cast<std::size_t>(std::max(1, QThread::idealThreadCount())));
+    {
+        std::vector<std::jthread> helpers;
+        for (std::size_t t = 1; t < threads; ++t)
+            helpers.emplace_back(work);
+        work();
+    }
+    for (std::size_t k = 0; k < partCount; ++k) {
+        const PartWalk& part = parts[k];
+        for (int s = 0; s < servos; ++s) {
+            const auto ss = static_cast<std::size_t>(s);
+            const PartWalk::Pending& f = part.first[ss];
+            if (f.to >= 0 && std::abs(f.to - position[ss]) > 1)
+                offer(f.interval, s, longest[f.step], steps[f.step]);
+            if (part.last[ss] >= 0)
+                position[ss] = part.last[ss];
+        }
+        // A part that could not be built ends the walk there, as the
+        // pieces end where a step cannot be built.
+        if (!part.complete) {
+            for (std::size_t j = bounds[k + 1]; j < stepCount; ++j) {
+                longest[j] = 0;
+                steps[j].intervalServo = -1;
+            }
+            break;
+        }
     }
 }
 
@@ -79,6 +220,13 @@ LineBudget computeLineBudget(const MotionTimeline& timeline)
 
 std::optional<BlockBudget> blockLineBudget(const StepTable& g, int first, int last, int units,
                                            int baud, QString* error)
+{
+    return blockLineBudget(g, first, last, units, baud, error, nullptr);
+}
+
+std::optional<BlockBudget> blockLineBudget(const StepTable& g, int first, int last, int units,
+                                           int baud, QString* error,
+                                           const std::vector<std::size_t>* partStarts)
 {
     const int n = last - first + 1;
     const int rows = 3 + 8 * units;
@@ -128,51 +276,14 @@ std::optional<BlockBudget> blockLineBudget(const StepTable& g, int first, int la
     b.lineSeconds = static_cast<double>(pieces.length() / 3) * tick;
     b.nominalSeconds = total / 100.0;
 
-    // One walk over the commands in stream order. For each servo: the
-    // position it was last sent, and the Tick it was sent at or, for its
-    // first command in a step, the step's first Tick. Over a step the
-    // longest interval wins, the lowest servo among equals, as the walk
-    // servo by servo finds them.
     const int servos = 8 * units;
     std::vector<int> position(static_cast<std::size_t>(servos));
     for (int s = 0; s < servos; ++s)
         position[static_cast<std::size_t>(s)] = num::roundHalfEvenInt(start.at(1, s + 4));
-    std::vector<std::int64_t> since(static_cast<std::size_t>(servos), 0);
-    std::vector<std::size_t> sinceStep(static_cast<std::size_t>(servos), marks.size());
     std::vector<std::int64_t> longest(marks.size(), 0);
-    std::size_t j = 0;
-    std::int64_t k = 0; // commands walked
-    constexpr qsizetype Chunk = 3 * 16384;
-    while (!pieces.atEnd()) {
-        const QByteArray piece = pieces.next(Chunk);
-        if (piece.isEmpty())
-            break;
-        const auto* p = reinterpret_cast<const unsigned char*>(piece.constData());
-        for (qsizetype i = 0; i + 2 < piece.size(); i += 3, ++k) {
-            while (j < marks.size() && k >= marks[j].firstCommand + marks[j].commands)
-                ++j;
-            const unsigned s = p[i + 1];
-            if (j == marks.size() || s >= static_cast<unsigned>(servos))
-                continue;
-            const std::int64_t tickNow = k + 1;
-            if (sinceStep[s] != j) {
-                sinceStep[s] = j;
-                since[s] = marks[j].firstCommand;
-            }
-            const int to = p[i + 2];
-            if (std::abs(to - position[s]) > 1) {
-                const std::int64_t interval = tickNow - since[s];
-                StepBudget& sb = b.steps[j];
-                if (interval > longest[j] ||
-                    (interval == longest[j] && static_cast<int>(s) < sb.intervalServo)) {
-                    longest[j] = interval;
-                    sb.intervalServo = static_cast<int>(s);
-                }
-            }
-            since[s] = tickNow;
-            position[s] = to;
-        }
-    }
+    const std::vector<std::size_t> starts =
+        partStarts ? *partStarts : walkParts(marks, QThread::idealThreadCount());
+    walkInParts(pieces, starts, servos, position, longest, b.steps);
     finishSteps(b, out.steps, longest, tick);
     return out;
 }

@@ -64,7 +64,15 @@ struct BlockBudget
 // MotionTimeline::fromTable of the same block (nothing where it gives
 // nothing), found by walking the stream piece by piece as it is made, so
 // that neither the stream nor the servos' commands are kept.
+//
+// The stream's steps are built and walked in parts at the same time, on up to
+// QThread::idealThreadCount() threads.
 std::optional<BlockBudget> blockLineBudget(const StepTable& g, int first, int last, int units,
                                            int baud, QString* error = nullptr);
+// The same, the parts starting at the stream's steps `partStarts` (indexes
+// into BlockBudget::steps, ascending; the first part starts at 0).
+std::optional<BlockBudget> blockLineBudget(const StepTable& g, int first, int last, int units,
+                                           int baud, QString* error,
+                                           const std::vector<std::size_t>* partStarts);
 
 } // namespace kavrel

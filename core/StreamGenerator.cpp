@@ -38,6 +38,12 @@ public:
 
     int rows() const { return rows_; }
 
+    // The same block with a window of its own.
+    BlockColumns fresh() const
+    {
+        return whole_ ? BlockColumns(*whole_) : BlockColumns(*source_, firstColumn_, units_);
+    }
+
     // Columns c..c + count - 1 of the block (1-based, inside it), one after
     // the other rows() floats apart; null when the cells cannot be read.
     const float* columns(int c, int count, int n)
@@ -924,8 +930,9 @@ std::optional<QByteArray> buildMotionStream(const WorkTable& table, int n, int u
 
 struct StreamPieces::State
 {
-    explicit State(BlockColumns&& c, int blockColumns, int units, int baud)
-        : columns(std::move(c)), builder(columns, units, baud), n(blockColumns)
+    explicit State(BlockColumns&& c, int blockColumns, int blockUnits, int lineBaud)
+        : columns(std::move(c)), builder(columns, blockUnits, lineBaud), n(blockColumns),
+          units(blockUnits), baud(lineBaud)
     {
     }
 
@@ -944,6 +951,8 @@ struct StreamPieces::State
     BlockColumns columns;
     StreamBuilder builder;
     const int n;
+    const int units;
+    const int baud;
     bool started = false;
     int next = 1;
     // Bytes of the builder's last step handed out.
@@ -1084,6 +1093,29 @@ QByteArray StreamPieces::next(qsizetype max)
     }
     position_ += out.size();
     return out;
+}
+
+bool StreamPieces::buildSteps(
+    std::size_t firstStep, std::size_t endStep,
+    const std::function<void(std::size_t, const char*, qsizetype)>& visit) const
+{
+    if (!d_)
+        return true;
+    BlockColumns columns = d_->columns.fresh();
+    StreamBuilder builder(columns, d_->units, d_->baud);
+    endStep = std::min(endStep, steps_.size());
+    for (std::size_t j = firstStep; j < endStep; ++j) {
+        const StreamStep& mark = steps_[j];
+        if (mark.commands == 0)
+            continue;
+        builder.restart();
+        // The start pose is the only step into column 1.
+        int i = mark.firstColumn - 1;
+        if (!(i == 0 ? builder.startPose(d_->n) : builder.step(i, d_->n)))
+            return false;
+        visit(j, builder.data(), builder.size());
+    }
+    return true;
 }
 
 bool generateStream(Session& s, QStringView text, int n, QString* error,

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -100,6 +101,16 @@ public:
 
     // The next `max` bytes of the stream, fewer only at its end.
     QByteArray next(qsizetype max);
+
+    // Builds steps firstStep..endStep - 1 of steps() on their own and hands
+    // the bytes of each, in order, to `visit` (step index, bytes, size; none
+    // for a step without commands): the bytes next() gives for them. Each
+    // step's commands depend on its own columns only, so ranges may be built
+    // at the same time on several threads, while nothing else reads the
+    // pieces; the block must stay unchanged. False when the cells cannot be
+    // read (the steps before were visited).
+    bool buildSteps(std::size_t firstStep, std::size_t endStep,
+                    const std::function<void(std::size_t, const char*, qsizetype)>& visit) const;
 
 private:
     struct State;
