@@ -7,6 +7,7 @@
 #include "support/StepBlock.h"
 
 #include <QTest>
+#include <algorithm>
 #include <random>
 
 using namespace kavrel;
@@ -124,6 +125,8 @@ private Q_SLOTS:
     void budgetOfTheWholeStream();
     void blockBudgetMatchesTheTimelines_data();
     void blockBudgetMatchesTheTimelines();
+    void budgetWalkedInPartsMatchesOneWalk_data();
+    void budgetWalkedInPartsMatchesOneWalk();
 };
 
 void tst_MotionTimeline::tracksHoldEveryCommandOfTheStream_data()
@@ -488,6 +491,100 @@ void tst_MotionTimeline::blockBudgetMatchesTheTimelines()
     // Steps that are not steps of the table: no budget, as no timeline.
     QVERIFY(!blockLineBudget(g, 0, 3, units, baud));
     QVERIFY(!blockLineBudget(g, 5, steps + 1, units, baud));
+}
+
+void tst_MotionTimeline::budgetWalkedInPartsMatchesOneWalk_data()
+{
+    QTest::addColumn<int>("units");
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("seed");
+    QTest::newRow("1 unit, 1500 steps, 2400") << 1 << 1500 << 2400 << 11;
+    QTest::newRow("1 unit, 1500 steps, 9600") << 1 << 1500 << 9600 << 12;
+    QTest::newRow("4 units, 400 steps, 2400") << 4 << 400 << 2400 << 13;
+    QTest::newRow("32 units, 80 steps, 9600") << 32 << 80 << 9600 << 14;
+}
+
+// The walk split into parts at any steps, the parts walked at once on
+// several threads, gives the figures of one walk over the whole stream and
+// of its timeline: a servo's intervals and the position its first command
+// in a part moves from carry over from the parts before.
+void tst_MotionTimeline::budgetWalkedInPartsMatchesOneWalk()
+{
+    QFETCH(int, units);
+    QFETCH(int, steps);
+    QFETCH(int, baud);
+    QFETCH(int, seed);
+    std::mt19937 rng(seed);
+    const StepTable g = tableOf(randomBlock(rng, units, steps), units);
+    const auto pick = [&](std::size_t lo, std::size_t hi) {
+        return std::uniform_int_distribution<std::size_t>(lo, hi)(rng);
+    };
+    const auto same = [](const BlockBudget& x, const BlockBudget& y, const QByteArray& where) {
+        if (x.budget.lineSeconds != y.budget.lineSeconds ||
+            x.budget.nominalSeconds != y.budget.nominalSeconds ||
+            x.budget.steps.size() != y.budget.steps.size() || x.steps.size() != y.steps.size())
+            return where + ": the stream differs";
+        for (std::size_t j = 0; j < x.budget.steps.size(); ++j) {
+            const StepBudget& a = x.budget.steps[j];
+            const StepBudget& b = y.budget.steps[j];
+            if (a.lineSeconds != b.lineSeconds || a.nominalSeconds != b.nominalSeconds ||
+                a.longestIntervalSeconds != b.longestIntervalSeconds ||
+                a.intervalServo != b.intervalServo || a.overrun != b.overrun ||
+                a.starved != b.starved || x.steps[j].firstTick != y.steps[j].firstTick)
+                return where + QStringLiteral(" step %1: servo %2 waits %3, not servo %4 %5")
+                                   .arg(j)
+                                   .arg(a.intervalServo)
+                                   .arg(a.longestIntervalSeconds)
+                                   .arg(b.intervalServo)
+                                   .arg(b.longestIntervalSeconds)
+                                   .toUtf8();
+        }
+        return QByteArray();
+    };
+    int flagged = 0;
+    for (int k = 0; k < 6; ++k) {
+        const int first = k == 0 ? 1 : std::uniform_int_distribution<int>(1, steps / 2)(rng);
+        const int last = k == 0 ? steps : std::uniform_int_distribution<int>(first, steps)(rng);
+        const QByteArray where = QStringLiteral("steps %1 to %2").arg(first).arg(last).toUtf8();
+        const std::vector<std::size_t> onePart;
+        const auto whole = blockLineBudget(g, first, last, units, baud, nullptr, &onePart);
+        const auto m = MotionTimeline::fromTable(g, first, last, units, baud);
+        QVERIFY2(whole && m, where);
+        const BlockBudget timeline{m->steps(), computeLineBudget(*m)};
+        QByteArray fault = same(*whole, timeline, where + " in one part");
+        QVERIFY2(fault.isEmpty(), fault);
+        flagged += int(whole->budget.flagged().size());
+
+        const std::size_t n = whole->steps.size();
+        std::vector<std::vector<std::size_t>> splits;
+        // Every step a part of its own; then a few parts, and many, at random.
+        std::vector<std::size_t> each;
+        for (std::size_t j = 1; j < n; ++j)
+            each.push_back(j);
+        splits.push_back(each);
+        for (const std::size_t parts : {std::size_t(2), std::size_t(7), n / 3 + 1}) {
+            std::vector<std::size_t> starts;
+            for (std::size_t p = 1; p < parts && n > 1; ++p)
+                starts.push_back(pick(1, n - 1));
+            std::sort(starts.begin(), starts.end());
+            starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+            splits.push_back(starts);
+        }
+        for (const std::vector<std::size_t>& starts : splits) {
+            const auto parted = blockLineBudget(g, first, last, units, baud, nullptr, &starts);
+            QVERIFY2(parted, where);
+            fault =
+                same(*parted, *whole,
+                     where + " in " + QByteArray::number(qulonglong(starts.size() + 1)) + " parts");
+            QVERIFY2(fault.isEmpty(), fault);
+        }
+        const auto chosen = blockLineBudget(g, first, last, units, baud);
+        QVERIFY2(chosen, where);
+        fault = same(*chosen, *whole, where + " in the parts chosen");
+        QVERIFY2(fault.isEmpty(), fault);
+    }
+    QVERIFY(flagged > 0);
 }
 
 QTEST_GUILESS_MAIN(tst_MotionTimeline)
