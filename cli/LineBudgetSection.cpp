@@ -5,9 +5,9 @@
 #include "core/Numbers.h"
 #include "core/TextRules.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
-
 #include <cmath>
 #include <optional>
 
@@ -21,10 +21,29 @@ QString seconds(double s)
     return num::formatDouble(std::round(s * 1000) / 1000);
 }
 
-QString milliseconds(double s)
+// The same texts for the many steps that share their figures, each made once.
+class Figures
 {
-    return num::formatDouble(std::round(s * 1e6) / 1000);
-}
+public:
+    const QString& seconds(double s) { return cached(std::round(s * 1000) / 1000); }
+    const QString& milliseconds(double s) { return cached(std::round(s * 1e6) / 1000); }
+
+private:
+    const QString& cached(double v)
+    {
+        if (!std::isfinite(v)) {
+            odd_ = num::formatDouble(v);
+            return odd_;
+        }
+        auto it = texts_.find(v);
+        if (it == texts_.end())
+            it = texts_.insert(v, num::formatDouble(v));
+        return *it;
+    }
+
+    QHash<double, QString> texts_;
+    QString odd_;
+};
 
 // The steps and line budget of the stream Play all would send; none when
 // the stream cannot be built (the play all line says why).
@@ -62,31 +81,48 @@ void print(const Session& source, QTextStream& out)
         return;
     }
     out << "steps the line cannot carry: " << flagged.size() << '\n';
+    // The lines are made in one text and written at once.
+    const QString overDt = QStringLiteral(" (over its dT)\n");
+    const QString waitsTooLong = QStringLiteral(" (a servo waits over %1 ms)\n")
+                                     .arg(num::formatDouble(MaxUpdateIntervalSeconds * 1000));
+    const QString both = QStringLiteral(" (over its dT, a servo waits over %1 ms)\n")
+                             .arg(num::formatDouble(MaxUpdateIntervalSeconds * 1000));
+    Figures figures;
+    QString lines;
+    lines.reserve(static_cast<qsizetype>(flagged.size()) * 128);
     for (const int i : flagged) {
         const TimelineStep& step = steps[static_cast<std::size_t>(i)];
         const StepBudget& sb = b.steps[static_cast<std::size_t>(i)];
-        out << "  step " << step.firstColumn;
-        if (step.lastColumn != step.firstColumn)
-            out << '-' << step.lastColumn;
-        if (step.startPose)
-            out << " (start pose)";
-        else if (!step.label.isEmpty())
-            out << " (" << text::printable(step.label) << ')';
-        out << ": " << seconds(sb.lineSeconds) << " s on the line for a dT of "
-            << seconds(sb.nominalSeconds) << " s";
-        if (sb.intervalServo >= 0)
-            out << ", servo " << sb.intervalServo << " waits " << milliseconds(sb.longestIntervalSeconds)
-                << " ms for an update";
-        else
-            out << ", no moving servo waits";
-        QStringList why;
-        if (sb.overrun)
-            why << QStringLiteral("over its dT");
-        if (sb.starved)
-            why << QStringLiteral("a servo waits over %1 ms")
-                       .arg(num::formatDouble(MaxUpdateIntervalSeconds * 1000));
-        out << " (" << why.join(QStringLiteral(", ")) << ")\n";
+        lines += u"  step ";
+        lines += QString::number(step.firstColumn);
+        if (step.lastColumn != step.firstColumn) {
+            lines += u'-';
+            lines += QString::number(step.lastColumn);
+        }
+        if (step.startPose) {
+            lines += u" (start pose)";
+        } else if (!step.label.isEmpty()) {
+            lines += u" (";
+            lines += text::printable(step.label);
+            lines += u')';
+        }
+        lines += u": ";
+        lines += figures.seconds(sb.lineSeconds);
+        lines += u" s on the line for a dT of ";
+        lines += figures.seconds(sb.nominalSeconds);
+        lines += u" s";
+        if (sb.intervalServo >= 0) {
+            lines += u", servo ";
+            lines += QString::number(sb.intervalServo);
+            lines += u" waits ";
+            lines += figures.milliseconds(sb.longestIntervalSeconds);
+            lines += u" ms for an update";
+        } else {
+            lines += u", no moving servo waits";
+        }
+        lines += sb.overrun && sb.starved ? both : sb.overrun ? overDt : waitsTooLong;
     }
+    out << lines;
 }
 
 // "lineBudget": the same figures, rounded as the text rounds them.
@@ -113,7 +149,8 @@ void json(const Session& source, QJsonObject& object)
         o.insert(QStringLiteral("dTSeconds"), rounded(sb.nominalSeconds, 1000));
         if (sb.intervalServo >= 0) {
             o.insert(QStringLiteral("waitingServo"), sb.intervalServo);
-            o.insert(QStringLiteral("waitMilliseconds"), rounded(sb.longestIntervalSeconds * 1000, 1000));
+            o.insert(QStringLiteral("waitMilliseconds"),
+                     rounded(sb.longestIntervalSeconds * 1000, 1000));
         } else {
             o.insert(QStringLiteral("waitingServo"), QJsonValue());
             o.insert(QStringLiteral("waitMilliseconds"), QJsonValue());
