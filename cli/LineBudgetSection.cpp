@@ -3,6 +3,7 @@
 #include "core/LineBudget.h"
 #include "core/MotionTimeline.h"
 #include "core/Numbers.h"
+#include "core/StreamGenerator.h"
 #include "core/TextRules.h"
 
 #include <QHash>
@@ -58,7 +59,12 @@ struct PlayAllBudget
             return;
         const Session& s = play.s;
         const StepTable& g = s.grid;
-        all = blockLineBudget(g, 1, g.stepCount(), s.config.sscCount, s.config.baudRate);
+        // The stream the play all line counted, when it could be opened.
+        if (const StreamPieces* stream = play.stream(nullptr))
+            all =
+                blockLineBudget(g, 1, g.stepCount(), s.config.sscCount, s.config.baudRate, *stream);
+        else
+            all = blockLineBudget(g, 1, g.stepCount(), s.config.sscCount, s.config.baudRate);
     }
 };
 

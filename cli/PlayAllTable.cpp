@@ -2,6 +2,7 @@
 
 #include "core/Autotime.h"
 #include "core/InCodes.h"
+#include "core/StreamGenerator.h"
 
 #include <memory>
 
@@ -23,6 +24,23 @@ PlayAllTable::PlayAllTable(Session& source, const HeadlessFrontend& ui) : s(sour
     normaliseInCodes(s);
     if (s.config.operationMode == OperationMode::Easy && !autotimeAll(s))
         problem = ui.status();
+}
+
+PlayAllTable::~PlayAllTable() = default;
+
+const StreamPieces* PlayAllTable::stream(QString* error) const
+{
+    if (!streamOpened_) {
+        streamOpened_ = true;
+        const int units = s.config.sscCount;
+        auto pieces = std::make_unique<StreamPieces>();
+        if (pieces->open(s.grid, 1, s.grid.stepCount(), 3 + 8 * units, units, s.config.baudRate,
+                         &streamError_))
+            stream_ = std::move(pieces);
+    }
+    if (!stream_ && error)
+        *error = streamError_;
+    return stream_.get();
 }
 
 namespace {

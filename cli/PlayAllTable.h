@@ -4,6 +4,11 @@
 #include "core/Session.h"
 
 #include <QString>
+#include <memory>
+
+namespace kavrel {
+class StreamPieces;
+}
 
 namespace kavrel::cli {
 
@@ -25,14 +30,25 @@ struct PlayAllTable
     // Prepares `source` itself, whose frontend is `ui`, for a caller that
     // needs its table as loaded no more (no copy of the table is made).
     PlayAllTable(Session& source, const HeadlessFrontend& ui);
+    ~PlayAllTable();
 
     // The table made once for `source` and shared by every info section
     // that asks during one run of info (the autotime and the table are made
     // once); shareInPlace() makes it from `source` itself; forgetShared()
     // lets it go.
     static const PlayAllTable& shared(const Session& source);
+
+    // The stream of every step of the prepared table, opened once for every
+    // section that asks (StreamPieces::open at the configured units and baud
+    // rate); null when it cannot be, *error saying why.
+    const StreamPieces* stream(QString* error) const;
     static void shareInPlace(Session& source, const HeadlessFrontend& ui);
     static void forgetShared();
+
+private:
+    mutable std::unique_ptr<StreamPieces> stream_;
+    mutable bool streamOpened_ = false;
+    mutable QString streamError_;
 };
 
 } // namespace kavrel::cli

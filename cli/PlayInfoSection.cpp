@@ -28,15 +28,13 @@ struct PlayAllStream
         }
         // The stream's length is counted, step by step, without making it.
         const Session& s = play.s;
-        const int units = s.config.sscCount;
-        StreamPieces stream;
         QString error;
-        if (!stream.open(s.grid, 1, s.grid.stepCount(), 3 + 8 * units, units, s.config.baudRate,
-                         &error)) {
+        const StreamPieces* stream = play.stream(&error);
+        if (!stream) {
             problem = QStringLiteral("stream not built: ") + error;
             return;
         }
-        length = stream.length();
+        length = stream->length();
         baud = s.config.baudRate;
     }
 };

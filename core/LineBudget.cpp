@@ -218,15 +218,12 @@ LineBudget computeLineBudget(const MotionTimeline& timeline)
     return b;
 }
 
-std::optional<BlockBudget> blockLineBudget(const StepTable& g, int first, int last, int units,
-                                           int baud, QString* error)
-{
-    return blockLineBudget(g, first, last, units, baud, error, nullptr);
-}
+namespace {
 
-std::optional<BlockBudget> blockLineBudget(const StepTable& g, int first, int last, int units,
-                                           int baud, QString* error,
-                                           const std::vector<std::size_t>* partStarts)
+// The budget over `opened`, or over pieces opened here when it is null.
+std::optional<BlockBudget> walkedBudget(const StepTable& g, int first, int last, int units,
+                                        int baud, const StreamPieces* opened, QString* error,
+                                        const std::vector<std::size_t>* partStarts)
 {
     const int n = last - first + 1;
     const int rows = 3 + 8 * units;
@@ -240,10 +237,12 @@ std::optional<BlockBudget> blockLineBudget(const StepTable& g, int first, int la
             return std::nullopt;
         return BlockBudget{m->steps(), computeLineBudget(*m)};
     }
-    StreamPieces pieces;
+    StreamPieces own;
+    if (!opened && !own.open(g, first, n, rows, units, baud, error))
+        return std::nullopt;
+    const StreamPieces& pieces = opened ? *opened : own;
     WorkTable start;
-    if (!pieces.open(g, first, n, rows, units, baud, error) ||
-        !readColumns(g, first, 1, units, start, error))
+    if (!readColumns(g, first, 1, units, start, error))
         return std::nullopt;
 
     // The steps as the timeline has them, in table columns.
@@ -286,6 +285,27 @@ std::optional<BlockBudget> blockLineBudget(const StepTable& g, int first, int la
     walkInParts(pieces, starts, servos, position, longest, b.steps);
     finishSteps(b, out.steps, longest, tick);
     return out;
+}
+
+} // namespace
+
+std::optional<BlockBudget> blockLineBudget(const StepTable& g, int first, int last, int units,
+                                           int baud, QString* error)
+{
+    return walkedBudget(g, first, last, units, baud, nullptr, error, nullptr);
+}
+
+std::optional<BlockBudget> blockLineBudget(const StepTable& g, int first, int last, int units,
+                                           int baud, const StreamPieces& pieces, QString* error)
+{
+    return walkedBudget(g, first, last, units, baud, &pieces, error, nullptr);
+}
+
+std::optional<BlockBudget> blockLineBudget(const StepTable& g, int first, int last, int units,
+                                           int baud, QString* error,
+                                           const std::vector<std::size_t>* partStarts)
+{
+    return walkedBudget(g, first, last, units, baud, nullptr, error, partStarts);
 }
 
 } // namespace kavrel

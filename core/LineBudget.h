@@ -9,6 +9,7 @@
 namespace kavrel {
 
 class StepTable;
+class StreamPieces;
 
 // The longest a moving servo may wait for its next update before its motion
 // turns visibly jerky.
@@ -69,6 +70,12 @@ struct BlockBudget
 // QThread::idealThreadCount() threads.
 std::optional<BlockBudget> blockLineBudget(const StepTable& g, int first, int last, int units,
                                            int baud, QString* error = nullptr);
+// The same over `pieces`, already opened (StreamPieces::open) from rows 1 to
+// 3 + 8 x units of those columns of `g` for `units` at `baud`, for a caller
+// that has them open; they are only read.
+std::optional<BlockBudget> blockLineBudget(const StepTable& g, int first, int last, int units,
+                                           int baud, const StreamPieces& pieces,
+                                           QString* error = nullptr);
 // The same, the parts starting at the stream's steps `partStarts` (indexes
 // into BlockBudget::steps, ascending; the first part starts at 0).
 std::optional<BlockBudget> blockLineBudget(const StepTable& g, int first, int last, int units,
