@@ -11,6 +11,7 @@
 // - cpu_share: the process's CPU time over the playback's wall time.
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise (e.g. xcb under
 // Xvfb).
+#include "bench/LineBench.h"
 #include "core/Frontend.h"
 #include "core/Session.h"
 #include "serial/RobotController.h"
@@ -30,7 +31,6 @@
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <map>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -39,14 +39,6 @@ using namespace kavrel;
 
 constexpr int Steps = 41; // 40 moves of 0.5 s
 constexpr int Units = 2;
-
-double cpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 // Counts paint events of chosen widgets, stamped on one clock.
 class PaintCounter : public QObject
@@ -161,10 +153,10 @@ void BM_FollowPlayback(benchmark::State& state)
             const double t = double(clock.nsecsElapsed()) / 1e9;
             if (w->link().moving() && started < 0) {
                 started = t;
-                cpuAtStart = cpuSeconds();
+                cpuAtStart = bench::cpuSeconds(RUSAGE_SELF);
             } else if (!w->link().moving() && started >= 0 && ended < 0) {
                 ended = t;
-                cpuAtEnd = cpuSeconds();
+                cpuAtEnd = bench::cpuSeconds(RUSAGE_SELF);
             }
         });
         drive.start();

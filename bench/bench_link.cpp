@@ -11,10 +11,11 @@
 // worst; goal within 1 ms), how far the end of the move lies from its duration
 // T (goal within 1 ms), and CPU time over wall time (goal at most 0.25 for 32
 // units).
+#include "bench/LineBench.h"
 #include "core/Frontend.h"
 #include "core/Session.h"
-#include "serial/RobotController.h"
 #include "serial/Playback.h"
+#include "serial/RobotController.h"
 #include "serial/SimulatedSscLine.h"
 #include "serial/SteadyClock.h"
 
@@ -22,34 +23,11 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
-#include <sys/resource.h>
 #include <vector>
 
 using namespace kavrel;
 
 namespace {
-
-// CPU seconds this thread has used.
-double cpuSeconds()
-{
-    rusage u{};
-    ::getrusage(RUSAGE_THREAD, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
-
-QByteArray commandStream(qsizetype bytes)
-{
-    QByteArray b;
-    b.reserve(bytes);
-    for (int i = 0; b.size() < bytes; ++i) {
-        b.append(static_cast<char>(255));
-        b.append(static_cast<char>(i % 8));
-        b.append(static_cast<char>((i * 7) % 256));
-    }
-    b.truncate(bytes);
-    return b;
-}
 
 // Stamps every write with the clock, then hands it on.
 class StampingPort : public SerialPort
@@ -87,7 +65,7 @@ void BM_PlaybackPacing(benchmark::State& state)
 {
     const int baud = static_cast<int>(state.range(0));
     const qsizetype len = state.range(1);
-    const QByteArray stream = commandStream(len);
+    const QByteArray stream = bench::commandStream(len);
     double worstRatio = 0;
     double worstGap = 0;
     double worstCpu = 0;
@@ -104,11 +82,11 @@ void BM_PlaybackPacing(benchmark::State& state)
         line.clearRecord();
 
         const double start = clock.now();
-        const double cpu0 = cpuSeconds();
+        const double cpu0 = bench::cpuSeconds();
         if (!play.sendStream(stream))
             state.SkipWithError("the line failed");
         const double wall = clock.now() - start;
-        worstCpu = std::max(worstCpu, (cpuSeconds() - cpu0) / wall);
+        worstCpu = std::max(worstCpu, (bench::cpuSeconds() - cpu0) / wall);
         const double nominal = static_cast<double>(len) * 10.0 / baud;
         state.SetIterationTime(wall);
         worstRatio = std::max(worstRatio, wall / nominal);
@@ -185,10 +163,10 @@ void BM_LiveMove(benchmark::State& state)
 
         const double T = 1.5 * 250 * s.config.velocityAt(4, 5) / 17000.0;
         const double start = clock.now();
-        const double cpu0 = cpuSeconds();
+        const double cpu0 = bench::cpuSeconds();
         robot.moveBetweenSteps(1, 2);
         const double end = clock.now() - start;
-        worstCpu = std::max(worstCpu, (cpuSeconds() - cpu0) / end);
+        worstCpu = std::max(worstCpu, (bench::cpuSeconds() - cpu0) / end);
         state.SetIterationTime(end);
         worstEnd = std::max(worstEnd, std::fabs(end - T));
         for (const auto& st : port.stamps) {

@@ -13,6 +13,7 @@
 // playback is counted: CPU time over wall time, and how often a widget that
 // asks to be repainted 60 times a second (an animation) is painted while the
 // stream plays (goal at least 30 a second).
+#include "bench/LineBench.h"
 #include "core/Session.h"
 #include "serial/Playback.h"
 #include "serial/QtSerialPort.h"
@@ -33,34 +34,12 @@
 #include <benchmark/benchmark.h>
 #include <mutex>
 #include <poll.h>
-#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
 namespace {
 
 using namespace kavrel;
-
-double cpuSeconds()
-{
-    rusage u{};
-    ::getrusage(RUSAGE_THREAD, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
-
-QByteArray commandStream(qsizetype bytes)
-{
-    QByteArray b;
-    b.reserve(bytes);
-    for (int i = 0; b.size() < bytes; ++i) {
-        b.append(static_cast<char>(255));
-        b.append(static_cast<char>(i % 8));
-        b.append(static_cast<char>((i * 7) % 256));
-    }
-    b.truncate(bytes);
-    return b;
-}
 
 // Reads the master of a pseudo-terminal as fast as bytes come, stamping each
 // byte with the clock.
@@ -105,7 +84,7 @@ void BM_PlaybackOnPty(benchmark::State& state)
 {
     const int baud = static_cast<int>(state.range(0));
     const qsizetype len = state.range(1);
-    const QByteArray stream = commandStream(len);
+    const QByteArray stream = bench::commandStream(len);
     const double byteTime = 10.0 / baud;
     std::vector<double> offsets;
     double worstCpu = 0;
@@ -129,11 +108,11 @@ void BM_PlaybackOnPty(benchmark::State& state)
         EagerReader reader(pty.master, clock);
 
         const double start = clock.now();
-        const double cpu0 = cpuSeconds();
+        const double cpu0 = bench::cpuSeconds();
         bool ok = false;
         robot.operation([&] { ok = play.sendStream(stream); });
         const double wall = clock.now() - start;
-        const double cpu = cpuSeconds() - cpu0;
+        const double cpu = bench::cpuSeconds() - cpu0;
         if (!ok)
             state.SkipWithError("the line failed");
         // Until the last byte has come (or half a second more).
@@ -184,7 +163,7 @@ void BM_PlaybackInWindow(benchmark::State& state)
 {
     const int baud = static_cast<int>(state.range(0));
     const qsizetype len = state.range(1);
-    const QByteArray stream = commandStream(len);
+    const QByteArray stream = bench::commandStream(len);
     QLabel status;
     QLineEdit dt, label;
     QPlainTextEdit info;
@@ -216,7 +195,7 @@ void BM_PlaybackInWindow(benchmark::State& state)
         frames.start(16);
         paints.paints = 0;
         const double start = clock.now();
-        const double cpu0 = cpuSeconds();
+        const double cpu0 = bench::cpuSeconds();
         bool ok = false;
         robot.operation([&] { ok = play.sendStream(stream); });
         const double wall = clock.now() - start;
@@ -224,7 +203,7 @@ void BM_PlaybackInWindow(benchmark::State& state)
         if (!ok)
             state.SkipWithError("the line failed");
         state.SetIterationTime(wall);
-        worstCpu = std::max(worstCpu, (cpuSeconds() - cpu0) / wall);
+        worstCpu = std::max(worstCpu, (bench::cpuSeconds() - cpu0) / wall);
         paintRate = std::min(paintRate, paints.paints / wall);
         s.setRobot(nullptr);
     }
