@@ -1,5 +1,6 @@
 #include "core/DataFile.h"
 #include "support/CliProcess.h"
+#include "support/GoldenCases.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,7 +61,7 @@ void tst_CliEngine::init()
 void tst_CliEngine::exportGolden_data()
 {
     QTest::addColumn<QString>("name");
-    for (const QString& c : QDir(data("export")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+    for (const QString& c : kavrel::test::goldenCases("export"))
         QTest::newRow(qPrintable(c)) << c;
 }
 

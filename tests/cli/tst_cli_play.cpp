@@ -25,6 +25,20 @@ QStringList L(std::initializer_list<const char*> items)
         out << QString::fromUtf8(i);
     return out;
 }
+
+// What the player writes on its error output until its playing begins (the
+// "Sequence time: " line), or in 30 s.
+QByteArray stderrUntilPlaying(QProcess& p)
+{
+    QByteArray err;
+    QElapsedTimer timer;
+    timer.start();
+    while (!err.contains("Sequence time: ") && timer.elapsed() < 30000) {
+        p.waitForReadyRead(50);
+        err += p.readAllStandardError();
+    }
+    return err;
+}
 } // namespace
 
 // Runs the built kavrel-cli play on the simulated line and on a
@@ -229,13 +243,7 @@ void tst_CliPlay::ctrlCStopsAtOnce()
     startCli(p, {QStringLiteral("play"), file, QStringLiteral("--port"), QStringLiteral("sim"),
                  QStringLiteral("--level"), QStringLiteral("1")});
     QVERIFY(p.waitForStarted());
-    QByteArray err;
-    QElapsedTimer timer;
-    timer.start();
-    while (!err.contains("Sequence time: ") && timer.elapsed() < 30000) {
-        p.waitForReadyRead(50);
-        err += p.readAllStandardError();
-    }
+    QByteArray err = stderrUntilPlaying(p);
     QVERIFY2(err.contains("Sequence time: "), err.constData());
     QTest::qWait(300);
     ::kill(pid_t(p.processId()), SIGINT);
@@ -272,13 +280,7 @@ void tst_CliPlay::ctrlCOnPseudoTerminalLeavesLittleOnTheWay()
                  QStringLiteral("--baud"), QString::number(baud), QStringLiteral("--level"),
                  QStringLiteral("1")});
     QVERIFY(p.waitForStarted());
-    QByteArray err;
-    QElapsedTimer timer;
-    timer.start();
-    while (!err.contains("Sequence time: ") && timer.elapsed() < 30000) {
-        p.waitForReadyRead(50);
-        err += p.readAllStandardError();
-    }
+    QByteArray err = stderrUntilPlaying(p);
     QVERIFY2(err.contains("Sequence time: "), err.constData());
     // Well into the stream: at 9600 baud the pseudo-terminal would by now
     // hold several kilobytes, were they handed over at once.

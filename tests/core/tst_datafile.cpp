@@ -4,6 +4,7 @@
 #include "core/TextRules.h"
 #include "support/FakeFrontend.h"
 #include "support/FakeRobotControl.h"
+#include "support/GoldenCases.h"
 #include "support/SpecialFiles.h"
 
 #include <QDir>
@@ -149,7 +150,7 @@ void tst_DataFile::golden_data()
 {
     QTest::addColumn<QString>("folder");
     const QDir root(S(KAVREL_TEST_DATA "/datafile"));
-    for (const QString& c : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+    for (const QString& c : kavrel::test::goldenCases("datafile"))
         QTest::newRow(qPrintable(c)) << root.filePath(c);
 }
 

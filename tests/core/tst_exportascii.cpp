@@ -2,6 +2,7 @@
 #include "core/ExportAscii.h"
 #include "core/Session.h"
 #include "support/FakeFrontend.h"
+#include "support/GoldenCases.h"
 #include "support/StepBlock.h"
 #include "support/TestFiles.h"
 
@@ -67,8 +68,7 @@ void tst_ExportAscii::baseName()
 void tst_ExportAscii::golden_data()
 {
     QTest::addColumn<QString>("name");
-    const QStringList cases = QDir(QStringLiteral(KAVREL_TEST_DATA "/export"))
-                                  .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const QStringList cases = test::goldenCases("export");
     QVERIFY(!cases.isEmpty());
     for (const QString& c : cases)
         QTest::newRow(qPrintable(c)) << c;

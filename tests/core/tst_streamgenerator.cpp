@@ -3,6 +3,7 @@
 #include "core/StreamGenerator.h"
 #include "core/WorkTable.h"
 #include "support/FakeFrontend.h"
+#include "support/GoldenCases.h"
 #include "support/StepBlock.h"
 #include "support/TestFiles.h"
 
@@ -925,8 +926,7 @@ void tst_StreamGenerator::piecesOfLongTablesAndSelections()
 void tst_StreamGenerator::piecesOfGoldenSequences_data()
 {
     QTest::addColumn<QString>("name");
-    const QStringList cases = QDir(QStringLiteral(KAVREL_TEST_DATA "/export"))
-                                  .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const QStringList cases = test::goldenCases("export");
     QVERIFY(!cases.isEmpty());
     for (const QString& c : cases)
         QTest::newRow(qPrintable(c)) << c;
