@@ -1008,16 +1008,20 @@ bool StreamPieces::open(const WorkTable& table, int n, int units, int baud, QStr
     durations_.resize(static_cast<std::size_t>(n));
     for (int col = 1; col <= n; ++col)
         durations_[static_cast<std::size_t>(col - 1)] = table.column(col)[1];
-    if (counter.tooLong()) {
-        steps_.clear();
-        durations_.clear();
-        if (error)
-            *error = tooLongError();
-        return false;
-    }
+    if (counter.tooLong())
+        return refuseTooLong(error);
     length_ = counter.length();
     d_ = std::make_unique<State>(BlockColumns(table), n, units, baud);
     return true;
+}
+
+bool StreamPieces::refuseTooLong(QString* error)
+{
+    steps_.clear();
+    durations_.clear();
+    if (error)
+        *error = tooLongError();
+    return false;
 }
 
 bool StreamPieces::open(const TextTable& source, int firstColumn, int n, int lastRow, int units,
@@ -1060,13 +1064,8 @@ bool StreamPieces::open(const TextTable& source, int firstColumn, int n, int las
             break;
         c = counter.tooLong() ? checked + 1 : counter.next();
     }
-    if (counter.tooLong()) {
-        steps_.clear();
-        durations_.clear();
-        if (error)
-            *error = tooLongError();
-        return false;
-    }
+    if (counter.tooLong())
+        return refuseTooLong(error);
     length_ = counter.length();
     d_ = std::make_unique<State>(BlockColumns(source, firstColumn, units), n, units, baud);
     return true;

@@ -113,6 +113,9 @@ public:
                     const std::function<void(std::size_t, const char*, qsizetype)>& visit) const;
 
 private:
+    // Forgets the counted steps; false with the too-long reason.
+    bool refuseTooLong(QString* error);
+
     struct State;
     std::unique_ptr<State> d_;
     std::unique_ptr<WorkTable> own_;
