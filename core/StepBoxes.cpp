@@ -34,6 +34,29 @@ void showCurrentStep(Session& s)
     g.setCursorRow(row);
 }
 
+namespace {
+
+// The blank column after the last step holds nothing. The cursor stands on
+// it only for a moment (between a key's press and its release, which makes
+// it a step), and the boxes showing it then show what its empty cells mean:
+// a dT of 0 and no label. Writing that back would leave a "0" or a bare
+// number in the blank column, so a box writes there only a value that
+// differs from what the cell already means.
+bool echoOnBlankColumn(const StepTable& g, int col, bool same)
+{
+    return col >= g.trailingColumn() && same;
+}
+
+void writeDt(StepTable& g, int col, const QString& text)
+{
+    if (echoOnBlankColumn(
+            g, col, num::readPrefixed(g.cell(StepTable::DtRow, col)) == num::readPrefixed(text)))
+        return;
+    g.setCell(StepTable::DtRow, col, text);
+}
+
+} // namespace
+
 void dtChanged(Session& s, const QString& text)
 {
     StepTable& g = s.grid;
@@ -41,12 +64,12 @@ void dtChanged(Session& s, const QString& text)
     const int col = g.cursorCol();
     const auto x = num::readPrefixed(text);
     if (!x) {
-        g.setCell(StepTable::DtRow, col, QStringLiteral("0"));
+        writeDt(g, col, QStringLiteral("0"));
         showDt(s, QStringLiteral("0"));
         s.status(QStringLiteral("Error. dT must be a number."));
         return;
     }
-    g.setCell(StepTable::DtRow, col, num::formatDouble(std::fabs(std::floor(*x))));
+    writeDt(g, col, num::formatDouble(std::fabs(std::floor(*x))));
 }
 
 void labelChanged(Session& s, const QString& text)
@@ -60,6 +83,8 @@ void labelChanged(Session& s, const QString& text)
     }
     StepTable& g = s.grid;
     const int col = g.cursorCol();
+    if (echoOnBlankColumn(g, col, g.label(col) == filtered))
+        return;
     g.setCell(StepTable::HeaderRow, col, QString::number(col) + u'\r' + filtered);
 }
 

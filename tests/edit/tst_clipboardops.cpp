@@ -253,12 +253,17 @@ void tst_ClipboardOps::copyCells_data()
     QTest::addColumn<int>("last");
     QTest::addColumn<int>("r1");
     QTest::addColumn<int>("r2");
+    QTest::addColumn<int>("cursor");
     QTest::addColumn<QString>("clip");
-    QTest::newRow("an empty single cell copies nothing") << 2 << 2 << 3 << 3 << u"old"_qs;
-    QTest::newRow("the trailing column alone copies nothing") << 4 << 4 << 1 << 11 << u"old"_qs;
+    QTest::newRow("an empty single cell copies nothing") << 2 << 2 << 3 << 3 << 2 << u"old"_qs;
+    QTest::newRow("the trailing column alone copies nothing")
+        << 4 << 4 << 1 << 11 << 4 << u"old"_qs;
     QTest::newRow("into the trailing column: the steps only")
-        << 2 << 4 << 2 << 4 << u"20\t30\r\tL3\r44\t64"_qs;
-    QTest::newRow("the tT row carries labels") << 1 << 1 << 3 << 3 << u"L1"_qs;
+        << 2 << 4 << 2 << 4 << 2 << u"20\t30\r\tL3\r44\t64"_qs;
+    // The cursor stands where a selection dragged from the right began.
+    QTest::newRow("the cursor on the trailing column: nothing written there")
+        << 2 << 4 << 2 << 4 << 4 << u"20\t30\r\tL3\r44\t64"_qs;
+    QTest::newRow("the tT row carries labels") << 1 << 1 << 3 << 3 << 1 << u"L1"_qs;
 }
 
 void tst_ClipboardOps::copyCells()
@@ -267,19 +272,31 @@ void tst_ClipboardOps::copyCells()
     QFETCH(int, last);
     QFETCH(int, r1);
     QFETCH(int, r2);
+    QFETCH(int, cursor);
     QFETCH(QString, clip);
     Fixture f(3);
     f.g().setCell(StepTable::TtRow, 2, QString()); // an empty cell to select
     f.fe.clipboard.setText(u"old"_qs);
     f.select(first, first, last, r1, r2);
+    f.g().setCursorCol(cursor);
+    // The boxes show the last step, as they did before the cursor moved on.
+    f.fe.dt = u"30"_qs;
+    f.fe.label = u"L3"_qs;
     clipboard::copyClicked(f.s, clipboard::EditTarget::StepTable);
     QCOMPARE(f.fe.clipboard.text(), clip);
     const bool copied = clip != u"old";
     QCOMPARE(f.s.undo.canUndo(), copied);
     QCOMPARE(f.fe.statusText, copied ? u"Data copied to clipboard."_qs : QString());
     if (copied) {
-        QVERIFY(test::consistent(f.g()));
+        QString why;
+        QVERIFY2(test::consistent(f.g(), &why), qPrintable(why));
         QCOMPARE(f.s.undo.caption(), u"&Undo Grid Till Copy Cells"_qs);
+        // Undo and Redo come back to the table the copy left.
+        const QString after = test::tableImage(f.g());
+        f.s.undo.choose();
+        f.s.undo.choose();
+        QCOMPARE(test::tableImage(f.g()), after);
+        QVERIFY2(test::consistent(f.g(), &why), qPrintable(why));
     }
 }
 
