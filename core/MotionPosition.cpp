@@ -11,9 +11,15 @@ QString MotionPosition::text() const
 {
     if (!active())
         return {};
-    return QStringLiteral("step ") + QString::number(step) + QStringLiteral(" of ") +
-           QString::number(steps) + QStringLiteral(", ") + num::formatTenths(seconds) +
-           QStringLiteral(" of ") + num::formatTenths(totalSeconds) + QStringLiteral(" s");
+    const QString time = num::formatTenths(seconds) + QStringLiteral(" of ") +
+                         num::formatTenths(totalSeconds) + QStringLiteral(" s");
+    if (kind == Kind::FromHome)
+        return QStringLiteral("from home to step 1, ") + time;
+    const QString count = QString::number(step) + QStringLiteral(" of ") + QString::number(steps) +
+                          QStringLiteral(", ");
+    if (kind == Kind::Homing)
+        return QStringLiteral("homing, move ") + count + time;
+    return QStringLiteral("step ") + count + time;
 }
 
 StreamProgress::StreamProgress(const std::vector<StreamStep>& steps, const StepTable& g,

@@ -12,15 +12,20 @@ class StepTable;
 // Where the motion under way stands, for the window to follow: the step
 // table column being played (or moved into), the step's place in the motion
 // and the time. A playback counts the steps of its stream (the block's
-// columns) and its time on the line; the On Line walk counts its moves, and
-// the time is that of the move under way.
+// columns) and its time on the line; the On Line walk and the homing count
+// their moves, and the time is that of the move under way.
 struct MotionPosition
 {
     enum class Kind
     {
         Idle,
         Playback,
-        Walk
+        Walk,
+        // The home procedure's moves (to the intermediate homes, then to the
+        // final homes); the column is the step whose pose the robot leaves.
+        Homing,
+        // Going On Line: the move from the home pose to step 1.
+        FromHome
     };
     Kind kind = Kind::Idle;
     // The table column being played or moved into.
@@ -38,7 +43,9 @@ struct MotionPosition
     bool active() const { return kind != Kind::Idle; }
     bool operator==(const MotionPosition&) const = default;
 
-    // "step 3 of 8, 1.2 of 4.0 s"; empty while idle.
+    // "step 3 of 8, 1.2 of 4.0 s" (a playback, the walk), "homing, move 1
+    // of 2, 0.4 of 1.3 s", "from home to step 1, 0.4 of 1.3 s"; empty while
+    // idle.
     QString text() const;
 };
 

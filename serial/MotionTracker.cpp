@@ -6,8 +6,10 @@ namespace kavrel {
 
 void MotionTracker::report(const MotionPosition& p)
 {
+    // A live move (the walk's, the homing's, the one from home) is told at
+    // once when it begins and when its length is known.
     const bool due = p.kind != shown_.kind ||
-                     (p.kind == MotionPosition::Kind::Walk &&
+                     (p.kind != MotionPosition::Kind::Playback &&
                       (p.step != shown_.step || p.totalSeconds != shown_.totalSeconds)) ||
                      std::fabs(p.seconds - shown_.seconds) >= MinInterval;
     if (!due || p == shown_)

@@ -6,11 +6,12 @@
 
 namespace kavrel {
 
-// Publishes where the motion under way stands (a playback or the On Line
-// walk) for the window to follow: the column to highlight, the text of the
-// progress and the plot's playhead. The senders report on every look at the
-// line; `changed` is announced when a motion begins or ends, when the walk
-// starts another move or knows its length, and otherwise once its time has moved on by
+// Publishes where the motion under way stands (a playback, the On Line walk,
+// the homing or the move from home to step 1) for the window to follow: the
+// column to highlight, the text of the progress and the plot's playhead. The
+// senders report on every look at the line; `changed` is announced when a
+// motion begins or ends, when a live move begins or knows its length, and
+// otherwise once its time has moved on by
 // MinInterval, so that the window is told no more often than it paints.
 class MotionTracker : public QObject
 {

@@ -30,6 +30,27 @@ std::size_t at(int row)
 
 } // namespace
 
+class RobotController::FollowedMoves
+{
+public:
+    FollowedMoves(RobotController& link, const MotionPosition& p) : link_(link), outer_(link.move_)
+    {
+        link_.move_ = p;
+    }
+    ~FollowedMoves()
+    {
+        link_.move_ = outer_;
+        if (!outer_.active())
+            link_.tracker_.finish();
+    }
+    FollowedMoves(const FollowedMoves&) = delete;
+    FollowedMoves& operator=(const FollowedMoves&) = delete;
+
+private:
+    RobotController& link_;
+    const MotionPosition outer_;
+};
+
 RobotController::RobotController(Session& session, SerialPort& port, Clock& clock)
     : s_(session), port_(port), clock_(clock)
 {
@@ -338,6 +359,8 @@ void RobotController::onLineSwitch()
         }
         if (!halted()) {
             g.setSelection(StepTable::InRow, n, 1, 1);
+            const FollowedMoves follow(*this,
+                                       MotionPosition{MotionPosition::Kind::FromHome, 1, 0, 1, 1});
             if (travel(home, poseOfColumn(g, 1))) {
                 s_.currentColumn = 1;
                 poke();
@@ -462,9 +485,10 @@ bool RobotController::travel(const Pose& from, const Pose& to)
 
     if (T > 0) {
         const Motion motion(*this);
-        if (walk_.active()) {
-            walk_.totalSeconds = T;
-            tracker_.report(walk_);
+        if (move_.active()) {
+            move_.seconds = 0;
+            move_.totalSeconds = T;
+            tracker_.report(move_);
         }
         const double start = clock_.now();
         for (MovingServo& m : servos) {
@@ -496,9 +520,9 @@ bool RobotController::travel(const Pose& from, const Pose& to)
                 }
                 next = std::min(next, m.next);
             }
-            if (walk_.active()) {
-                walk_.seconds = t;
-                tracker_.report(walk_);
+            if (move_.active()) {
+                move_.seconds = t;
+                tracker_.report(move_);
                 next = std::min(next, now + WalkReportInterval);
             }
             // A round that is behind its moments does not wait at all: the
@@ -541,15 +565,16 @@ void RobotController::walkTo(int target)
         const int n = std::abs(target - s_.currentColumn);
         const int dir = target > s_.currentColumn ? 1 : -1;
         const Motion motion(*this);
-        for (int b = 1; b <= n && !halted(); ++b) {
-            s_.ui.progress.setProgress(static_cast<int>(num::roundHalfEven(b * 100.0 / n)));
-            // The window follows the move: step b of n, into the next column.
-            walk_ = MotionPosition{MotionPosition::Kind::Walk, s_.currentColumn + dir, 0, b, n};
-            tracker_.report(walk_);
-            moveBetweenSteps(s_.currentColumn, s_.currentColumn + dir);
+        {
+            FollowedMoves follow(*this, MotionPosition{});
+            for (int b = 1; b <= n && !halted(); ++b) {
+                s_.ui.progress.setProgress(static_cast<int>(num::roundHalfEven(b * 100.0 / n)));
+                // The window follows the move: step b of n, into the next column.
+                move_ = MotionPosition{MotionPosition::Kind::Walk, s_.currentColumn + dir, 0, b, n};
+                tracker_.report(move_);
+                moveBetweenSteps(s_.currentColumn, s_.currentColumn + dir);
+            }
         }
-        walk_ = MotionPosition{};
-        tracker_.finish();
         s_.ui.progress.setProgress(0);
         g.setCursorRow(row);
         g.setSelection(row, row, target, target);
@@ -598,6 +623,11 @@ void RobotController::home(bool leavingOnLine)
         }
         const bool moves = onLine_ || leavingOnLine;
         const Motion motion(*this);
+        // The window follows the moves that move anything: move k of n.
+        const bool firstMoves = moves && between != step;
+        const int count = (firstMoves ? 1 : 0) + (moves && homes != between ? 1 : 0);
+        const FollowedMoves follow(*this,
+                                   MotionPosition{MotionPosition::Kind::Homing, c, 0, 1, count});
 
         // Phase 1: the servos with an intermediate home get out of the way.
         if (!moves) {
@@ -613,6 +643,7 @@ void RobotController::home(bool leavingOnLine)
         if (!halted()) {
             if (moves) {
                 g.setSelection(StepTable::InRow, n, c, c);
+                move_.step = firstMoves ? 2 : 1;
                 travel(between, homes);
             }
             if (!halted()) {

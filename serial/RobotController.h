@@ -237,8 +237,13 @@ private:
     DrainWatch watch_;
     std::int64_t unsampled_ = 0; // bytes written since the watch's last sample
     MotionTracker tracker_;
-    // The walk's move under way (Idle outside a walk); travel adds its time.
-    MotionPosition walk_;
+    // The live move under way that the tracker follows: a walk's, the
+    // homing's or the one from home to step 1 (Idle otherwise); travel adds
+    // its time.
+    MotionPosition move_;
+    // Sets move_ for its lifetime; the tracker is told the motion has ended
+    // when the outermost one goes.
+    class FollowedMoves;
 };
 
 } // namespace kavrel

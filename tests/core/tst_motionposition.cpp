@@ -63,27 +63,38 @@ constexpr double Tick = 30.0 / 9600;
 
 void tst_MotionPosition::text_data()
 {
+    QTest::addColumn<int>("kind");
     QTest::addColumn<int>("step");
     QTest::addColumn<int>("steps");
     QTest::addColumn<double>("seconds");
     QTest::addColumn<double>("total");
     QTest::addColumn<QString>("text");
-    QTest::newRow("part way") << 12 << 40 << 8.44 << 29.14 << u"step 12 of 40, 8.4 of 29.1 s"_qs;
-    QTest::newRow("at the start") << 1 << 3 << 0.0 << 0.3 << u"step 1 of 3, 0.0 of 0.3 s"_qs;
-    QTest::newRow("rounded") << 2 << 2 << 0.96 << 1.0 << u"step 2 of 2, 1.0 of 1.0 s"_qs;
+    using K = MotionPosition::Kind;
+    for (const K kind : {K::Playback, K::Walk}) {
+        const char* name = kind == K::Playback ? "playback" : "walk";
+        QTest::addRow("%s part way", name)
+            << int(kind) << 12 << 40 << 8.44 << 29.14 << u"step 12 of 40, 8.4 of 29.1 s"_qs;
+        QTest::addRow("%s at the start", name)
+            << int(kind) << 1 << 3 << 0.0 << 0.3 << u"step 1 of 3, 0.0 of 0.3 s"_qs;
+        QTest::addRow("%s rounded", name)
+            << int(kind) << 2 << 2 << 0.96 << 1.0 << u"step 2 of 2, 1.0 of 1.0 s"_qs;
+    }
+    QTest::newRow("homing") << int(K::Homing) << 2 << 2 << 0.44 << 1.26
+                            << u"homing, move 2 of 2, 0.4 of 1.3 s"_qs;
+    QTest::newRow("from home") << int(K::FromHome) << 1 << 1 << 1.0 << 2.0
+                               << u"from home to step 1, 1.0 of 2.0 s"_qs;
+    QTest::newRow("idle") << int(K::Idle) << 1 << 1 << 1.0 << 2.0 << QString();
 }
 
 void tst_MotionPosition::text()
 {
+    QFETCH(int, kind);
     QFETCH(int, step);
     QFETCH(int, steps);
     QFETCH(double, seconds);
     QFETCH(double, total);
-    MotionPosition p{MotionPosition::Kind::Playback, step, 1, step, steps, seconds, total};
+    const MotionPosition p{MotionPosition::Kind(kind), step, 1, step, steps, seconds, total};
     QTEST(p.text(), "text");
-    p.kind = MotionPosition::Kind::Walk;
-    QTEST(p.text(), "text");
-    QVERIFY(MotionPosition{}.text().isEmpty());
 }
 
 void tst_MotionPosition::positionByBytesLeft_data()

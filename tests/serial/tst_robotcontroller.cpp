@@ -61,6 +61,8 @@ private Q_SLOTS:
     void moveOffLineSendsNothing();
     void walkPassesEveryColumn();
     void walkIsFollowedMoveByMove();
+    void homingAndGoingOnLineAreFollowed_data();
+    void homingAndGoingOnLineAreFollowed();
 
     void offLineHomesAndKeepsTable();
     void offLineWithClosedPort();
@@ -517,6 +519,95 @@ void tst_RobotController::walkIsFollowedMoveByMove()
     for (const MotionPosition& p : seen)
         late += p.seconds > p.totalSeconds / 2;
     QVERIFY(late >= 4);
+}
+
+void tst_RobotController::homingAndGoingOnLineAreFollowed_data()
+{
+    QTest::addColumn<int>("what");
+    QTest::addColumn<QList<int>>("mid"); // intermediate homes of servos 0..3
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("moves");
+    using K = MotionPosition::Kind;
+    const QList<int> none{0, 0, 0, 0};
+    const QList<int> some{0, 240, 0, 5};
+    QTest::newRow("Home Servos, intermediate homes first") << 0 << some << int(K::Homing) << 2 << 2;
+    QTest::newRow("Home Servos, straight home") << 0 << none << int(K::Homing) << 2 << 1;
+    QTest::newRow("leaving On Line") << 1 << some << int(K::Homing) << 2 << 2;
+    QTest::newRow("going On Line: from home to step 1") << 2 << none << int(K::FromHome) << 1 << 1;
+}
+
+// The home procedure and the move from home to step 1 going On Line are
+// followed as the walk is: move k of n, its time and its length, then idle.
+void tst_RobotController::homingAndGoingOnLineAreFollowed()
+{
+    QFETCH(int, what);
+    QFETCH(QList<int>, mid);
+    QFETCH(int, kind);
+    QFETCH(int, column);
+    QFETCH(int, moves);
+    RobotRig rig;
+    RobotConfig& cfg = rig.s.config;
+    cfg.finalHome.fill(100);
+    for (int i = 0; i < 4; ++i)
+        cfg.intermediateHome[std::size_t(4 + i)] = std::int16_t(mid[i]);
+    rig.setSteps({QStringLiteral("150 60"), QStringLiteral("200 150 60 30 127")});
+    rig.goOnLine();
+    rig.robot.walkTo(2);
+    if (what == 2)
+        rig.robot.selectOffLine();
+    const QString cells = rig.allCells();
+
+    std::vector<MotionPosition> seen;
+    connect(&rig.robot.tracker(), &MotionTracker::changed, this,
+            [&] { seen.push_back(rig.robot.tracker().position()); });
+    switch (what) {
+    case 0:
+        rig.robot.homeServosClicked();
+        break;
+    case 1:
+        rig.robot.selectOffLine();
+        break;
+    default:
+        rig.robot.selectOnLine();
+        break;
+    }
+
+    QVERIFY(seen.size() >= 2);
+    QVERIFY(!seen.back().active());
+    QVERIFY(!rig.robot.tracker().position().active());
+    seen.pop_back();
+    std::map<int, double> lengths;
+    std::map<int, double> latest;
+    static const QRegularExpression homing(
+        QStringLiteral("^homing, move ([12]) of (\\d), \\d+\\.\\d of \\d+\\.\\d s$"));
+    static const QRegularExpression fromHome(
+        QStringLiteral("^from home to step 1, \\d+\\.\\d of \\d+\\.\\d s$"));
+    for (const MotionPosition& p : seen) {
+        QCOMPARE(int(p.kind), kind);
+        QCOMPARE(p.column, column);
+        QCOMPARE(p.steps, moves);
+        QVERIFY(p.step >= 1 && p.step <= moves);
+        QVERIFY(p.totalSeconds > 0);
+        QVERIFY(p.seconds >= 0 && p.seconds <= p.totalSeconds);
+        lengths[p.step] = p.totalSeconds;
+        latest[p.step] = std::max(latest[p.step], p.seconds);
+        const QRegularExpressionMatch m =
+            (p.kind == MotionPosition::Kind::Homing ? homing : fromHome).match(p.text());
+        QVERIFY2(m.hasMatch(), qPrintable(p.text()));
+        if (p.kind == MotionPosition::Kind::Homing) {
+            QCOMPARE(m.captured(1).toInt(), p.step);
+            QCOMPARE(m.captured(2).toInt(), moves);
+        }
+    }
+    // Every move is told, its time running nearly to its end.
+    QCOMPARE(int(lengths.size()), moves);
+    for (const auto& [step, t] : lengths)
+        QVERIFY2(
+            latest[step] > t - 2 * MotionTracker::MinInterval,
+            qPrintable(QStringLiteral("move %1: %2 of %3").arg(step).arg(latest[step]).arg(t)));
+    if (what == 1)
+        QCOMPARE(rig.allCells(), cells);
 }
 
 void tst_RobotController::offLineHomesAndKeepsTable()
@@ -1208,6 +1299,7 @@ void tst_RobotController::stopDuringMove()
     QVERIFY(writesAtStop > 0);
     QCOMPARE(rig.port.writes.size(), writesAtStop);
     QVERIFY(!rig.robot.moving());
+    QVERIFY(!rig.robot.tracker().position().active());
     QVERIFY(changes.size() >= 2);
     QCOMPARE(rig.ui.statusText, message);
     QVERIFY(rig.port.isOpen());

@@ -37,6 +37,7 @@ private Q_SLOTS:
     void cleanup();
     void playAllShowsThePlayingColumn();
     void playSelectionAndTheWalkShowTheirSteps();
+    void homingAndGoingOnLineShowTheirMoves();
 
 private:
     // What the window showed at one moment while the robot moved.
@@ -251,6 +252,64 @@ void tst_FollowPlayback::playSelectionAndTheWalkShowTheirSteps()
     QCOMPARE(s().currentColumn, 2);
     QVERIFY(!motionPanel()->isVisible());
     QCOMPARE(selectedColumns(), std::set<int>{2});
+}
+
+// Home Servos, the Off Line switch and the On Line switch show their moves
+// in the same panel, naming what moves; the panel goes when they end.
+void tst_FollowPlayback::homingAndGoingOnLineShowTheirMoves()
+{
+    // Step 5 stands far from the home pose, and servo 1 has an intermediate
+    // home: two moves home, each some tenths of a second.
+    StepTable& g = s().grid;
+    s().config.intermediateHome[5] = 200;
+    for (int r = StepTable::FirstServoRow; r <= g.lastServoRow(); ++r)
+        g.setCell(r, 5, QStringLiteral("30"));
+    GridView* v = w->gridView();
+    const QModelIndex step5 = w->gridModel()->index(StepTable::FirstServoRow - 1, 4);
+    v->scrollTo(step5);
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(step5).center());
+    QCOMPARE(s().currentColumn, 5);
+    QTRY_COMPARE(w->simulatedLine().pendingOutput(), 0);
+
+    const auto check = [&](const std::vector<Sample>& samples, const QString& pattern, int column,
+                           std::set<int> moves) {
+        QVERIFY(!samples.empty());
+        const QRegularExpression form(pattern);
+        std::set<int> seen;
+        for (const Sample& one : samples) {
+            const QRegularExpressionMatch m = form.match(one.text);
+            QVERIFY2(m.hasMatch(), qPrintable(one.text));
+            QVERIFY(one.textShown);
+            QCOMPARE(one.columns, std::set<int>{column});
+            seen.insert(m.lastCapturedIndex() >= 1 ? m.captured(1).toInt() : 1);
+        }
+        QCOMPARE(seen, moves);
+        QVERIFY(!motionPanel()->isVisible());
+        QVERIFY(w->motionText().isEmpty());
+        QCOMPARE(w->gridView()->playingColumn(), 0);
+    };
+    const QString homing = QStringLiteral("^homing, move ([12]) of 2, \\d+\\.\\d of \\d+\\.\\d s$");
+    auto* home = qobject_cast<QAbstractButton*>(w->widget(Control::HomeServos));
+    QVERIFY(home);
+    check(whileMoving([&] { QTest::mouseClick(home, Qt::LeftButton); }), homing, 5, {1, 2});
+    QVERIFY(s().isOnLine());
+
+    // Off Line from step 1 homes the robot; On Line takes it from home to
+    // step 1.
+    v->scrollTo(w->gridModel()->index(StepTable::FirstServoRow - 1, 0));
+    QTest::mouseClick(
+        v->viewport(), Qt::LeftButton, {},
+        v->visualRect(w->gridModel()->index(StepTable::FirstServoRow - 1, 0)).center());
+    QCOMPARE(s().currentColumn, 1);
+    QTRY_COMPARE(w->simulatedLine().pendingOutput(), 0);
+    auto* offLine = qobject_cast<QAbstractButton*>(w->widget(Control::OffLineOption));
+    auto* onLine = qobject_cast<QAbstractButton*>(w->widget(Control::OnLineOption));
+    check(whileMoving([&] { QTest::mouseClick(offLine, Qt::LeftButton); }), homing, 1, {1, 2});
+    QVERIFY(!s().isOnLine());
+    check(whileMoving([&] { QTest::mouseClick(onLine, Qt::LeftButton); }),
+          QStringLiteral("^from home to step 1, \\d+\\.\\d of \\d+\\.\\d s$"), 1, {1});
+    QVERIFY(s().isOnLine());
+    QCOMPARE(w->statusText(), u"Online operation enabled."_qs);
 }
 
 QTEST_MAIN(tst_FollowPlayback)
