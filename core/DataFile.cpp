@@ -11,6 +11,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace kavrel::datafile {
@@ -219,6 +220,78 @@ std::optional<SequenceRecord> readRecord(const QString& path, QString& error)
     return rec;
 }
 
+namespace {
+
+// A record read to be laid into a session: the table left as the lines of
+// the file's bytes, which are given back as the table takes them.
+struct LoadedRecord
+{
+    SequenceRecord record; // its table empty when `lines` hold it
+    items::FileBuffer file;
+    std::vector<QByteArrayView> lines;
+};
+
+// The record of the file at `path`, read as readRecord reads it, with the
+// same refusals: a well formed file is checked and split into its lines
+// without making a text of its table; any other is read by parseRecord,
+// which says why it is refused.
+std::optional<LoadedRecord> loadRecord(const QString& path, QString& error)
+{
+    auto file = items::readWholeFileBuffer(path, error);
+    if (!file)
+        return std::nullopt;
+    LoadedRecord loaded;
+    const auto wellFormed = [&] {
+        items::ItemReader reader(file->bytes());
+        const auto units = reader.nextNumber();
+        const auto steps = units ? reader.nextNumber() : std::nullopt;
+        const auto table = steps ? reader.nextTextBytes() : std::nullopt;
+        auto info = table ? reader.nextText() : std::nullopt;
+        if (!info)
+            return false;
+        const double u = num::roundHalfEven(*units);
+        const double n = num::roundHalfEven(*steps);
+        if (u < 1 || u > StepTable::MaxUnits || n < 1 || n > MaxSteps)
+            return false;
+        SequenceRecord& rec = loaded.record;
+        rec.units = static_cast<int>(u);
+        rec.steps = static_cast<int>(n);
+        rec.info = std::move(*info);
+        // Exactly 3 + 8 x units lines of exactly n cells.
+        const int lines = 3 + 8 * rec.units;
+        loaded.lines.reserve(static_cast<std::size_t>(lines));
+        const char* p = table->data();
+        const char* const end = p + table->size();
+        for (;;) {
+            const auto* cr =
+                static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
+            const char* lineEnd = cr ? cr : end;
+            if (static_cast<int>(loaded.lines.size()) == lines ||
+                std::count(p, lineEnd, '\t') != rec.steps - 1)
+                return false;
+            loaded.lines.emplace_back(p, lineEnd - p);
+            if (!cr)
+                break;
+            p = cr + 1;
+        }
+        return static_cast<int>(loaded.lines.size()) == lines;
+    };
+    if (wellFormed()) {
+        loaded.file = std::move(*file);
+        return loaded;
+    }
+    auto rec = parseRecord(file->bytes(), error);
+    if (!rec) {
+        error = path + QStringLiteral(": ") + error;
+        return std::nullopt;
+    }
+    LoadedRecord whole;
+    whole.record = std::move(*rec);
+    return whole;
+}
+
+} // namespace
+
 SequenceRecord currentRecord(const Session& s)
 {
     const StepTable& g = s.grid;
@@ -271,7 +344,13 @@ SequenceRecord currentRecord(const Session& s)
     return rec;
 }
 
-void applyRecord(Session& s, const SequenceRecord& rec, const QString& path)
+namespace {
+
+// applyRecord with the table's cells laid in by `setTable` (the selection
+// covers them).
+template <typename SetTable>
+void applyRecordWith(Session& s, const SequenceRecord& rec, const QString& path,
+                     const SetTable& setTable)
 {
     StepTable& g = s.grid;
     TableUpdate batch(g);
@@ -287,7 +366,7 @@ void applyRecord(Session& s, const SequenceRecord& rec, const QString& path)
     g.setColumnCount(1);
     g.setColumnCount(n + 2);
     g.setSelection(StepTable::InRow, last, 1, n);
-    g.setSelectionText(rec.table);
+    setTable(g);
     for (int c = 1; c <= n; ++c) {
         const QString& label = g.cell(StepTable::TtRow, c);
         const QString clean = text::filterLabel(label);
@@ -305,12 +384,48 @@ void applyRecord(Session& s, const SequenceRecord& rec, const QString& path)
     g.recomputeTotalTimes();
 }
 
+// Lays a loaded record into the session, its file's pages given back as the
+// table takes the lines that lie in them.
+void applyLoaded(Session& s, LoadedRecord& loaded, const QString& path)
+{
+    if (loaded.lines.empty()) {
+        applyRecord(s, loaded.record, path);
+        return;
+    }
+    applyRecordWith(s, loaded.record, path, [&](StepTable& g) {
+        // Per line, where the bytes not yet given back begin.
+        std::vector<qsizetype> kept(loaded.lines.size());
+        const char* const base = loaded.file.data();
+        for (std::size_t i = 0; i < kept.size(); ++i)
+            kept[i] = loaded.lines[i].data() - base;
+        // Pages are given back a few at a time.
+        constexpr qsizetype Least = 16 * 1024;
+        const auto readTo = [&](const std::vector<qsizetype>& offsets) {
+            for (std::size_t i = 0; i < kept.size(); ++i) {
+                const qsizetype to = loaded.lines[i].data() - base + offsets[i];
+                if (to - kept[i] >= Least)
+                    kept[i] = loaded.file.release(kept[i], to);
+            }
+        };
+        g.setLinesLatin1(StepTable::InRow, 1, loaded.record.steps, loaded.lines, readTo);
+    });
+    loaded.lines.clear();
+    loaded.file = items::FileBuffer();
+}
+
+} // namespace
+
+void applyRecord(Session& s, const SequenceRecord& rec, const QString& path)
+{
+    applyRecordWith(s, rec, path, [&](StepTable& g) { g.setSelectionText(rec.table); });
+}
+
 bool loadSequence(Session& s, const QString& path, QString& error)
 {
-    const auto rec = readRecord(path, error);
-    if (!rec)
+    auto loaded = loadRecord(path, error);
+    if (!loaded)
         return false;
-    applyRecord(s, *rec, path);
+    applyLoaded(s, *loaded, path);
     return true;
 }
 
@@ -342,8 +457,7 @@ template <typename Choose> bool openChosen(Session& s, Choose choose)
 
     const std::optional<QString> file = choose();
     QString error;
-    const auto rec =
-        file && !file->isEmpty() ? readRecord(*file, error) : std::optional<SequenceRecord>();
+    auto rec = file && !file->isEmpty() ? loadRecord(*file, error) : std::optional<LoadedRecord>();
     if (!rec) {
         s.status(QStringLiteral("Data not opened."));
         s.grid.recomputeTotalTimes();
@@ -351,7 +465,7 @@ template <typename Choose> bool openChosen(Session& s, Choose choose)
             s.robot->selectOnLine();
         return false;
     }
-    applyRecord(s, *rec, *file);
+    applyLoaded(s, *rec, *file);
     filehistory::addRecentSequence(s, *file);
     if (s.config.operationMode == OperationMode::Easy)
         modes::easyMode(s);

@@ -4,9 +4,11 @@
 #include "core/Numbers.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -118,6 +120,15 @@ std::optional<QString> ItemReader::nextText()
     return QString::fromLatin1(bytes_.constData() + start, length);
 }
 
+std::optional<QByteArrayView> ItemReader::nextTextBytes()
+{
+    qsizetype start = 0, length = 0;
+    bool quoted = false;
+    if (!nextRaw(start, length, quoted))
+        return std::nullopt;
+    return QByteArrayView(bytes_.constData() + start, length);
+}
+
 std::optional<double> ItemReader::nextNumber()
 {
     qsizetype start = 0, length = 0;
@@ -152,19 +163,22 @@ QString limitText(qint64 maxBytes)
                                    : QStringLiteral("%1 bytes").arg(maxBytes);
 }
 
-} // namespace
+bool tooLarge(const QString& path, qint64 maxBytes, QString& error);
 
-std::optional<QByteArray> readWholeFile(const QString& path, QString& error, qint64 maxBytes)
+// Opens the file at `path` for reading when it is a regular file of at most
+// `maxBytes` bytes (its size then in `size`); else says why in `error`.
+bool openRegularFile(const QString& path, QString& error, qint64 maxBytes, QFile& file,
+                     qint64& size)
 {
     const QByteArray name = QFile::encodeName(path);
     const auto cannotRead = [&](int code) {
         error = QStringLiteral("cannot read %1: %2").arg(path, qt_error_string(code));
-        return std::nullopt;
+        return false;
     };
     const auto notRegular = [&](mode_t mode) {
         error = S_ISDIR(mode) ? QStringLiteral("%1 is a folder").arg(path)
                               : QStringLiteral("%1 is not a regular file").arg(path);
-        return std::nullopt;
+        return false;
     };
     // Looked at before it is opened: opening a named pipe waits for a writer,
     // and opening a device may act on it.
@@ -172,7 +186,7 @@ std::optional<QByteArray> readWholeFile(const QString& path, QString& error, qin
     if (::stat(name.constData(), &st) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) {
             error = QStringLiteral("%1 does not exist").arg(path);
-            return std::nullopt;
+            return false;
         }
         return cannotRead(errno);
     }
@@ -187,19 +201,32 @@ std::optional<QByteArray> readWholeFile(const QString& path, QString& error, qin
         ::close(fd);
         return notRegular(st.st_mode);
     }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
-        return std::nullopt;
+        return false;
     }
-    const auto tooLarge = [&] {
-        error = QStringLiteral("%1 is larger than %2, too large to be read")
-                    .arg(path, limitText(maxBytes));
+    size = st.st_size;
+    if (size > maxBytes)
+        return tooLarge(path, maxBytes, error);
+    return true;
+}
+
+bool tooLarge(const QString& path, qint64 maxBytes, QString& error)
+{
+    error =
+        QStringLiteral("%1 is larger than %2, too large to be read").arg(path, limitText(maxBytes));
+    return false;
+}
+
+} // namespace
+
+std::optional<QByteArray> readWholeFile(const QString& path, QString& error, qint64 maxBytes)
+{
+    QFile file;
+    qint64 size = 0;
+    if (!openRegularFile(path, error, maxBytes, file, size))
         return std::nullopt;
-    };
-    if (st.st_size > maxBytes)
-        return tooLarge();
     // Read in pieces: a file that grows while it is read never brings more
     // than the limit into memory.
     QByteArray bytes;
@@ -212,11 +239,103 @@ std::optional<QByteArray> readWholeFile(const QString& path, QString& error, qin
         }
         if (got == 0)
             break;
-        if (bytes.size() + got > maxBytes)
-            return tooLarge();
+        if (bytes.size() + got > maxBytes) {
+            tooLarge(path, maxBytes, error);
+            return std::nullopt;
+        }
         bytes.append(chunk, got);
     }
     return bytes;
+}
+
+FileBuffer::FileBuffer(FileBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0))
+{
+}
+
+FileBuffer& FileBuffer::operator=(FileBuffer&& other) noexcept
+{
+    FileBuffer taken(std::move(other));
+    std::swap(data_, taken.data_);
+    std::swap(size_, taken.size_);
+    std::swap(capacity_, taken.capacity_);
+    return *this;
+}
+
+FileBuffer::~FileBuffer()
+{
+    if (data_)
+        ::munmap(data_, static_cast<std::size_t>(capacity_));
+}
+
+bool FileBuffer::reserve(qsizetype capacity)
+{
+    const auto page = static_cast<qsizetype>(::sysconf(_SC_PAGESIZE));
+    capacity = (std::max<qsizetype>(capacity, 1) + page - 1) / page * page;
+    if (capacity <= capacity_)
+        return true;
+    // Pages of their own, so that each can be given back on its own.
+    void* p = data_ ? ::mremap(data_, static_cast<std::size_t>(capacity_),
+                               static_cast<std::size_t>(capacity), MREMAP_MAYMOVE)
+                    : ::mmap(nullptr, static_cast<std::size_t>(capacity), PROT_READ | PROT_WRITE,
+                             MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return false;
+    data_ = static_cast<char*>(p);
+    capacity_ = capacity;
+    return true;
+}
+
+qsizetype FileBuffer::release(qsizetype from, qsizetype to)
+{
+    const auto page = static_cast<qsizetype>(::sysconf(_SC_PAGESIZE));
+    from = std::max<qsizetype>(from, 0);
+    to = std::min(to, size_);
+    const qsizetype first = (from + page - 1) / page * page;
+    const qsizetype end = to / page * page;
+    if (end <= first)
+        return from;
+    if (::madvise(data_ + first, static_cast<std::size_t>(end - first), MADV_DONTNEED) != 0)
+        return from;
+    return end;
+}
+
+std::optional<FileBuffer> readWholeFileBuffer(const QString& path, QString& error, qint64 maxBytes)
+{
+    QFile file;
+    qint64 size = 0;
+    if (!openRegularFile(path, error, maxBytes, file, size))
+        return std::nullopt;
+    const auto noMemory = [&] {
+        error = QStringLiteral("cannot read %1: %2").arg(path, qt_error_string(ENOMEM));
+        return std::nullopt;
+    };
+    // Read straight into the buffer: room for the file and a little more, so
+    // that its end is seen without growing; a file that grows while it is
+    // read never brings more than the limit into memory.
+    FileBuffer buffer;
+    constexpr qsizetype Slack = 64 * 1024;
+    if (!buffer.reserve(static_cast<qsizetype>(size) + Slack))
+        return noMemory();
+    for (;;) {
+        if (buffer.capacity_ - buffer.size_ < Slack &&
+            !buffer.reserve(std::min<qsizetype>(2 * buffer.capacity_, maxBytes + Slack)))
+            return noMemory();
+        const qint64 got = file.read(buffer.data_ + buffer.size_, buffer.capacity_ - buffer.size_);
+        if (got < 0) {
+            error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+            return std::nullopt;
+        }
+        if (got == 0)
+            break;
+        if (buffer.size_ + got > maxBytes) {
+            tooLarge(path, maxBytes, error);
+            return std::nullopt;
+        }
+        buffer.size_ += got;
+    }
+    return buffer;
 }
 
 QString writeWholeFile(const QString& path, const QByteArray& bytes, qint64 maxBytes)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -54,6 +55,9 @@ public:
     // The next item's text (Latin-1 decoded), or nullopt at the end of the data
     // or on a text item without its closing quote. `error()` says which.
     std::optional<QString> nextText();
+    // The same item as its bytes, one a character, read in place: valid while
+    // the bytes the reader was given live.
+    std::optional<QByteArrayView> nextTextBytes();
     // The next item read as a number, rounded half to even to 16 bits; nullopt
     // when it is missing, not a plain decimal number or out of range.
     std::optional<std::int16_t> nextInt16();
@@ -80,6 +84,44 @@ private:
 // waits for a writer that may never come.
 std::optional<QByteArray> readWholeFile(const QString& path, QString& error,
                                         qint64 maxBytes = MaxFileBytes);
+
+// A whole file's bytes in memory of their own (readWholeFileBuffer), which
+// may be given back to the system piece by piece once what was read from
+// them is kept elsewhere, so that a large file is not held twice.
+class FileBuffer
+{
+public:
+    FileBuffer() = default;
+    FileBuffer(FileBuffer&& other) noexcept;
+    FileBuffer& operator=(FileBuffer&& other) noexcept;
+    FileBuffer(const FileBuffer&) = delete;
+    FileBuffer& operator=(const FileBuffer&) = delete;
+    ~FileBuffer();
+
+    const char* data() const { return data_; }
+    qsizetype size() const { return size_; }
+    // The bytes without a copy, valid while this buffer lives.
+    QByteArray bytes() const { return QByteArray::fromRawData(data_, size_); }
+
+    // Gives back the memory of the whole pages of bytes [from, to); they
+    // read as zeros afterwards. Returns where the pages given back end
+    // (`from` when none was).
+    qsizetype release(qsizetype from, qsizetype to);
+
+private:
+    friend std::optional<FileBuffer> readWholeFileBuffer(const QString&, QString&, qint64);
+    // Room for at least `capacity` bytes, the bytes kept; false when there
+    // is no memory for them.
+    bool reserve(qsizetype capacity);
+
+    char* data_ = nullptr;
+    qsizetype size_ = 0;
+    qsizetype capacity_ = 0;
+};
+
+// readWholeFile into a FileBuffer: the same checks, the same messages.
+std::optional<FileBuffer> readWholeFileBuffer(const QString& path, QString& error,
+                                              qint64 maxBytes = MaxFileBytes);
 
 // Writes a whole file as writeFileAtomically does, under the rule
 // readWholeFile reads by: content larger than `maxBytes` is refused and the

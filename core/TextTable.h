@@ -2,8 +2,10 @@
 
 #include "core/CellColumn.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace kavrel {
@@ -154,6 +156,20 @@ public:
     // Whether column `col` and column `otherCol` of `other` share their
     // stored cells (the rows kept apart aside).
     bool sharesColumn(int col, const TextTable& other, int otherCol) const;
+
+    // Rows r1..r1 + lines.size() - 1 of columns c1..c1 + width - 1 become
+    // the cells of `lines`, line i those of row r1 + i: Latin-1 text (one
+    // byte a character) of exactly `width` cells joined by TAB, without a
+    // CR. The result is that of setRangeText over that rectangle with the
+    // lines joined by CR, made straight from the bytes, the columns a few at
+    // a time on several threads for a large text. `readTo`, when given, is
+    // told now and then, from one thread at a time, that the bytes before
+    // offsets[i] of every line i will not be read again. False, with the
+    // table unchanged, when the rectangle reaches past the table or a line
+    // has another number of cells.
+    using ReadTo = std::function<void(const std::vector<qsizetype>& offsets)>;
+    bool setLinesLatin1(int r1, int c1, int width, const std::vector<QByteArrayView>& lines,
+                        const ReadTo& readTo = {});
 
     void setObserver(TableObserver* observer) { observer_ = observer; }
     TableObserver* observer() const { return observer_; }

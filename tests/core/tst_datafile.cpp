@@ -130,6 +130,8 @@ private Q_SLOTS:
     void refused_data();
     void refused();
     void truncatedAtEveryByte();
+    void loadingMatchesTheRecordsText_data();
+    void loadingMatchesTheRecordsText();
     void hostileLargeFiles();
     void everySavedSequenceReadsBack();
     void savedTableRunsRowByRow();
@@ -231,7 +233,13 @@ void tst_DataFile::refused()
     f.s.dataPath = S("/some/where.KVR");
     f.robot.onLine = true;
     const QString before = f.document();
-    f.ui.chooseFile(f.write("bad.KVR", bytes));
+    // Loaded as the program loads a file, it is refused for the same reason.
+    const QString bad = f.write("bad.KVR", bytes);
+    QString loadError;
+    QVERIFY(!datafile::loadSequence(f.s, bad, loadError));
+    QCOMPARE(loadError, bad + S(": ") + error);
+    QCOMPARE(f.document(), before);
+    f.ui.chooseFile(bad);
     f.ui.answerNext(Answer::No); // do not save first
     QVERIFY(!datafile::openData(f.s));
     QCOMPARE(f.ui.statusText, S("Data not opened."));
@@ -256,6 +264,70 @@ void tst_DataFile::truncatedAtEveryByte()
             QVERIFY2(!rec, qPrintable(QString::number(n)));
         }
     }
+}
+
+void tst_DataFile::loadingMatchesTheRecordsText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    // A table of `units` and `steps` whose cell (r, c) is cell(r, c).
+    const auto record = [](int units, int steps, auto cell, const QByteArray& end) {
+        QByteArray t = QByteArray::number(units) + ',' + QByteArray::number(steps) + ",\"";
+        for (int r = 1; r <= 3 + 8 * units; ++r) {
+            if (r > 1)
+                t += '\r';
+            for (int c = 1; c <= steps; ++c) {
+                if (c > 1)
+                    t += '\t';
+                t += cell(r, c);
+            }
+        }
+        return t + "\"" + end;
+    };
+    const auto numbers = [](int r, int c) {
+        return r == 3 ? QByteArray() : QByteArray::number((r * 31 + c * 7) % 256);
+    };
+    QTest::newRow("CR LF, info with line breaks")
+        << record(1, 3, numbers, ",\"first\r\nsecond\r\n\"\r\n");
+    QTest::newRow("LF, blanks around the items")
+        << " 2 , 2 ," + record(2, 2, numbers, "").mid(4) + " , \"x\" left over\n";
+    QTest::newRow("no line end") << record(1, 2, numbers, ",\"\"");
+    // Cells of every kind: empty, decimals, blanks, text, bytes above 127 and
+    // control codes in cells and labels (a label's are filtered).
+    QTest::newRow("odd cells and labels") << record(
+        2, 300,
+        [](int r, int c) {
+            static const QByteArray kinds[] = {"",     "12.7", " 9",    "x",   "caf\xe9",
+                                               "\xff", "1\n2", "a\x01", "0127"};
+            return kinds[(r * 5 + c * 3) % 9];
+        },
+        ",\"info \xe0\"\r\n");
+    // Large enough to be read on several threads, its width no multiple of
+    // what they take at a time.
+    QTest::newRow("large, read in parts") << record(
+        32, 3001,
+        [](int r, int c) {
+            return r == 3 ? (c % 97 == 0 ? "p\xe8" + QByteArray::number(c) : QByteArray())
+                          : QByteArray::number((r * 131 + c * 17) % 256);
+        },
+        ",\"\"\r\n");
+}
+
+// Loading a file lays its cells into the table straight from its bytes: the
+// document is the one its record's text gives.
+void tst_DataFile::loadingMatchesTheRecordsText()
+{
+    QFETCH(QByteArray, bytes);
+    Fixture loaded;
+    const QString path = loaded.write("seq.KVR", bytes);
+    QString error;
+    QVERIFY2(datafile::loadSequence(loaded.s, path, error), qPrintable(error));
+    Fixture parsed;
+    const auto rec = datafile::parseRecord(bytes, error);
+    QVERIFY2(rec, qPrintable(error));
+    datafile::applyRecord(parsed.s, *rec, path);
+    QCOMPARE(loaded.document(), parsed.document());
+    for (int r = 0; r < loaded.s.grid.rowCount(); ++r)
+        QCOMPARE(loaded.s.grid.rowsHoldSeparators(r, r), parsed.s.grid.rowsHoldSeparators(r, r));
 }
 
 void tst_DataFile::hostileLargeFiles()

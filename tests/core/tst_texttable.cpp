@@ -2,7 +2,9 @@
 
 #include <QRandomGenerator>
 #include <QTest>
+#include <algorithm>
 #include <array>
+#include <tuple>
 
 using namespace kavrel;
 
@@ -155,6 +157,9 @@ private Q_SLOTS:
     void copiesShareTheColumnsTheyDoNotChange();
     void columnFollowsEveryWrite();
     void largeRangeTextMatchesItsRows();
+    void linesFromBytesMatchTheirText_data();
+    void linesFromBytesMatchTheirText();
+    void linesFromBytesRefuseWhatDoesNotFit();
 };
 
 void tst_TextTable::shiftMatchesTextRoundTrip_data()
@@ -506,6 +511,92 @@ void tst_TextTable::largeRangeTextMatchesItsRows()
         QCOMPARE(t.rangeText(r1, c1, r2, c2), expected.join(u'\r'));
     }
     QCOMPARE(t.rangeText(0, 0, rows - 1, cols - 1), lines.join(u'\r'));
+}
+
+void tst_TextTable::linesFromBytesMatchTheirText_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("cols");
+    QTest::addColumn<int>("r1");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("filledBefore");
+    QTest::newRow("one cell") << 4 << 3 << 1 << 1 << false;
+    QTest::newRow("all rows of a fresh table") << 12 << 300 << 0 << 12 << false;
+    // Not all of the columns' rows: the others keep their cells.
+    QTest::newRow("some rows over cells of every kind") << 12 << 300 << 2 << 7 << true;
+    // Several threads and batches, the last batch short.
+    QTest::newRow("large, in parts") << 40 << 20001 << 1 << 38 << true;
+}
+
+// The columns made straight from a text's bytes are those its text makes,
+// whatever the cells held before (separators, wide characters, the same
+// text); the bytes the table says it has read are not read again.
+void tst_TextTable::linesFromBytesMatchTheirText()
+{
+    QFETCH(int, rows);
+    QFETCH(int, cols);
+    QFETCH(int, r1);
+    QFETCH(int, lines);
+    QFETCH(bool, filledBefore);
+    QRandomGenerator rng(11);
+    TextTable viaBytes(rows, cols, {0, 3});
+    if (filledBefore)
+        for (int c = 0; c < cols; ++c)
+            for (int r = 0; r < rows; ++r)
+                viaBytes.setCell(r, c, randomCell(rng, true));
+    TextTable viaText = viaBytes;
+    // Latin-1 cells: empty, numbers, characters above 127, control codes,
+    // and now and then the cell's own text again.
+    const QStringList kinds = {
+        QString(), u"0"_qs, u"127"_qs, u"12.5"_qs, u"\u00e9t\u00e9"_qs, u"\u00ff\n\u0001"_qs,
+        u" 9 "_qs};
+    QStringList text;
+    std::vector<QByteArray> bytes;
+    for (int i = 0; i < lines; ++i) {
+        QStringList cells;
+        for (int c = 1; c < cols; ++c) {
+            const int kind = rng.bounded(kinds.size() + 1);
+            const QString before = viaText.cell(r1 + i, c);
+            const bool latin1 = std::all_of(before.begin(), before.end(), [](QChar ch) {
+                return ch.unicode() <= 0xff && ch != u'\t' && ch != u'\r';
+            });
+            cells << (kind == kinds.size() && latin1 ? before : kinds[kind % kinds.size()]);
+        }
+        text << cells.join(u'\t');
+        bytes.push_back(text.back().toLatin1());
+    }
+    std::vector<QByteArrayView> views(bytes.begin(), bytes.end());
+    std::vector<qsizetype> readTo(static_cast<std::size_t>(lines), 0);
+    const auto told = [&](const std::vector<qsizetype>& offsets) {
+        for (std::size_t i = 0; i < offsets.size(); ++i) {
+            QVERIFY(offsets[i] >= readTo[i] && offsets[i] <= bytes[i].size());
+            // What was read is spoilt: it must not be read again.
+            std::fill(bytes[i].data() + readTo[i], bytes[i].data() + offsets[i], '#');
+            readTo[i] = offsets[i];
+        }
+    };
+    QVERIFY(viaBytes.setLinesLatin1(r1, 1, cols - 1, views, told));
+    viaText.setRangeText(r1, 1, r1 + lines - 1, cols - 1, text.join(u'\r'));
+    QVERIFY(sameCells(viaBytes, viaText));
+    for (int r = 0; r < rows; ++r)
+        QCOMPARE(viaBytes.rowsHoldSeparators(r, r), viaText.rowsHoldSeparators(r, r));
+    if (cols > 1000)
+        for (int i = 0; i < lines; ++i)
+            QCOMPARE(readTo[static_cast<std::size_t>(i)],
+                     bytes[static_cast<std::size_t>(i)].size());
+}
+
+void tst_TextTable::linesFromBytesRefuseWhatDoesNotFit()
+{
+    const TextTable before = filled(5, 4);
+    const QByteArray fits = "a\tb\tc", short_ = "a\tb", long_ = "a\tb\tc\td";
+    for (const auto& [r1, c1, width, second] :
+         {std::tuple{0, 1, 3, short_}, std::tuple{0, 1, 3, long_}, std::tuple{4, 1, 3, fits},
+          std::tuple{0, 2, 3, fits}, std::tuple{-1, 0, 3, fits}}) {
+        TextTable t = before;
+        QVERIFY(!t.setLinesLatin1(r1, c1, width, {QByteArrayView(fits), QByteArrayView(second)}));
+        QVERIFY(sameCells(t, before));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_TextTable)
