@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QHash>
-#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -104,16 +103,20 @@ int loadConfiguration(Invocation& inv, Session& s);
 // InputError.
 int loadSequence(Invocation& inv, Session& s, const QString& path);
 
+class JsonWriter;
+
 // Lines that `info` prints after its own, one provider per registration:
 // other modules add sections without touching the info command. With
-// --json, `json` adds the same facts to the one object info prints instead
-// (under a key of its own, documented in the README).
+// --json, `json` writes the same facts as the member `jsonKey` (its key and
+// value, or nothing at all) of the one object info prints instead
+// (documented in the README); the members come in the order of their keys.
 struct InfoSection
 {
     // Sections print in ascending order; info's own lines are order 0.
     int order;
     void (*print)(const Session& s, QTextStream& out);
-    void (*json)(const Session& s, QJsonObject& object);
+    const char* jsonKey;
+    void (*json)(const Session& s, JsonWriter& out);
 };
 
 class InfoSectionRegistration

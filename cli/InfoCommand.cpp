@@ -1,14 +1,16 @@
 #include "cli/Commands.h"
 #include "cli/EngineOptions.h"
+#include "cli/JsonText.h"
 #include "cli/PlayAllTable.h"
 #include "core/Frontend.h"
 #include "core/Numbers.h"
 #include "core/Session.h"
 #include "core/TextRules.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace kavrel::cli {
 
@@ -29,27 +31,46 @@ int run(Invocation& inv)
     QTextStream& out = inv.out;
     if (inv.has("json")) {
         // The same facts as one object, for scripts: texts as they are (the
-        // JSON escapes control characters), numbers as numbers.
-        QJsonObject o;
-        o.insert(QStringLiteral("file"), path);
-        o.insert(QStringLiteral("units"), g.units());
-        o.insert(QStringLiteral("steps"), n);
-        const QString total = g.cell(StepTable::TtRow, n);
-        o.insert(QStringLiteral("totalTimeSeconds"), num::readPrefixed(total).value_or(0));
-        QJsonArray labels;
+        // JSON escapes control characters), numbers as numbers. The object
+        // is written as it is made, its members in the order of their keys.
+        const int units = g.units();
+        const double total = num::readPrefixed(g.cell(StepTable::TtRow, n)).value_or(0);
+        std::vector<std::pair<int, QString>> labels;
         for (int c = 1; c <= n; ++c)
-            if (const QString label = g.label(c); !label.isEmpty())
-                labels.append(QJsonObject{{QStringLiteral("step"), c},
-                                          {QStringLiteral("label"), label}});
-        o.insert(QStringLiteral("labels"), labels);
+            if (QString label = g.label(c); !label.isEmpty())
+                labels.emplace_back(c, std::move(label));
+        JsonWriter json(out);
+        using Member = std::pair<QString, std::function<void()>>;
+        std::vector<Member> members{
+            {QStringLiteral("file"), [&] { json.key(u"file").text(path); }},
+            {QStringLiteral("units"), [&] { json.key(u"units").number(units); }},
+            {QStringLiteral("steps"), [&] { json.key(u"steps").number(n); }},
+            {QStringLiteral("totalTimeSeconds"),
+             [&] { json.key(u"totalTimeSeconds").number(total); }},
+            {QStringLiteral("labels"), [&] {
+                 json.key(u"labels").beginArray();
+                 for (const auto& [step, label] : labels) {
+                     json.beginObject();
+                     json.key(u"label").text(label);
+                     json.key(u"step").number(step);
+                     json.endObject();
+                 }
+                 json.endArray();
+             }}};
+        for (const InfoSection& section : infoSections())
+            if (section.json)
+                members.emplace_back(QString::fromLatin1(section.jsonKey),
+                                     [&s, &json, &section] { section.json(s, json); });
+        std::stable_sort(members.begin(), members.end(),
+                         [](const Member& a, const Member& b) { return a.first < b.first; });
         // The sections look at the table as Play all would send it, made
         // from the loaded one in place: info needs it as loaded no more.
         PlayAllTable::shareInPlace(s, headless);
-        for (const InfoSection& section : infoSections())
-            if (section.json)
-                section.json(s, o);
+        json.beginObject();
+        for (const Member& member : members)
+            member.second();
+        json.endObject();
         PlayAllTable::forgetShared();
-        out << QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Indented));
         return Done;
     }
     out << "file: " << text::printable(path) << '\n';

@@ -1,4 +1,5 @@
 #include "cli/Commands.h"
+#include "cli/JsonText.h"
 #include "cli/PlayAllTable.h"
 #include "core/LineBudget.h"
 #include "core/MotionTimeline.h"
@@ -7,8 +8,6 @@
 #include "core/TextRules.h"
 
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <cmath>
 #include <optional>
 
@@ -22,26 +21,26 @@ QString seconds(double s)
     return num::formatDouble(std::round(s * 1000) / 1000);
 }
 
-// The same texts for the many steps that share their figures, each made once.
-class Figures
+// The same texts for the many steps that share their figures, each made once,
+// in the form `format` gives.
+template <QString (*format)(double)> class Figures
 {
 public:
     const QString& seconds(double s) { return cached(std::round(s * 1000) / 1000); }
     const QString& milliseconds(double s) { return cached(std::round(s * 1e6) / 1000); }
-
-private:
     const QString& cached(double v)
     {
         if (!std::isfinite(v)) {
-            odd_ = num::formatDouble(v);
+            odd_ = format(v);
             return odd_;
         }
         auto it = texts_.find(v);
         if (it == texts_.end())
-            it = texts_.insert(v, num::formatDouble(v));
+            it = texts_.insert(v, format(v));
         return *it;
     }
 
+private:
     QHash<double, QString> texts_;
     QString odd_;
 };
@@ -93,9 +92,12 @@ void print(const Session& source, QTextStream& out)
                                      .arg(num::formatDouble(MaxUpdateIntervalSeconds * 1000));
     const QString both = QStringLiteral(" (over its dT, a servo waits over %1 ms)\n")
                              .arg(num::formatDouble(MaxUpdateIntervalSeconds * 1000));
-    Figures figures;
+    Figures<num::formatDouble> figures;
+    // The lines are written a good many at a time, from one text made again
+    // and again.
+    constexpr qsizetype Written = 1 << 16;
     QString lines;
-    lines.reserve(static_cast<qsizetype>(flagged.size()) * 128);
+    lines.reserve(Written + 1024);
     for (const int i : flagged) {
         const TimelineStep& step = steps[static_cast<std::size_t>(i)];
         const StepBudget& sb = b.steps[static_cast<std::size_t>(i)];
@@ -127,49 +129,56 @@ void print(const Session& source, QTextStream& out)
             lines += u", no moving servo waits";
         }
         lines += sb.overrun && sb.starved ? both : sb.overrun ? overDt : waitsTooLong;
+        if (lines.size() >= Written) {
+            out << lines;
+            lines.resize(0);
+        }
     }
     out << lines;
 }
 
 // "lineBudget": the same figures, rounded as the text rounds them.
-void json(const Session& source, QJsonObject& object)
+void json(const Session& source, JsonWriter& out)
 {
     const PlayAllBudget play(source);
     if (!play.all)
         return;
     const LineBudget& b = play.all->budget;
-    const auto rounded = [](double v, double scale) { return std::round(v * scale) / scale; };
-    QJsonObject budget;
-    budget.insert(QStringLiteral("lineSeconds"), rounded(b.lineSeconds, 1000));
-    budget.insert(QStringLiteral("tTSeconds"), rounded(b.nominalSeconds, 1000));
-    QJsonArray steps;
-    for (const int i : b.flagged()) {
-        const TimelineStep& step = play.all->steps[static_cast<std::size_t>(i)];
-        const StepBudget& sb = b.steps[static_cast<std::size_t>(i)];
-        QJsonObject o;
-        o.insert(QStringLiteral("firstStep"), step.firstColumn);
-        o.insert(QStringLiteral("lastStep"), step.lastColumn);
-        o.insert(QStringLiteral("startPose"), step.startPose);
-        o.insert(QStringLiteral("label"), step.startPose ? QString() : step.label);
-        o.insert(QStringLiteral("lineSeconds"), rounded(sb.lineSeconds, 1000));
-        o.insert(QStringLiteral("dTSeconds"), rounded(sb.nominalSeconds, 1000));
+    Figures<num::formatJsonNumber> figures;
+    out.key(u"lineBudget").beginObject();
+    out.key(u"lineSeconds").written(figures.seconds(b.lineSeconds));
+    out.key(u"stepsTheLineCannotCarry").beginArray();
+    for (std::size_t i = 0; i < b.steps.size(); ++i) {
+        const StepBudget& sb = b.steps[i];
+        if (!sb.flagged())
+            continue;
+        const TimelineStep& step = play.all->steps[i];
+        out.beginObject();
+        out.key(u"dTSeconds").written(figures.seconds(sb.nominalSeconds));
+        out.key(u"firstStep").number(step.firstColumn);
+        out.key(u"label").text(step.startPose ? QString() : step.label);
+        out.key(u"lastStep").number(step.lastColumn);
+        out.key(u"lineSeconds").written(figures.seconds(sb.lineSeconds));
+        out.key(u"overDt").boolean(sb.overrun);
+        out.key(u"servoWaitsTooLong").boolean(sb.starved);
+        out.key(u"startPose").boolean(step.startPose);
         if (sb.intervalServo >= 0) {
-            o.insert(QStringLiteral("waitingServo"), sb.intervalServo);
-            o.insert(QStringLiteral("waitMilliseconds"),
-                     rounded(sb.longestIntervalSeconds * 1000, 1000));
+            out.key(u"waitMilliseconds")
+                .written(
+                    figures.cached(std::round(sb.longestIntervalSeconds * 1000 * 1000) / 1000));
+            out.key(u"waitingServo").number(sb.intervalServo);
         } else {
-            o.insert(QStringLiteral("waitingServo"), QJsonValue());
-            o.insert(QStringLiteral("waitMilliseconds"), QJsonValue());
+            out.key(u"waitMilliseconds").null();
+            out.key(u"waitingServo").null();
         }
-        o.insert(QStringLiteral("overDt"), sb.overrun);
-        o.insert(QStringLiteral("servoWaitsTooLong"), sb.starved);
-        steps.append(o);
+        out.endObject();
     }
-    budget.insert(QStringLiteral("stepsTheLineCannotCarry"), steps);
-    object.insert(QStringLiteral("lineBudget"), budget);
+    out.endArray();
+    out.key(u"tTSeconds").written(figures.seconds(b.nominalSeconds));
+    out.endObject();
 }
 
-const InfoSectionRegistration reg{InfoSection{200, print, json}};
+const InfoSectionRegistration reg{InfoSection{200, print, "lineBudget", json}};
 
 } // namespace
 } // namespace kavrel::cli

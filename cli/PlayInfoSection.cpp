@@ -1,10 +1,9 @@
 #include "cli/Commands.h"
 #include "cli/EngineOptions.h"
+#include "cli/JsonText.h"
 #include "cli/PlayAllTable.h"
 #include "core/StreamGenerator.h"
 #include "core/TextRules.h"
-
-#include <QJsonObject>
 
 namespace kavrel::cli {
 
@@ -49,26 +48,26 @@ void print(const Session& source, QTextStream& out)
     out << streamSummary(stream.length, stream.baud) << '\n';
 }
 
-// "playAll": {"problem": text} or {"status", "sequenceSeconds", "length",
-// "baud"}, the time cut to hundredths as the status line has it.
-void json(const Session& source, QJsonObject& object)
+// "playAll": {"problem": text} or {"baud", "length", "sequenceSeconds",
+// "status"}, the time cut to hundredths as the status line has it.
+void json(const Session& source, JsonWriter& out)
 {
     const PlayAllStream stream(source);
-    QJsonObject play;
+    out.key(u"playAll").beginObject();
     if (!stream.problem.isEmpty()) {
-        play.insert(QStringLiteral("problem"), stream.problem);
+        out.key(u"problem").text(stream.problem);
     } else {
         const qint64 hundredths =
             qint64(stream.length) * 1000 / (stream.baud > 0 ? stream.baud : 9600);
-        play.insert(QStringLiteral("status"), streamSummary(stream.length, stream.baud));
-        play.insert(QStringLiteral("sequenceSeconds"), static_cast<double>(hundredths) / 100.0);
-        play.insert(QStringLiteral("length"), static_cast<qint64>(stream.length));
-        play.insert(QStringLiteral("baud"), stream.baud);
+        out.key(u"baud").number(stream.baud);
+        out.key(u"length").number(static_cast<qint64>(stream.length));
+        out.key(u"sequenceSeconds").number(static_cast<double>(hundredths) / 100.0);
+        out.key(u"status").text(streamSummary(stream.length, stream.baud));
     }
-    object.insert(QStringLiteral("playAll"), play);
+    out.endObject();
 }
 
-const InfoSectionRegistration reg{InfoSection{100, print, json}};
+const InfoSectionRegistration reg{InfoSection{100, print, "playAll", json}};
 
 } // namespace
 } // namespace kavrel::cli

@@ -190,6 +190,16 @@ QString formatDouble(double value)
     return formatDecimal(value, 15);
 }
 
+QString formatJsonNumber(double value)
+{
+    if (!std::isfinite(value))
+        return QStringLiteral("null");
+    constexpr double Exact = 9007199254740992.0; // 2^53
+    if (std::trunc(value) == value && std::fabs(value) < Exact)
+        return QString::number(static_cast<qint64>(value));
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
 bool formatsAs(QStringView text, double value)
 {
     if (!(value >= 0 && value < 1e15) || std::trunc(value) != value)

@@ -137,6 +137,12 @@ QString formatDecimal(double value, int significantDigits);
 // Double precision form (15 significant digits): 0.1 + 0.2 prints "0.3".
 QString formatDouble(double value);
 
+// The form a number takes in a JSON text, as QJsonDocument writes it: a
+// whole number of magnitude below 2^53 as its digits (-0 as 0), any other
+// finite number in the shortest form that reads back exactly, "null" for
+// the rest.
+QString formatJsonNumber(double value);
+
 // Whether formatDouble(value) gives `text`; whole numbers from 0 below 10^15
 // (times, positions) are compared without building the text.
 bool formatsAs(QStringView text, double value);

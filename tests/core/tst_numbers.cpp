@@ -1,5 +1,7 @@
 #include "core/Numbers.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTest>
 #include <cmath>
 #include <limits>
@@ -23,6 +25,7 @@ private Q_SLOTS:
     void wholeNumbers();
     void hundredthsMatchDoubleForm();
     void formatsAsComparesWithDoubleForm();
+    void jsonNumberAsJsonDocumentWritesIt();
 };
 
 void tst_Numbers::readPrefixed_data()
@@ -136,6 +139,19 @@ void tst_Numbers::readInt16Range()
     QVERIFY(!num::readInt16(u"-1").has_value()); // the "0" prefix makes it unreadable
     QCOMPARE(num::readInt16(u"2.5").value(), std::int16_t(2));
     QVERIFY(!num::readInt16(u"abc").has_value());
+}
+
+// A number in a JSON text is written as QJsonDocument writes it.
+void tst_Numbers::jsonNumberAsJsonDocumentWritesIt()
+{
+    for (const double v :
+         {0.0,       -0.0,    1.0,     -2.5,   0.1,          0.1 + 0.2,          3276.5,
+          41936.438, 796.875, 1e6,     1e15,   1e16,         9007199254740992.0, 9007199254740994.0,
+          1e21,      1e-7,    123.456, -1e300, std::nan(""), HUGE_VAL,           -HUGE_VAL}) {
+        const QByteArray doc =
+            QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact); // "[...]"
+        QCOMPARE(num::formatJsonNumber(v), QString::fromLatin1(doc.mid(1, doc.size() - 2)));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_Numbers)
