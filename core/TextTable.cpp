@@ -502,6 +502,86 @@ void TextTable::setRangeText(int r1, int c1, int r2, int c2, QStringView text)
     notifyCells(r1, c1, maxRow, maxCol);
 }
 
+void TextTable::setRangeFrom(int r1, int c1, int r2, int c2, const TextTable& source, int sr1,
+                             int sc1, int sr2, int sc2)
+{
+    if (r1 > r2)
+        std::swap(r1, r2);
+    if (c1 > c2)
+        std::swap(c1, c2);
+    if (sr1 > sr2)
+        std::swap(sr1, sr2);
+    if (sc1 > sc2)
+        std::swap(sc1, sc2);
+    // As setRangeText: the range clipped to the table, and to as many lines
+    // and pieces as the source rectangle gives.
+    r2 = std::min({r2, rows_ - 1, r1 + (sr2 - sr1)});
+    c2 = std::min({c2, columnCount() - 1, c1 + (sc2 - sc1)});
+    if (r1 < 0 || c1 < 0 || r1 > r2 || c1 > c2)
+        return;
+    const int dr = sr1 - r1;
+    const int dc = sc1 - c1;
+    // The replaced cells leave the account of separators, the written ones
+    // enter it (none, as the text would have it, but the account stays
+    // right either way).
+    for (int r = r1; r <= r2; ++r) {
+        int& n = separatorCells_[static_cast<std::size_t>(r)];
+        for (int c = c1; c <= c2 && n > 0; ++c)
+            if (cellHoldsSeparator(r, c))
+                --n;
+        const int sr = r + dr;
+        if (sr >= 0 && sr < source.rows_ &&
+            source.separatorCells_[static_cast<std::size_t>(sr)] > 0)
+            for (int c = c1; c <= c2; ++c) {
+                const int sc = c + dc;
+                if (sc >= 0 && sc < source.columnCount() && source.cellHoldsSeparator(sr, sc))
+                    ++n;
+            }
+    }
+    const bool alike = dr == 0 && source.rows_ == rows_ && source.apartRows_ == apartRows_;
+    const bool whole = alike && coversColumns(r1, r2);
+    std::vector<CellColumn::Piece> cells(static_cast<std::size_t>(slots_));
+    for (int c = c1; c <= c2; ++c) {
+        const int sc = c + dc;
+        const bool inSource = sc >= 0 && sc < source.columnCount();
+        for (std::size_t k = 0; k < apart_.size(); ++k) {
+            const int r = apartRows_[k];
+            if (r < r1 || r > r2)
+                continue;
+            QString& cell = apart_[k][static_cast<std::size_t>(c)];
+            cell = inSource ? source.cell(r + dr, sc) : QString();
+        }
+        if (slots_ == 0)
+            continue;
+        CellColumn& column = cols_[static_cast<std::size_t>(c)];
+        if (whole && inSource) {
+            column = source.cols_[static_cast<std::size_t>(sc)];
+            continue;
+        }
+        const CellColumn* from = inSource ? &source.cols_[static_cast<std::size_t>(sc)] : nullptr;
+        const CellColumn mine = column;
+        for (int r = 0; r < rows_; ++r) {
+            const int slot = slot_[static_cast<std::size_t>(r)];
+            if (slot < 0)
+                continue;
+            CellColumn::Piece& p = cells[static_cast<std::size_t>(slot)];
+            const int sr = r + dr;
+            if (r < r1 || r > r2) {
+                p = mine.piece(slot);
+            } else if (!from || sr < 0 || sr >= source.rows_) {
+                p = CellColumn::Piece();
+            } else if (const int ss = source.slot_[static_cast<std::size_t>(sr)]; ss >= 0) {
+                p = from->piece(ss);
+            } else {
+                p = QStringView(source.apart_[static_cast<std::size_t>(~ss)]
+                                            [static_cast<std::size_t>(sc)]);
+            }
+        }
+        column = CellColumn::fromPieces(cells.data(), slots_);
+    }
+    notifyCells(r1, c1, r2, c2);
+}
+
 void TextTable::countSeparators(bool before, bool after, int row)
 {
     int& n = separatorCells_[static_cast<std::size_t>(row)];

@@ -130,6 +130,15 @@ public:
     QString rangeText(int r1, int c1, int r2, int c2, int row,
                       const std::vector<QString>& rowCells) const;
     void setRangeText(int r1, int c1, int r2, int c2, QStringView text);
+    // Writes rows sr1..sr2 of columns sc1..sc2 of `source` over rows r1..r2
+    // of columns c1..c2 from their top-left cell on, what lies outside either
+    // rectangle dropped: the same as setRangeText with source's rangeText of
+    // those cells, provided none of them holds a separator (see
+    // rowsHoldSeparators). Whole columns are shared with `source` where the
+    // rows written hold all of a column's stored cells, at the same rows of
+    // two tables that lay their rows out alike. `source` is another table.
+    void setRangeFrom(int r1, int c1, int r2, int c2, const TextTable& source, int sr1, int sc1,
+                      int sr2, int sc2);
 
     // Whether a cell of rows r1..r2 (any column) holds a TAB or a CR, which a
     // selection text cannot carry: moving such cells through their text would

@@ -41,19 +41,19 @@ QString commandName(UndoHistory::Command command)
 
 // An empty text means the clipboard held nothing: it is emptied rather than
 // given an empty text, so that a later paste says so.
-void putOnClipboard(Session& s, const QString& text)
+void putOnClipboard(Session& s, const ClipboardContent& content)
 {
     s.ui.clipboard.clear();
-    if (!text.isEmpty())
-        s.ui.clipboard.setText(text);
+    if (!content.isEmpty())
+        s.ui.clipboard.setContent(content);
 }
 
 } // namespace
 
-UndoState UndoState::take(const StepTable& g, const QString& clipboard)
+UndoState UndoState::take(const StepTable& g, const ClipboardContent& clipboard)
 {
     UndoState state;
-    state.clipboardText = clipboard;
+    state.clipboard = clipboard;
     const int c = g.columnCount();
     state.columnCount = c;
     state.columns = g.columnsCopy(1, c - 2);
@@ -85,7 +85,7 @@ void UndoHistory::record(Command command)
 {
     commands_.erase(commands_.begin() + static_cast<std::ptrdiff_t>(done_), commands_.end());
     commands_.push_back(
-        SnapshotCommand{command, UndoState::take(s_.grid, s_.ui.clipboard.text()), UndoState{}});
+        SnapshotCommand{command, UndoState::take(s_.grid, s_.ui.clipboard.content()), UndoState{}});
     while (commands_.size() > static_cast<std::size_t>(limit_))
         commands_.pop_front();
     done_ = commands_.size();
@@ -145,8 +145,8 @@ void UndoHistory::exchange(UndoState& incoming, UndoState& outgoing)
     present.columns = g.columnsCopy(1, presentCount - 2);
     present.clean = !g.rowsHoldSeparators(In, n);
 
-    present.clipboardText = s_.ui.clipboard.text();
-    putOnClipboard(s_, incoming.clipboardText);
+    present.clipboard = s_.ui.clipboard.content();
+    putOnClipboard(s_, incoming.clipboard);
 
     // The robot goes home before the table changes under it.
     if (s_.isOnLine())

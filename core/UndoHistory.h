@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Clipboard.h"
 #include "core/TextTable.h"
 
 #include <QObject>
@@ -29,11 +30,13 @@ struct UndoState
     // Whether no cell of rows 1..N held a TAB or a CR when they were taken:
     // only then are the columns the same as their text read back.
     bool clean = true;
-    QString clipboardText;
+    // The clipboard's content, copied cells kept as cells (their text is
+    // not made for the undo store).
+    ClipboardContent clipboard;
 
-    // The state of `g` and of the clipboard text `clipboard`; `g` is not
-    // touched (its labels are parked in the copies only).
-    static UndoState take(const StepTable& g, const QString& clipboard);
+    // The state of `g` and of the clipboard's content `clipboard`; `g` is
+    // not touched (its labels are parked in the copies only).
+    static UndoState take(const StepTable& g, const ClipboardContent& clipboard);
 
     // The selection text of rows 1..N of the steps.
     QString text() const

@@ -1,5 +1,6 @@
 #include "edit/ClipboardOps.h"
 
+#include "core/CopiedCells.h"
 #include "core/Session.h"
 #include "core/StepBoxes.h"
 #include "core/TextRules.h"
@@ -62,12 +63,68 @@ void filterLabels(StepTable& g, int first, int last)
     }
 }
 
-void putText(Session& s, const QString& text)
+void putOnClipboard(Session& s, const ClipboardContent& content)
 {
     s.ui.clipboard.clear();
-    if (!text.isEmpty())
-        s.ui.clipboard.setText(text);
+    if (!content.isEmpty())
+        s.ui.clipboard.setContent(content);
 }
+
+void putText(Session& s, const QString& text)
+{
+    putOnClipboard(s, ClipboardContent(text));
+}
+
+// Rows r1..r2 of steps c1..c2 as Copy Cells puts them on the clipboard: a
+// copy of the steps' columns, its tT cells holding the labels, the text made
+// only when someone reads it. The text is rangeTextWithLabels's.
+ClipboardContent copiedCells(const StepTable& g, const TextTable::Selection& sel)
+{
+    TextTable columns = g.columnsCopy(sel.startCol, sel.endCol);
+    if (sel.startRow <= Tt && sel.endRow >= Tt)
+        for (int i = 0; i < columns.columnCount(); ++i)
+            columns.setCell(Tt, i, g.label(sel.startCol + i));
+    return ClipboardContent(
+        std::make_shared<const CopiedCells>(std::move(columns), sel.startRow, sel.endRow));
+}
+
+// What a paste writes: the clipboard's text, or, when the clipboard holds
+// cells this program copied that read back from their text as they are
+// (no cell holds a TAB or a CR), those cells, written without the text.
+// Both give the same table.
+struct Pasted
+{
+    std::shared_ptr<const CopiedCells> cells;
+    QString text;
+
+    explicit Pasted(const ClipboardContent& clip)
+    {
+        if (clip.cells() && !clip.cells()->holdsSeparator())
+            cells = clip.cells();
+        else
+            text = clip.text();
+    }
+    // The number of lines and of pieces in the first line.
+    int lines() const
+    {
+        return cells ? cells->rowCount() : static_cast<int>(text.count(u'\r')) + 1;
+    }
+    qsizetype firstLinePieces() const
+    {
+        if (cells)
+            return cells->columnCount();
+        return 1 + QStringView(text).left(text.indexOf(u'\r')).count(u'\t');
+    }
+    // setRangeText(r1, c1, r2, c2, text()).
+    void writeOver(TextTable& g, int r1, int c1, int r2, int c2) const
+    {
+        if (cells)
+            g.setRangeFrom(r1, c1, r2, c2, cells->table(), cells->firstRow(), 0,
+                           cells->lastRow(), cells->columnCount() - 1);
+        else
+            g.setRangeText(r1, c1, r2, c2, text);
+    }
+};
 
 void boxChanged(Session& s, Box b)
 {
@@ -116,8 +173,8 @@ void afterFailedCheck(Session& s)
         s.robot->selectOffLine();
 }
 
-// The column move of Paste Inserting Cols.; `clip` has N - 1 CRs.
-void pasteIns(Session& s, const QString& clip, int k)
+// The column move of Paste Inserting Cols.; `clip` has N lines.
+void pasteIns(Session& s, const Pasted& clip, int k)
 {
     StepTable& g = s.grid;
     const int n = g.lastServoRow();
@@ -141,7 +198,7 @@ void pasteIns(Session& s, const QString& clip, int k)
                 for (int r = In; r <= n; ++r)
                     g.setCell(r, col, QString());
         }
-        g.setRangeText(In, c, n, c + k - 1, clip);
+        clip.writeOver(g, In, c, n, c + k - 1);
         filterLabels(g, c, c + k - 1);
         for (int col = std::max(cols - 2, 1); col <= cols + k - 2; ++col)
             g.setCell(StepTable::HeaderRow, col, QString::number(col));
@@ -180,7 +237,7 @@ void copyCells(Session& s)
     if (g.selection().endCol > g.stepCount())
         g.setSelectionCols(g.selection().startCol, g.stepCount());
     // The tT line carries the labels.
-    putText(s, g.rangeTextWithLabels(sel.startRow, sel.startCol, sel.endRow, sel.endCol));
+    putOnClipboard(s, copiedCells(g, sel));
     g.renumberHeaders(sel.startCol, sel.endCol);
     stepboxes::showCurrentStep(s);
     g.recomputeTotalTimes();
@@ -191,18 +248,18 @@ void pasteInserting(Session& s)
 {
     // The clipboard is another program's text: everything is checked before
     // the table or the undo store is touched.
-    const QString clip = s.ui.clipboard.text();
-    if (clip.isEmpty()) {
+    const ClipboardContent content = s.ui.clipboard.content();
+    if (content.isEmpty()) {
         s.status(QStringLiteral("Error! ClipBoard was empy"));
         return;
     }
+    const Pasted clip(content);
     StepTable& g = s.grid;
-    if (clip.count(u'\r') != g.lastServoRow() - 1) {
+    if (clip.lines() != g.lastServoRow()) {
         s.status(QStringLiteral("Can't paste. Row number must match."));
         return;
     }
-    const qsizetype firstLine = clip.indexOf(u'\r');
-    const qsizetype k = 1 + QStringView(clip).left(firstLine).count(u'\t');
+    const qsizetype k = clip.firstLinePieces();
     if (k > StepTable::MaxColumns - g.columnCount()) {
         s.status(QStringLiteral("Can't paste. The data grid cannot hold ") + QString::number(k) +
                  QStringLiteral(" more cols."));
@@ -215,8 +272,8 @@ void pasteInserting(Session& s)
 
 void pasteOverwriting(Session& s)
 {
-    const QString clip = s.ui.clipboard.text();
-    if (clip.isEmpty()) {
+    const ClipboardContent content = s.ui.clipboard.content();
+    if (content.isEmpty()) {
         // Writing nothing would only empty the top-left cell.
         s.status(QStringLiteral("Error! ClipBoard was empy"));
         return;
@@ -235,7 +292,8 @@ void pasteOverwriting(Session& s)
     g.setSelection(sel);
     {
         TableUpdate batch(g);
-        g.setSelectionText(clip);
+        const TextTable::Selection& at = g.selection();
+        Pasted(content).writeOver(g, at.startRow, at.startCol, at.endRow, at.endCol);
         filterLabels(g, sel.startCol, sel.endCol);
         g.restoreLabels(1, g.stepCount());
     }
@@ -269,8 +327,7 @@ void copyClicked(Session& s, EditTarget active)
 
 void pasteInsClicked(Session& s, EditTarget active)
 {
-    const QString clip = s.ui.clipboard.text();
-    if (clip.isEmpty()) {
+    if (s.ui.clipboard.content().isEmpty()) {
         s.status(QStringLiteral("Error! ClipBoard was empy"));
         return;
     }
@@ -278,7 +335,7 @@ void pasteInsClicked(Session& s, EditTarget active)
     if (b == Box::None)
         pasteInserting(s);
     else
-        pasteText(s, b, clip);
+        pasteText(s, b, s.ui.clipboard.text());
 }
 
 } // namespace kavrel::clipboard

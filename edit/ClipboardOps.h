@@ -28,7 +28,9 @@ void copyClicked(Session& s, EditTarget active);
 void pasteInsClicked(Session& s, EditTarget active);
 
 // Copy Cells: the selection (without the trailing column) to the clipboard,
-// recording it for undo first. An empty single cell copies nothing.
+// recording it for undo first. An empty single cell copies nothing. The
+// clipboard gets the copied cells (core/CopiedCells.h), which share the
+// table's columns: their text is made only when someone reads it.
 void copyCells(Session& s);
 
 // Paste Inserting Cols.: whole columns from the clipboard in front of the
@@ -42,6 +44,10 @@ void pasteInserting(Session& s);
 
 // Paste Overwriting Cells: the clipboard text over the selection from its
 // top-left cell; what lies outside the selection is dropped.
+//
+// Both pastes take cells this program copied straight from the clipboard,
+// without their text, when no copied cell holds a TAB or a CR: the table
+// then ends as writing their text would leave it.
 void pasteOverwriting(Session& s);
 
 } // namespace clipboard
