@@ -573,8 +573,8 @@ void TextTable::setRangeFrom(int r1, int c1, int r2, int c2, const TextTable& so
             } else if (const int ss = source.slot_[static_cast<std::size_t>(sr)]; ss >= 0) {
                 p = from->piece(ss);
             } else {
-                p = QStringView(source.apart_[static_cast<std::size_t>(~ss)]
-                                            [static_cast<std::size_t>(sc)]);
+                p = QStringView(
+                    source.apart_[static_cast<std::size_t>(~ss)][static_cast<std::size_t>(sc)]);
             }
         }
         column = CellColumn::fromPieces(cells.data(), slots_);

@@ -1,10 +1,10 @@
 #include "edit/ClipboardOps.h"
 
 #include "core/CopiedCells.h"
+#include "core/InCodes.h"
 #include "core/Session.h"
 #include "core/StepBoxes.h"
 #include "core/TextRules.h"
-#include "core/InCodes.h"
 #include "edit/ColumnOps.h"
 #include "edit/StepCheck.h"
 
@@ -119,8 +119,8 @@ struct Pasted
     void writeOver(TextTable& g, int r1, int c1, int r2, int c2) const
     {
         if (cells)
-            g.setRangeFrom(r1, c1, r2, c2, cells->table(), cells->firstRow(), 0,
-                           cells->lastRow(), cells->columnCount() - 1);
+            g.setRangeFrom(r1, c1, r2, c2, cells->table(), cells->firstRow(), 0, cells->lastRow(),
+                           cells->columnCount() - 1);
         else
             g.setRangeText(r1, c1, r2, c2, text);
     }
