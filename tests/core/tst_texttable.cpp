@@ -304,10 +304,11 @@ void tst_TextTable::randomEditsMatchAPlainModel()
             return true;
         }();
         QString op;
-        switch (const int pick = rng.bounded(40); pick < 8    ? pick
+        switch (const int pick = rng.bounded(44); pick < 8    ? pick
                                                   : pick < 20 ? 0
                                                   : pick < 30 ? 2
-                                                              : 3) {
+                                                  : pick < 40 ? 3
+                                                              : 9) {
         case 0:
         case 1: {
             const int r = rng.bounded(rows), c = rng.bounded(cols);
@@ -395,6 +396,56 @@ void tst_TextTable::randomEditsMatchAPlainModel()
             op = QStringLiteral("rows %1").arg(n);
             t.setRowCount(n);
             m.setRowCount(n);
+            break;
+        }
+        case 9: {
+            // Cells of another table written over a range: a copy of some
+            // of this table's columns, changed (laid out alike, so whole
+            // columns may be shared), or a table of another shape.
+            const bool alike = rng.bounded(2) == 0;
+            const int first = rng.bounded(cols), last = rng.bounded(first, cols);
+            TextTable other =
+                alike ? t.columnsCopy(first, last)
+                      : TextTable(rng.bounded(1, 14), rng.bounded(1, 6),
+                                  rng.bounded(2) ? std::vector<int>{0, 3} : std::vector<int>{});
+            Model theirs(other.rowCount(), other.columnCount());
+            for (int c = 0; c < other.columnCount(); ++c)
+                for (int r = 0; r < other.rowCount(); ++r)
+                    theirs.at(r, c) = alike ? m.cell(r, first + c) : QString();
+            for (int k = rng.bounded(alike ? 4 : 40); k > 0; --k) {
+                const int r = rng.bounded(other.rowCount()), c = rng.bounded(other.columnCount());
+                const QString text = randomCell(rng, true);
+                other.setCell(r, c, text);
+                theirs.at(r, c) = text;
+            }
+            // Mostly the same rows, as the pastes of whole columns have them.
+            const int sr1 =
+                rng.bounded(2) && r1 < other.rowCount() ? r1 : rng.bounded(other.rowCount());
+            const int sr2 = rng.bounded(sr1, other.rowCount());
+            const int sc1 = rng.bounded(other.columnCount());
+            const int sc2 = rng.bounded(sc1, other.columnCount());
+            op = QStringLiteral("setRangeFrom %1..%2 x %3..%4 of %5..%6 x %7..%8")
+                     .arg(r1)
+                     .arg(r2)
+                     .arg(c1)
+                     .arg(c2)
+                     .arg(sr1)
+                     .arg(sr2)
+                     .arg(sc1)
+                     .arg(sc2);
+            t.setRangeFrom(r1, c1, r2, c2, other, sr1, sc1, sr2, sc2);
+            const QString text = theirs.rangeText(sr1, sc1, sr2, sc2);
+            const bool clean = !other.rowsHoldSeparators(sr1, sr2);
+            Model viaText = m;
+            for (int r = r1; r <= std::min({r2, rows - 1, r1 + sr2 - sr1}); ++r)
+                for (int c = c1; c <= std::min({c2, cols - 1, c1 + sc2 - sc1}); ++c)
+                    m.at(r, c) = theirs.cell(sr1 + r - r1, sc1 + c - c1);
+            // Without separators the cells are what their text gives.
+            if (clean) {
+                viaText.setRangeText(r1, c1, r2, c2, text);
+                QVERIFY2(viaText.cols == m.cols, qPrintable(op + u": not the text's cells"_qs));
+            }
+            QVERIFY2(sameAs(other, theirs, &why), qPrintable(op + u": other side, "_qs + why));
             break;
         }
         case 8: {

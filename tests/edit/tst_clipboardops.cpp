@@ -1,4 +1,7 @@
+#include "core/CopiedCells.h"
+#include "core/KeyCodes.h"
 #include "core/Session.h"
+#include "edit/CellEntry.h"
 #include "edit/ClipboardOps.h"
 #include "edit/ColumnOps.h"
 #include "support/SessionRig.h"
@@ -32,6 +35,55 @@ QString column(const QString& in, const QString& dt, const QString& label, const
     return lines.join(u'\r');
 }
 
+// Cells of every kind a step table may hold, as loaded from a file or typed:
+// empty, spaces, numbers out of range or not numbers, separators and line
+// feeds, Latin-1 and wider characters.
+QString oddCell(QRandomGenerator& rng)
+{
+    static const QStringList kinds = {QString(),    u" "_qs,          u" 7 "_qs,  u"12"_qs,
+                                      u"300"_qs,    u"-5"_qs,         u"1.5"_qs,  u"x"_qs,
+                                      u"a\tb"_qs,   u"c\rd"_qs,       u"l\nf"_qs, u"caf\u00e9"_qs,
+                                      u"\u03a9"_qs, u"\U0001F600"_qs, u"\r"_qs,   u"2"_qs};
+    return kinds[rng.bounded(static_cast<int>(kinds.size()))];
+}
+
+// Steps with odd cells here and there (`separators`: some holding a TAB or
+// a CR, in a cell or a label), the same for the same seed.
+void fillOdd(Fixture& f, quint32 seed, bool separators)
+{
+    QRandomGenerator rng(seed);
+    StepTable& g = f.g();
+    const int steps = g.stepCount();
+    for (int k = rng.bounded(2, 12); k > 0; --k) {
+        const int r = rng.bounded(StepTable::InRow, g.lastServoRow() + 1);
+        const int c = rng.bounded(1, steps + 1);
+        QString text = oddCell(rng);
+        if (!separators)
+            text.remove(u'\t').remove(u'\r');
+        if (r == StepTable::TtRow)
+            g.setCell(StepTable::HeaderRow, c, StepTable::headerText(c, text));
+        else
+            g.setCell(r, c, text);
+    }
+    g.recomputeTotalTimes();
+}
+
+// What a user sees and what the commands leave behind.
+QString sessionImage(Fixture& f)
+{
+    const StepTable& g = f.g();
+    QString out =
+        test::tableImage(g) + u'#' + g.rangeText(0, 0, g.rowCount() - 1, g.columnCount() - 1) +
+        u'#' + QString::number(g.cursorRow()) + u',' + QString::number(g.cursorCol()) + u'#' +
+        QString::number(g.selection().startRow) + u',' + QString::number(g.selection().endRow) +
+        u',' + QString::number(g.selection().startCol) + u',' +
+        QString::number(g.selection().endCol) + u'#' + QString::number(f.s.currentColumn) + u'#' +
+        f.fe.statusText + u'#' + f.s.undo.caption();
+    for (const auto& m : f.fe.messages)
+        out += u'#' + m.title + u':' + m.text;
+    return out;
+}
+
 } // namespace
 
 class tst_ClipboardOps : public QObject
@@ -51,6 +103,9 @@ private Q_SLOTS:
     void copyCells();
     void textBoxCommands();
     void anyClipboardTextLeavesAConsistentTable();
+    void ownCopiedCellsPasteAsTheirText();
+    void copyCellsMakesNoTextUntilItIsRead();
+    void editsAfterACopyLeaveTheCopiedCells();
 };
 
 void tst_ClipboardOps::cutThenPasteInsertingRoundTrip()
@@ -389,6 +444,156 @@ void tst_ClipboardOps::anyClipboardTextLeavesAConsistentTable()
         } else {
             QVERIFY2(test::tableImage(f.g()) == before, qPrintable(clip));
         }
+    }
+}
+
+void tst_ClipboardOps::ownCopiedCellsPasteAsTheirText()
+{
+    // Copy Cells of random ranges of tables with odd cells, then a paste: the
+    // one from the copied cells, the other from their text, as another
+    // program would give it back. The text is the one Copy Cells has always
+    // made, and both pastes end the same, and so do their undos.
+    QRandomGenerator rng(20261221);
+    int direct = 0;
+    for (int i = 0; i < 400; ++i) {
+        const quint32 seed = rng.generate();
+        const int steps = rng.bounded(1, 7);
+        const int units = rng.bounded(1, 3);
+        const bool separators = i % 4 == 0;
+        Fixture own(steps, units), text(steps, units);
+        fillOdd(own, seed, separators);
+        fillOdd(text, seed, separators);
+        const int n = own.g().lastServoRow();
+        // Whole columns half of the time, as Paste Inserting Cols. wants them.
+        const bool whole = rng.bounded(2) == 0;
+        const int r1 = whole ? 1 : rng.bounded(0, n + 1);
+        const int r2 = whole ? n : rng.bounded(r1, n + 1);
+        const int c1 = rng.bounded(0, steps + 2);
+        const int c2 = rng.bounded(c1, steps + 2);
+        const int first = std::max(c1, 1), last = std::min(c2, steps);
+        const QString expected =
+            own.g().rangeTextWithLabels(std::max(r1, 1), first, std::max(r2, 1), last);
+        for (Fixture* f : {&own, &text}) {
+            f->select(c1, c1, c2, r1, r2);
+            clipboard::copyCells(f->s);
+        }
+        const ClipboardContent copied = own.fe.clipboard.content();
+        if (copied.cells()) {
+            QVERIFY(!copied.cells()->textMade());
+            QCOMPARE(copied.text(), expected);
+            direct += copied.cells()->holdsSeparator() ? 0 : 1;
+        }
+        text.fe.clipboard.setText(text.fe.clipboard.text());
+        // Now and then the table has another number of units by the paste.
+        if (rng.bounded(6) == 0) {
+            const int u = 3 - units;
+            for (Fixture* f : {&own, &text}) {
+                f->g().setRowCount(4 + 8 * u);
+                f->s.config.sscCount = static_cast<std::int16_t>(u);
+            }
+        }
+        const int at = rng.bounded(1, own.g().columnCount());
+        const int to = rng.bounded(at, own.g().columnCount());
+        const int p1 = rng.bounded(0, own.g().lastServoRow() + 1);
+        const int p2 = rng.bounded(p1, own.g().lastServoRow() + 1);
+        const bool inserting = rng.bounded(2) == 0;
+        for (Fixture* f : {&own, &text}) {
+            f->fe.statusText.clear();
+            f->select(at, at, to, p1, p2);
+            if (inserting)
+                clipboard::pasteInserting(f->s);
+            else
+                clipboard::pasteOverwriting(f->s);
+        }
+        const QString what = QStringLiteral("case %1: %2 rows %3..%4 steps %5..%6 at %7")
+                                 .arg(i)
+                                 .arg(inserting ? u"inserting"_qs : u"overwriting"_qs)
+                                 .arg(r1)
+                                 .arg(r2)
+                                 .arg(c1)
+                                 .arg(c2)
+                                 .arg(at);
+        QVERIFY2(sessionImage(own) == sessionImage(text), qPrintable(what));
+        own.s.undo.choose();
+        text.s.undo.choose();
+        QVERIFY2(sessionImage(own) == sessionImage(text), qPrintable(what + u", undone"_qs));
+    }
+    // Most cases went the direct way.
+    QVERIFY(direct > 200);
+}
+
+void tst_ClipboardOps::copyCellsMakesNoTextUntilItIsRead()
+{
+    // Copying, the undo store, the Edit menu's test for Paste Link and a
+    // paste into the table leave the text unmade; reading it makes it once.
+    Fixture f(6, 2);
+    f.fe.clipboard.setText(u"older"_qs);
+    f.select(1, 1, 6);
+    clipboard::copyCells(f.s);
+    const std::shared_ptr<const CopiedCells> cells = f.fe.clipboard.content().cells();
+    QVERIFY(cells);
+    QCOMPARE(f.fe.statusText, u"Data copied to clipboard."_qs);
+    QVERIFY(f.fe.clipboard.hasText());
+    QVERIFY(!f.fe.clipboard.hasLinkInfo());
+    f.s.undo.choose();
+    QCOMPARE(f.fe.clipboard.text(), u"older"_qs);
+    f.s.undo.choose();
+    QCOMPARE(f.fe.clipboard.content().cells(), cells);
+    f.select(3, 3, 3);
+    clipboard::pasteInserting(f.s);
+    QCOMPARE(f.fe.statusText, u"New cols number 3 to 8 inserted."_qs);
+    QCOMPARE(f.g().stepCount(), 12);
+    QVERIFY(!cells->textMade());
+    const QString text = f.fe.clipboard.text();
+    QVERIFY(cells->textMade());
+    QCOMPARE(text.count(u'\r'), 18);
+    QCOMPARE(text.count(u'\t'), 19 * 5);
+}
+
+void tst_ClipboardOps::editsAfterACopyLeaveTheCopiedCells()
+{
+    // The copied cells share the table's columns; whatever changes the
+    // table afterwards, the copy keeps the values of the moment it was taken.
+    for (int how = 0; how < 4; ++how) {
+        Fixture f(4);
+        f.select(2, 2, 3);
+        const QString before = f.g().rangeTextWithLabels(1, 2, f.g().lastServoRow(), 3);
+        clipboard::copyCells(f.s);
+        const std::shared_ptr<const CopiedCells> cells = f.fe.clipboard.content().cells();
+        QVERIFY(cells);
+        StepTable& g = f.g();
+        switch (how) {
+        case 0: // a cell written directly, and a label
+            g.setCell(StepTable::FirstServoRow, 2, u"99"_qs);
+            g.setCell(StepTable::HeaderRow, 3, u"3\rnew"_qs);
+            break;
+        case 1: // typed
+            g.setCursor(StepTable::FirstServoRow + 1, 3);
+            g.setSelection(StepTable::FirstServoRow + 1, StepTable::FirstServoRow + 1, 3, 3);
+            cellentry::keyPressed(f.s, key::Digit0 + 1);
+            cellentry::keyPressed(f.s, key::Enter);
+            QVERIFY(g.cell(StepTable::FirstServoRow + 1, 3) != u"65"_qs);
+            break;
+        case 2: // pasted over from another text
+            f.fe.clipboard.setText(u"7\t8"_qs);
+            f.select(2, 2, 3, StepTable::FirstServoRow, StepTable::FirstServoRow);
+            clipboard::pasteOverwriting(f.s);
+            QCOMPARE(g.cell(StepTable::FirstServoRow, 3), u"8"_qs);
+            f.fe.clipboard.setContent(ClipboardContent(cells));
+            break;
+        case 3: // the steps deleted
+            f.select(2, 2, 3);
+            columns::deleteSelectedCols(f.s);
+            f.s.undo.choose();
+            f.s.undo.choose();
+            break;
+        }
+        QCOMPARE(f.fe.clipboard.content().cells(), cells);
+        QCOMPARE(cells->text(), before);
+        // A paste of the copy gives the old values back.
+        f.select(1, 1, 1);
+        clipboard::pasteInserting(f.s);
+        QCOMPARE(g.rangeTextWithLabels(1, 1, g.lastServoRow(), 2), before);
     }
 }
 
