@@ -101,6 +101,79 @@ void BM_CopyCellsWholeTable(benchmark::State& state)
         state, [](Big& b) { b.on(1, b.steps); clipboard::copyCells(b.s); }, [](Big&) {});
 }
 
+// Copy Cells and then someone reading the text: another program pasting, a
+// clipboard manager taking it, or a paste here that cannot use the copied
+// cells. The text is made by the read.
+void BM_CopyCellsWholeTableThenText(benchmark::State& state)
+{
+    edit(
+        state,
+        [](Big& b) {
+            b.on(1, b.steps);
+            clipboard::copyCells(b.s);
+            benchmark::DoNotOptimize(b.s.ui.clipboard.text().size());
+        },
+        [](Big&) {});
+}
+
+// The first paste after a Copy Cells of the whole table: Paste Overwriting
+// Cells of it over the whole table, from what Copy Cells left on the
+// clipboard (`fromText` false) or from its text, as another program would
+// give it back.
+void pasteOverWholeTable(benchmark::State& state, bool fromText)
+{
+    Big& b = table(static_cast<int>(state.range(0)));
+    b.on(1, b.steps);
+    clipboard::copyCells(b.s);
+    if (fromText)
+        b.s.ui.clipboard.setText(b.s.ui.clipboard.text());
+    edit(
+        state,
+        [](Big& b) {
+            b.on(1, b.steps);
+            clipboard::pasteOverwriting(b.s);
+        },
+        undo);
+}
+
+void BM_PasteOverwritingWholeTableAfterCopy(benchmark::State& state)
+{
+    pasteOverWholeTable(state, false);
+}
+
+void BM_PasteOverwritingWholeTableFromText(benchmark::State& state)
+{
+    pasteOverWholeTable(state, true);
+}
+
+// Paste Inserting Cols. of the whole table in front of step 1 (2,000 steps
+// only: the largest table has no room for its own steps twice).
+void pasteInsertingWholeTable(benchmark::State& state, bool fromText)
+{
+    Big& b = table(static_cast<int>(state.range(0)));
+    b.on(1, b.steps);
+    clipboard::copyCells(b.s);
+    if (fromText)
+        b.s.ui.clipboard.setText(b.s.ui.clipboard.text());
+    edit(
+        state,
+        [](Big& b) {
+            b.on(1, 1);
+            clipboard::pasteInserting(b.s);
+        },
+        undo);
+}
+
+void BM_PasteInsertingWholeTableAfterCopy(benchmark::State& state)
+{
+    pasteInsertingWholeTable(state, false);
+}
+
+void BM_PasteInsertingWholeTableFromText(benchmark::State& state)
+{
+    pasteInsertingWholeTable(state, true);
+}
+
 void copyOneColumn(Big& b)
 {
     b.on(b.mid(), b.mid());
@@ -198,6 +271,15 @@ BENCHMARK(BM_DeleteOneColumn) SIZES;
 BENCHMARK(BM_BkspaceColumn) SIZES;
 BENCHMARK(BM_CutOneColumn) SIZES;
 BENCHMARK(BM_CopyCellsWholeTable) SIZES;
+BENCHMARK(BM_CopyCellsWholeTableThenText) SIZES;
+BENCHMARK(BM_PasteOverwritingWholeTableAfterCopy) SIZES;
+BENCHMARK(BM_PasteOverwritingWholeTableFromText) SIZES;
+BENCHMARK(BM_PasteInsertingWholeTableAfterCopy)
+    ->Arg(bench::BigTable::Steps)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PasteInsertingWholeTableFromText)
+    ->Arg(bench::BigTable::Steps)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PasteInsertingOneColumn) SIZES;
 BENCHMARK(BM_PasteOverwritingOneColumn) SIZES;
 BENCHMARK(BM_Undo) SIZES;
