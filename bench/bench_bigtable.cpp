@@ -129,9 +129,9 @@ void pasteOverWholeTable(benchmark::State& state, bool fromText)
         b.s.ui.clipboard.setText(b.s.ui.clipboard.text());
     edit(
         state,
-        [](Big& b) {
-            b.on(1, b.steps);
-            clipboard::pasteOverwriting(b.s);
+        [](Big& t) {
+            t.on(1, t.steps);
+            clipboard::pasteOverwriting(t.s);
         },
         undo);
 }
@@ -157,9 +157,9 @@ void pasteInsertingWholeTable(benchmark::State& state, bool fromText)
         b.s.ui.clipboard.setText(b.s.ui.clipboard.text());
     edit(
         state,
-        [](Big& b) {
-            b.on(1, 1);
-            clipboard::pasteInserting(b.s);
+        [](Big& t) {
+            t.on(1, 1);
+            clipboard::pasteInserting(t.s);
         },
         undo);
 }

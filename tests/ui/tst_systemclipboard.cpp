@@ -31,13 +31,12 @@ struct DesktopRig
     SystemClipboard clipboard;
     Session s{Frontend{fe, fe, fe, fe, fe, fe, clipboard}};
 
-    // Steps with cells a plain number table never has: empty, spaces, a line
-    // feed, Latin-1 and wider characters, labels.
+    // Steps with cells a plain number table never has: spaces, a line feed,
+    // Latin-1 and wider characters, labels (and the even steps' empty ones).
     DesktopRig(int steps, int units)
     {
         test::fillSteps(s, steps, units);
         StepTable& g = s.grid;
-        g.setCell(StepTable::InRow, 1, QString());
         g.setCell(StepTable::FirstServoRow, 1, u" 7 "_qs);
         g.setCell(StepTable::FirstServoRow + 1, 2, u"l\nf"_qs);
         g.setCell(StepTable::FirstServoRow + 2, steps, u"caf\u00e9 \u03a9 \U0001F600"_qs);
@@ -121,15 +120,22 @@ void tst_SystemClipboard::copiedCellsAreOfferedAsText()
     QCOMPARE(data->data(u"text/plain"_qs), text.toUtf8());
     QVERIFY(cells->textMade());
 
-    // A paste here takes the cells back. The odd cells are no numbers: the
-    // check stops at the first and the pasted text stays, labels in tT.
-    rig.s.grid.setCursor(StepTable::InRow, 1);
-    rig.s.grid.setSelection(StepTable::InRow, rig.s.grid.lastServoRow(), 1, 1);
-    clipboard::pasteInserting(rig.s);
-    QCOMPARE(rig.fe.messages.size(), 1);
-    QCOMPARE(rig.fe.messages[0].title, u"Wrong Entry"_qs);
+    // A paste here takes the cells back, and ends as a paste of their text.
+    QCOMPARE(rig.clipboard.content().cells(), cells);
+    const auto pasteInFront = [](DesktopRig& r) {
+        r.s.grid.setCursor(StepTable::InRow, 1);
+        r.s.grid.setSelection(StepTable::InRow, r.s.grid.lastServoRow(), 1, 1);
+        clipboard::pasteInserting(r.s);
+        return r.s.grid.rangeText(0, 0, r.s.grid.rowCount() - 1, r.s.grid.columnCount() - 1);
+    };
+    const QString pasted = pasteInFront(rig);
     QCOMPARE(rig.s.grid.stepCount(), 80);
-    QCOMPARE(rig.s.grid.rangeText(1, 1, rig.s.grid.lastServoRow(), 40), text);
+    DesktopRig twin(40, 2);
+    twin.copyAll();
+    twin.clipboard.setText(text);
+    QVERIFY(!twin.clipboard.content().cells());
+    QCOMPARE(pasteInFront(twin), pasted);
+    QCOMPARE(twin.fe.statusText, rig.fe.statusText);
     rig.clipboard.setText(u"12\t13"_qs);
     QVERIFY(!rig.clipboard.content().cells());
     QCOMPARE(QGuiApplication::clipboard()->text(), u"12\t13"_qs);
