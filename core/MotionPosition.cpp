@@ -33,6 +33,10 @@ StreamProgress::StreamProgress(const std::vector<StreamStep>& steps, const StepT
             continue;
         const int first = firstColumn + st.firstColumn - 1;
         const int last = firstColumn + st.lastColumn - 1;
+        // Only the start pose covers the block's first column.
+        moves_.push_back(
+            StepMark{st.firstCommand,
+                     MotionPosition::Move{first, last, st.firstColumn == 1, st.commands, 0}});
         marks_.push_back(Mark{st.firstCommand, first});
         if (last > first) {
             // The middle pose is due dT of the first column into the move.
@@ -65,6 +69,14 @@ MotionPosition StreamProgress::at(qsizetype sentBytes) const
     p.steps = columns_;
     p.seconds = static_cast<double>(done) * tick;
     p.totalSeconds = static_cast<double>(total) * tick;
+    // The step under way.
+    auto move = std::upper_bound(moves_.begin(), moves_.end(), leaving,
+                                 [](qsizetype c, const StepMark& m) { return c < m.command; });
+    if (move != moves_.begin()) {
+        --move;
+        p.move = move->move;
+        p.move.done = std::clamp<qsizetype>(done - move->command, 0, p.move.commands);
+    }
     return p;
 }
 

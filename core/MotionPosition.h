@@ -39,6 +39,22 @@ struct MotionPosition
     // the stream's whole time. Walk: the time into the move and its length.
     double seconds = 0;
     double totalSeconds = 0;
+    // Playback: the step of the stream under way (the columns it moves into,
+    // two for a three-point move, or the start pose: the block's first
+    // column sent as it stands), its commands (one a Tick) and how many of
+    // them have left the line. The same step stands in any stream that plays
+    // it from the same pose (Play all's, a selection's), so that where it is
+    // under way can be found in the plot of another of them.
+    struct Move
+    {
+        int firstColumn = 0;
+        int lastColumn = 0;
+        bool startPose = false;
+        qsizetype commands = 0;
+        qsizetype done = 0;
+        bool operator==(const Move&) const = default;
+    };
+    Move move = {};
 
     bool active() const { return kind != Kind::Idle; }
     bool operator==(const MotionPosition&) const = default;
@@ -75,6 +91,14 @@ private:
         int column;        // table column
     };
     std::vector<Mark> marks_;
+    // The stream's steps that have commands, in order, from their first
+    // command.
+    struct StepMark
+    {
+        qsizetype command;
+        MotionPosition::Move move;
+    };
+    std::vector<StepMark> moves_;
     int firstColumn_ = 0;
     int columns_ = 0;
     qsizetype length_ = 0;

@@ -1,5 +1,6 @@
 #include "core/MotionTimeline.h"
 
+#include "core/MotionPosition.h"
 #include "core/Numbers.h"
 #include "core/StepTable.h"
 #include "core/WorkTable.h"
@@ -157,6 +158,22 @@ int MotionTimeline::stepAt(double seconds) const
     if (it == steps_.begin())
         return -1;
     return static_cast<int>(it - steps_.begin()) - 1;
+}
+
+double MotionTimeline::playheadAt(const MotionPosition& position) const
+{
+    const MotionPosition::Move& move = position.move;
+    if (position.kind != MotionPosition::Kind::Playback || move.commands <= 0)
+        return -1;
+    const auto it = std::lower_bound(
+        steps_.begin(), steps_.end(), move.firstColumn,
+        [](const TimelineStep& st, int column) { return st.firstColumn < column; });
+    for (auto st = it; st != steps_.end() && st->firstColumn == move.firstColumn; ++st) {
+        if (st->startPose == move.startPose && st->lastColumn == move.lastColumn &&
+            st->ticks == move.commands)
+            return static_cast<double>(st->firstTick + move.done) * tickSeconds();
+    }
+    return -1;
 }
 
 } // namespace kavrel

@@ -12,6 +12,7 @@ namespace kavrel {
 
 class StepTable;
 class WorkTable;
+struct MotionPosition;
 
 // What every servo receives from a motion stream, command by command, and
 // when. The stream carries no times: its commands leave the line one per Tick
@@ -92,6 +93,17 @@ public:
     // Index in steps() of the step being played at `seconds`: the last step
     // whose first Tick has begun; -1 when there is none.
     int stepAt(double seconds) const;
+
+    // Where a playback stands in this stream: the time from its start at
+    // which the commands of the playback's step under way that have left the
+    // line end here, when this stream has that step (moving into the same
+    // columns, with as many commands); -1 when it has not, or for anything
+    // but a playback. A step plays from the pose of the column before it in
+    // every stream that holds it, so its commands are the same in each: the
+    // stream of the whole sequence holds every step of a selection's, and a
+    // selection's stream the steps of Play all's that it covers. A step whose
+    // length differs (its dT changed since this stream was built) has none.
+    double playheadAt(const MotionPosition& position) const;
 
 private:
     int baud_ = 9600;

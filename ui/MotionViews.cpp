@@ -142,19 +142,8 @@ void MotionViews::show(Control view, bool on)
 
 void MotionViews::followMotion(const MotionPosition& position)
 {
-    // The plot shows the stream being played when it is as long and has the
-    // playing column where the line is.
     const auto d = plotModel_->data();
-    bool shown = position.kind == MotionPosition::Kind::Playback && d->timeline &&
-                 std::abs(d->timeline->totalSeconds() - position.totalSeconds) <
-                     d->timeline->tickSeconds() / 2;
-    if (shown) {
-        const int i = d->timeline->stepAt(position.seconds);
-        const auto& steps = d->timeline->steps();
-        shown = i >= 0 && steps[std::size_t(i)].firstColumn <= position.column &&
-                position.column <= steps[std::size_t(i)].lastColumn;
-    }
-    plot_->setPlayhead(shown ? position.seconds : -1);
+    plot_->setPlayhead(d->timeline ? d->timeline->playheadAt(position) : -1);
 }
 
 void MotionViews::remember()

@@ -47,10 +47,11 @@ public:
     QDockWidget& plotDock() { return *plotDock_; }
     ServoMonitorView& servoMonitor() { return *monitor_; }
 
-    // While a sequence plays, the playhead stands at the time of the commands
-    // that have left the line, when the plot shows the stream being played
-    // (as long, the playing column where the line is); otherwise, and when
-    // idle, it is hidden.
+    // While a sequence plays, the playhead stands where the plot has the
+    // commands that have left the line, while the plot holds the step being
+    // played (MotionTimeline::playheadAt): Play all and Play Selection on the
+    // plot of the whole sequence, and on a selection's plot while its steps
+    // play; otherwise, and when idle, it is hidden.
     void followMotion(const MotionPosition& position);
 
     // The servos the plot shows: those of the drag panel's unit unless chosen.

@@ -1,4 +1,5 @@
 #include "core/MotionPosition.h"
+#include "core/MotionTimeline.h"
 #include "core/Session.h"
 #include "support/FakeFrontend.h"
 
@@ -18,6 +19,8 @@ private Q_SLOTS:
     void positionByBytesLeft_data();
     void positionByBytesLeft();
     void emptyStreamIsIdle();
+    void playheadOnAnotherStreamOfTheSameSteps_data();
+    void playheadOnAnotherStreamOfTheSameSteps();
 };
 
 namespace {
@@ -32,7 +35,9 @@ struct Fixture
     Session s{ui.frontend()};
     std::vector<StreamStep> steps;
 
-    explicit Fixture(int first = 1)
+    // The stream of columns first..last; `longer` gives that column a
+    // longer dT before the stream is built.
+    explicit Fixture(int first = 1, int last = 6, int longer = 0) : lastColumn(last)
     {
         s.config.baudRate = 9600;
         StepTable& g = s.grid;
@@ -45,16 +50,20 @@ struct Fixture
             for (int r = StepTable::FirstServoRow; r <= g.lastServoRow(); ++r)
                 g.setCell(r, c, QString::number(50 + 20 * c + r));
         }
+        if (longer)
+            g.setCell(StepTable::DtRow, longer, QStringLiteral("13"));
         g.recomputeTotalTimes();
-        const int n = 6 - first + 1;
-        if (!generateStream(s, g.rangeText(StepTable::InRow, first, g.lastServoRow(), 6), n,
+        const int n = last - first + 1;
+        if (!generateStream(s, g.rangeText(StepTable::InRow, first, g.lastServoRow(), last), n,
                             nullptr, &steps))
             qFatal("the fixture's stream was not built");
     }
     StreamProgress progress(int first = 1) const
     {
-        return StreamProgress(steps, s.grid, first, 6 - first + 1, s.motionStream.size(), 9600);
+        return StreamProgress(steps, s.grid, first, lastColumn - first + 1, s.motionStream.size(),
+                              9600);
     }
+    int lastColumn;
 };
 
 constexpr double Tick = 30.0 / 9600;
@@ -156,6 +165,81 @@ void tst_MotionPosition::emptyStreamIsIdle()
     QVERIFY(!StreamProgress().at(0).active());
     QVERIFY(!StreamProgress(f.steps, f.s.grid, 1, 6, 0, 9600).at(30).active());
     QVERIFY(!StreamProgress({}, f.s.grid, 1, 6, 300, 9600).at(30).active());
+}
+
+void tst_MotionPosition::playheadOnAnotherStreamOfTheSameSteps_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    // Whether the plot is of the whole sequence (following the selection
+    // played) or of the selection (following Play all).
+    QTest::addColumn<bool>("wholePlot");
+    QTest::addColumn<int>("longer"); // a column whose dT changed since the plot
+    QTest::newRow("Play all on its own plot") << 1 << 6 << true << 0;
+    QTest::newRow("a selection with a start pose and a three-point move") << 2 << 6 << true << 0;
+    QTest::newRow("a selection ending with the three-point move") << 2 << 4 << true << 0;
+    QTest::newRow("a selection from a step without commands") << 5 << 6 << true << 0;
+    QTest::newRow("Play all on the plot of steps 2 to 6") << 2 << 6 << false << 0;
+    QTest::newRow("Play all on the plot of steps 1 to 4") << 1 << 4 << false << 0;
+    QTest::newRow("a step changed since the plot was built") << 2 << 6 << true << 6;
+}
+
+// Where a playback stands, found in the plot of another stream that holds
+// the same steps: wherever the plot has the step under way, the playhead
+// follows the commands of that step as they leave the line, one by one.
+void tst_MotionPosition::playheadOnAnotherStreamOfTheSameSteps()
+{
+    QFETCH(int, first);
+    QFETCH(int, last);
+    QFETCH(bool, wholePlot);
+    QFETCH(int, longer);
+    const Fixture whole(1, 6, wholePlot ? 0 : longer);
+    const Fixture part(first, last, wholePlot ? longer : 0);
+    const Fixture& played = wholePlot ? part : whole;
+    const int playedFirst = wholePlot ? first : 1;
+    const auto plot = wholePlot ? MotionTimeline::fromTable(whole.s.grid, 1, 6, 1, 9600)
+                                : MotionTimeline::fromTable(part.s.grid, first, last, 1, 9600);
+    const QByteArray plotted = (wholePlot ? whole : part).s.motionStream;
+    QVERIFY(plot);
+    QCOMPARE(plot->totalTicks(), plotted.size() / 3);
+    const StreamProgress progress = played.progress(playedFirst);
+    const qsizetype total = played.s.motionStream.size() / 3;
+    int shown = 0;
+    for (qsizetype k = 0; k <= total; ++k) {
+        const MotionPosition p = progress.at(3 * k);
+        const MotionPosition::Move& m = p.move;
+        const QString where = QStringLiteral("%1 commands left, step into %2..%3%4")
+                                  .arg(k)
+                                  .arg(m.firstColumn)
+                                  .arg(m.lastColumn)
+                                  .arg(m.startPose ? QStringLiteral(" (start pose)") : QString());
+        // A start pose stands only in a stream of the same block start; a
+        // selection's steps in the whole sequence's, Play all's steps in a
+        // selection's plot where the selection has them; a changed step in
+        // neither.
+        bool expected =
+            m.startPose ? first == 1 : wholePlot || (m.firstColumn > first && m.lastColumn <= last);
+        if (longer && m.lastColumn == longer)
+            expected = false;
+        const double t = plot->playheadAt(p);
+        QVERIFY2((t >= 0) == expected, qPrintable(where));
+        if (t < 0)
+            continue;
+        ++shown;
+        const auto tick = static_cast<std::int64_t>(std::llround(t / Tick));
+        QCOMPARE(t, double(tick) * Tick);
+        // The command that left last is the one the plot has just before
+        // the playhead.
+        if (m.done > 0)
+            QVERIFY2(plotted.mid(3 * (tick - 1), 3) == played.s.motionStream.mid(3 * (k - 1), 3),
+                     qPrintable(where));
+    }
+    QVERIFY(shown > 0);
+    // Idle and live moves have no place in a plot.
+    QCOMPARE(plot->playheadAt(MotionPosition{}), -1.0);
+    MotionPosition walk = progress.at(30);
+    walk.kind = MotionPosition::Kind::Walk;
+    QCOMPARE(plot->playheadAt(walk), -1.0);
 }
 
 QTEST_GUILESS_MAIN(tst_MotionPosition)

@@ -38,6 +38,7 @@ private Q_SLOTS:
     void playAllShowsThePlayingColumn();
     void playSelectionAndTheWalkShowTheirSteps();
     void homingAndGoingOnLineShowTheirMoves();
+    void playSelectionOnThePlotOfTheWholeSequence();
 
 private:
     // What the window showed at one moment while the robot moved.
@@ -310,6 +311,60 @@ void tst_FollowPlayback::homingAndGoingOnLineShowTheirMoves()
           QStringLiteral("^from home to step 1, \\d+\\.\\d of \\d+\\.\\d s$"), 1, {1});
     QVERIFY(s().isOnLine());
     QCOMPARE(w->statusText(), u"Online operation enabled."_qs);
+}
+
+// With the plot showing the whole sequence, Play Selection's playhead stands
+// where the whole sequence has the step being played, in Advanced operation
+// and in Easy operation (whose autotime gives a step the same dT in both);
+// only while the selection's first step sends its pose, which the whole
+// sequence moves into instead, there is none.
+void tst_FollowPlayback::playSelectionOnThePlotOfTheWholeSequence()
+{
+    StepTable& g = s().grid;
+    MotionViews& views = *w->motionViews();
+    views.show(Control::MotionPlotView, true);
+    for (const OperationMode mode : {OperationMode::Advanced, OperationMode::Easy}) {
+        const QString name = mode == OperationMode::Easy ? u"Easy"_qs : u"Advanced"_qs;
+        s().config.operationMode = mode;
+        views.plotModel().tableChanged();
+        QTRY_VERIFY(!views.plotModel().pending());
+        QVERIFY(views.plotModel().data()->timeline);
+        QCOMPARE(views.plotModel().range(), MotionPlotModel::Range::Sequence);
+        g.setCursor(StepTable::InRow, 11);
+        g.setSelection(StepTable::InRow, g.lastServoRow(), 11, 20);
+        const auto samples = whileMoving([&] {
+            qobject_cast<QAbstractButton*>(w->widget(Control::PlaySelectionButton))->click();
+        });
+        QCOMPARE(w->statusText(), u"Done."_qs);
+        QVERIFY(samples.size() > 10);
+        int shown = 0;
+        for (const Sample& one : samples) {
+            const MotionPosition::Move& m = one.at.move;
+            const QString where = name + QStringLiteral(": %1, step into %2, %3 of %4 commands")
+                                             .arg(one.text)
+                                             .arg(m.firstColumn)
+                                             .arg(m.done)
+                                             .arg(m.commands);
+            if (m.startPose) {
+                QVERIFY2(one.playhead < 0, qPrintable(where));
+                continue;
+            }
+            // The whole sequence's step into the same column, as long.
+            const MotionTimeline& t = *views.plotModel().data()->timeline;
+            const auto st =
+                std::find_if(t.steps().begin(), t.steps().end(),
+                             [&](const TimelineStep& x) { return x.firstColumn == m.firstColumn; });
+            QVERIFY2(st != t.steps().end(), qPrintable(where));
+            QCOMPARE(st->ticks, m.commands);
+            QVERIFY2(one.playhead == double(st->firstTick + m.done) * t.tickSeconds(),
+                     qPrintable(where + QStringLiteral(", playhead %1").arg(one.playhead)));
+            // Later in the whole sequence than in the selection.
+            QVERIFY(one.playhead > one.at.seconds);
+            ++shown;
+        }
+        QVERIFY2(shown > 10, qPrintable(name));
+        QCOMPARE(views.plot().playhead(), -1.0);
+    }
 }
 
 QTEST_MAIN(tst_FollowPlayback)

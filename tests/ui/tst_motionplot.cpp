@@ -279,22 +279,38 @@ void tst_MotionPlot::playheadFollowsPlayback()
     MotionTracker& tracker = w->link().tracker();
     using Kind = MotionPosition::Kind;
     QCOMPARE(plot().playhead(), -1.0);
-    // Midway through each step of the stream.
+    // Midway through each step of the stream that has commands.
+    const auto moveOf = [](const TimelineStep& step, std::int64_t ticks, std::int64_t done) {
+        return MotionPosition::Move{step.firstColumn, step.lastColumn, step.startPose, ticks, done};
+    };
+    int steps = 0;
     for (const TimelineStep& step : t.steps()) {
+        if (step.ticks == 0)
+            continue;
+        ++steps;
         const double at = double(step.firstTick + step.ticks / 2) * t.tickSeconds();
-        tracker.report({Kind::Playback, step.lastColumn, 1, step.lastColumn, 4, at, total});
+        tracker.report({Kind::Playback, step.lastColumn, 1, step.lastColumn, 4, at, total,
+                        moveOf(step, step.ticks, step.ticks / 2)});
         QCOMPARE(plot().playhead(), at);
     }
+    QVERIFY(steps >= 2);
     tracker.finish();
     QCOMPARE(plot().playhead(), -1.0);
-    // Not the plot's stream: the column is elsewhere at that time, the stream
-    // is of another length; the walk.
+    // Not a step of the plot's stream: a step of another length (its dT
+    // changed), one into other columns, a start pose where the plot has a
+    // move; the walk.
     const TimelineStep& second = t.steps()[1];
     const double at = double(second.firstTick + 1) * t.tickSeconds();
-    const MotionPosition elsewhere{Kind::Playback, 4, 1, 4, 4, at, total};
-    const MotionPosition longer{Kind::Playback, second.firstColumn, 1, 2, 4, at, total + 0.1};
+    const MotionPosition longer{
+        Kind::Playback, second.lastColumn, 1, 2, 4, at, total, moveOf(second, second.ticks + 1, 1)};
+    MotionPosition elsewhere = longer;
+    elsewhere.move = moveOf(second, second.ticks, 1);
+    elsewhere.move.lastColumn = second.lastColumn + 1;
+    MotionPosition startPose = longer;
+    startPose.move = moveOf(second, second.ticks, 1);
+    startPose.move.startPose = true;
     const MotionPosition walk{Kind::Walk, second.firstColumn, 0, 1, 1, at, 0.3};
-    for (const MotionPosition& p : {elsewhere, longer, walk}) {
+    for (const MotionPosition& p : {longer, elsewhere, startPose, walk}) {
         tracker.report(p);
         QVERIFY(tracker.position().active());
         QCOMPARE(plot().playhead(), -1.0);
