@@ -5,13 +5,15 @@
 #include "core/Session.h"
 #include "core/TextRules.h"
 #include "edit/StepCheck.h"
-#include "serial/RobotController.h"
+#include "serial/MotionTracker.h"
 #include "serial/Playback.h"
 #include "serial/PortMap.h"
 #include "serial/QtSerialPort.h"
+#include "serial/RobotController.h"
 #include "serial/SimulatedSscLine.h"
 #include "serial/SteadyClock.h"
 
+#include <chrono>
 #include <csignal>
 #include <memory>
 #include <unistd.h>
@@ -34,9 +36,16 @@ extern "C" void onInterrupt(int)
 }
 
 // The terminal as the link's frontend: status lines and message boxes become
-// lines on stderr, the progress bar a bar with the time left (redrawn in place
-// on a terminal, a line every tenth otherwise), and the painting hook of the
-// busy loops is where Ctrl+C is noticed.
+// lines on stderr, the painting hook of the busy loops is where Ctrl+C is
+// noticed, and the progress shows as follows. On a terminal it is one line
+// redrawn in place, at most ten times a second, from the link's tracker (as
+// the window's status panel shows it): while the stream plays a bar of the
+// time on the line and where the line stands, "step 12 of 40, 8.4 of 29.1
+// s", and on the way to step 1 the live move, "from home to step 1, 0.4 of
+// 1.2 s". The playback's line stays, ended by a line break, when the stream
+// ends, stops or fails, and so does any line a message follows; a live
+// move's line is erased once the robot has arrived. Elsewhere (a pipe, a
+// file) a line every tenth of the stream with the time left.
 class TerminalFrontend : public HeadlessFrontend
 {
 public:
@@ -79,30 +88,44 @@ public:
     {
         if (!session)
             return;
-        const qsizetype length = playback ? playback->streamLength() : 0;
-        const double total =
-            static_cast<double>(length) * 10.0 / std::max(session->config.baudRate, 1);
-        const double left = total * (100 - percent) / 100.0;
+        if (tty_) {
+            // The line follows the tracker; 0 comes once the stream has
+            // ended, stopped or failed.
+            if (percent == 0)
+                endLine();
+            return;
+        }
         if (percent == 0) {
-            if (barShown_ && tty_)
-                err_ << '\n';
             err_.flush();
-            barShown_ = false;
             lastTenth_ = -1;
             return;
         }
-        if (tty_) {
-            const int filled = percent * 30 / 100;
-            err_ << "\r[" << QString(filled, u'#') << QString(30 - filled, u'-') << "] "
-                 << QString::number(percent).rightJustified(3) << "%  "
-                 << QString::number(left, 'f', 1) << " s left ";
-            barShown_ = true;
-        } else if (percent / 10 != lastTenth_) {
+        if (percent / 10 != lastTenth_) {
+            const qsizetype length = playback ? playback->streamLength() : 0;
+            const double total =
+                static_cast<double>(length) * 10.0 / std::max(session->config.baudRate, 1);
+            const double left = total * (100 - percent) / 100.0;
             lastTenth_ = percent / 10;
             err_ << "kavrel-cli: progress " << percent << "%, " << QString::number(left, 'f', 1)
                  << " s left\n";
+            err_.flush();
         }
-        err_.flush();
+    }
+    // The link's tracker has moved on (or the motion has ended).
+    void motionChanged(const MotionPosition& p)
+    {
+        if (!tty_)
+            return;
+        if (p.active()) {
+            motion_ = p;
+            draw(false);
+            return;
+        }
+        if (motion_.kind == MotionPosition::Kind::Playback)
+            endLine();
+        else
+            erase();
+        motion_ = MotionPosition{};
     }
     void keepPainting() override
     {
@@ -113,19 +136,75 @@ public:
     QString lastTitle;
 
 private:
+    // Redraws the progress line if it has something to say, at most every
+    // MinRedraw unless forced.
+    void draw(bool force)
+    {
+        QString text = motion_.text();
+        if (motion_.kind == MotionPosition::Kind::Playback && motion_.totalSeconds > 0) {
+            const int percent =
+                std::clamp(static_cast<int>(100 * motion_.seconds / motion_.totalSeconds), 0, 100);
+            const int filled = percent * 30 / 100;
+            text = u'[' + QString(filled, u'#') + QString(30 - filled, u'-') +
+                   QStringLiteral("] ") + QString::number(percent).rightJustified(3) +
+                   QStringLiteral("%  ") + text;
+        }
+        if (text.isEmpty() || text == shown_)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (!force && !shown_.isEmpty() && now - drawn_ < MinRedraw) {
+            pending_ = true;
+            return;
+        }
+        // Blanks over what a longer line left.
+        err_ << '\r' << text << QString(std::max<qsizetype>(shown_.size() - text.size(), 0), u' ');
+        if (shown_.size() > text.size())
+            err_ << '\r' << text;
+        err_.flush();
+        shown_ = text;
+        drawn_ = now;
+        pending_ = false;
+    }
+    // Ends the progress line where it stands, with its latest state.
+    void endLine()
+    {
+        if (pending_)
+            draw(true);
+        if (shown_.isEmpty())
+            return;
+        err_ << '\n';
+        err_.flush();
+        shown_.clear();
+        pending_ = false;
+    }
+    // Takes the progress line away.
+    void erase()
+    {
+        if (!shown_.isEmpty()) {
+            err_ << '\r' << QString(shown_.size(), u' ') << '\r';
+            err_.flush();
+        }
+        shown_.clear();
+        pending_ = false;
+    }
     void line(const QString& text)
     {
-        if (barShown_ && tty_)
-            err_ << '\n';
-        barShown_ = false;
+        endLine();
         err_ << "kavrel-cli: " << text::printable(text) << '\n';
         err_.flush();
     }
 
+    static constexpr std::chrono::milliseconds MinRedraw{100};
+
     QTextStream& err_;
     bool tty_;
-    bool barShown_ = false;
     int lastTenth_ = -1;
+    // The progress line: what it shows, when it was drawn, whether a newer
+    // state waits for its turn, and what it is drawn from.
+    QString shown_;
+    std::chrono::steady_clock::time_point drawn_;
+    bool pending_ = false;
+    MotionPosition motion_;
     std::vector<Message> held_;
 };
 
@@ -221,6 +300,8 @@ int run(Invocation& inv)
 
     Playback play(s, robot);
     term.playback = &play;
+    QObject::connect(&robot.tracker(), &MotionTracker::changed,
+                     [&] { term.motionChanged(robot.tracker().position()); });
     robot.selectOnLine();
     bool played = false;
     if (robot.isOnLine() && !interruptRequested)
@@ -259,8 +340,10 @@ const CommandRegistration reg{
             "starts On Line: the table is checked, the robot jumps to its home pose and\n"
             "moves in real time to step 1, then the stream of the whole sequence is sent\n"
             "(in Easy operation the steps are timed from the servos' velocities first) and\n"
-            "the robot holds the last step. Progress and the time left show on stderr.\n"
-            "Ctrl+C stops sending at once.\n"
+            "the robot holds the last step. Progress shows on stderr: on a terminal one\n"
+            "line redrawn in place at most ten times a second (the move from home to\n"
+            "step 1, then a bar with \"step k of n, t of T s\"), otherwise a line every\n"
+            "tenth of the stream with the time left. Ctrl+C stops sending at once.\n"
             "\n"
             "--port takes a device path (/dev/ttyUSB0), a port number as the Comm Port menu\n"
             "numbers them (0 is the simulated line, 1 /dev/ttyS0, 2 and up the USB\n"

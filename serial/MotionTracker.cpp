@@ -11,7 +11,9 @@ void MotionTracker::report(const MotionPosition& p)
     const bool due = p.kind != shown_.kind ||
                      (p.kind != MotionPosition::Kind::Playback &&
                       (p.step != shown_.step || p.totalSeconds != shown_.totalSeconds)) ||
-                     std::fabs(p.seconds - shown_.seconds) >= MinInterval;
+                     std::fabs(p.seconds - shown_.seconds) >= MinInterval ||
+                     // Its end is told as well, however soon it follows.
+                     (p.seconds >= p.totalSeconds && shown_.seconds < p.totalSeconds);
     if (!due || p == shown_)
         return;
     shown_ = p;

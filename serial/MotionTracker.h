@@ -11,8 +11,8 @@ namespace kavrel {
 // column to highlight, the text of the progress and the plot's playhead. The
 // senders report on every look at the line; `changed` is announced when a
 // motion begins or ends, when a live move begins or knows its length, and
-// otherwise once its time has moved on by
-// MinInterval, so that the window is told no more often than it paints.
+// otherwise once its time has moved on by MinInterval (or has reached its
+// end), so that the window is told no more often than it paints.
 class MotionTracker : public QObject
 {
     Q_OBJECT

@@ -1,7 +1,7 @@
 #include "core/DataFile.h"
 #include "core/Session.h"
-#include "serial/RobotController.h"
 #include "serial/Playback.h"
+#include "serial/RobotController.h"
 #include "support/CliProcess.h"
 #include "support/FakeClock.h"
 #include "support/FakeFrontend.h"
@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -39,6 +40,63 @@ QByteArray stderrUntilPlaying(QProcess& p)
     }
     return err;
 }
+
+// Plays with stderr on a terminal (the slave of a pseudo-terminal) and gives
+// what the terminal received; SIGINT once `interruptAfter` has shown (when
+// given). The exit code goes to `code`, stdout to `out`, the run's time to
+// `seconds`.
+QByteArray playOnTerminal(const QString& configHome, const QStringList& args, int* code,
+                          QByteArray* out, double* seconds = nullptr,
+                          const QByteArray& interruptAfter = {})
+{
+    PtyPair pty;
+    if (!pty.isValid())
+        return {};
+    QProcess p;
+    p.setStandardErrorFile(pty.path);
+    QElapsedTimer timer;
+    timer.start();
+    test::startCli(p, configHome, args);
+    if (!p.waitForStarted())
+        return {};
+    QByteArray got;
+    bool interrupted = false;
+    while (p.state() != QProcess::NotRunning && timer.elapsed() < 60000) {
+        got += pty.take(20);
+        if (!interruptAfter.isEmpty() && !interrupted && got.contains(interruptAfter)) {
+            ::kill(pid_t(p.processId()), SIGINT);
+            interrupted = true;
+        }
+        p.waitForFinished(1);
+    }
+    if (seconds)
+        *seconds = double(timer.elapsed()) / 1000;
+    got += pty.take(100);
+    *code = p.exitCode();
+    *out = p.readAllStandardOutput();
+    return got;
+}
+
+// Every message line starts a line of its own: after a line break, or after
+// a progress line blanked out ("\r", blanks, "\r").
+bool messagesStartLines(const QByteArray& tty, QByteArray* where)
+{
+    static const QByteArray tag("kavrel-cli: ");
+    for (qsizetype i = tty.indexOf(tag); i >= 0; i = tty.indexOf(tag, i + 1)) {
+        if (i == 0 || tty[i - 1] == '\n')
+            continue;
+        qsizetype j = i - 1;
+        if (tty[j] == '\r') {
+            while (j > 0 && tty[j - 1] == ' ')
+                --j;
+            if (j > 0 && j < i - 1 && tty[j - 1] == '\r')
+                continue;
+        }
+        *where = tty.mid(std::max<qsizetype>(i - 80, 0), 120);
+        return false;
+    }
+    return true;
+}
 } // namespace
 
 // Runs the built kavrel-cli play on the simulated line and on a
@@ -56,6 +114,8 @@ private Q_SLOTS:
     void bytesOnPseudoTerminal();
     void ctrlCStopsAtOnce();
     void ctrlCOnPseudoTerminalLeavesLittleOnTheWay();
+    void progressLineOnATerminal();
+    void progressLineEndsBeforeTheStopMessage();
 
 private:
     using Result = CliResult;
@@ -301,6 +361,102 @@ void tst_CliPlay::ctrlCOnPseudoTerminalLeavesLittleOnTheWay()
                                               .arg(after)
                                               .arg(allowed)
                                               .arg(readAtStop)));
+}
+
+// On a terminal the progress is one line redrawn in place, at most ten
+// times a second: the live move to step 1, erased once there, then the bar
+// with "step k of n, t of T s", ended by a line break at the whole time. On
+// a pipe none of it shows, and stdout says the same either way.
+void tst_CliPlay::progressLineOnATerminal()
+{
+    if (!PtyPair().isValid())
+        QSKIP("no pseudo-terminal available");
+    QStringList steps;
+    for (int i = 0; i < 6; ++i)
+        steps << QString::fromLatin1(i % 2 ? "250" : "0");
+    const QString file = writeSequence(QStringLiteral("six.KVR"), steps);
+    const QStringList args{QStringLiteral("play"), file,          QStringLiteral("--port"),
+                           QStringLiteral("sim"),  u"--level"_qs, u"5"_qs};
+    int code = -1;
+    QByteArray out;
+    double seconds = 0;
+    const QByteArray tty = playOnTerminal(home_->path(), args, &code, &out, &seconds);
+    QCOMPARE(code, 0);
+    const Result piped = run(args);
+    QCOMPARE(piped.code, 0);
+    // The same lines; the live move's commands vary with its wake-ups from
+    // run to run, so only their count's line may differ.
+    const QRegularExpression received(QStringLiteral("commands received: \\d+\\n"));
+    QCOMPARE(QString::fromUtf8(out).replace(received, u"commands received: *\n"_qs),
+             QString(piped.out).replace(received, u"commands received: *\n"_qs));
+    QVERIFY(out.contains("played: 6 steps, "));
+    QVERIFY(out.contains("commands received: "));
+    // Never on a pipe: the lines every tenth, as before.
+    QVERIFY(!piped.err.contains(u'\r'));
+    QVERIFY(!piped.err.contains(u"step "_qs));
+    QVERIFY(piped.err.contains(u"kavrel-cli: progress 100%"_qs));
+
+    QByteArray where;
+    QVERIFY2(messagesStartLines(tty, &where), where.constData());
+    static const QRegularExpression move(
+        QStringLiteral("^from home to step 1, \\d+\\.\\d of (\\d+\\.\\d) s *$"));
+    static const QRegularExpression bar(QStringLiteral(
+        "^\\[[#-]{30}\\] +(\\d+)%  step ([1-6]) of 6, (\\d+\\.\\d) of (\\d+\\.\\d) s *$"));
+    int moves = 0;
+    int bars = 0;
+    QByteArray last;
+    // Each redraw starts with a carriage return.
+    for (const QByteArray& piece : tty.split('\r')) {
+        const qsizetype lineEnd = piece.indexOf('\n');
+        const QString text = QString::fromUtf8(lineEnd < 0 ? piece : piece.left(lineEnd));
+        if (move.match(text).hasMatch())
+            ++moves;
+        if (const auto m = bar.match(text); m.hasMatch()) {
+            ++bars;
+            last = piece;
+        }
+    }
+    QVERIFY2(moves >= 1, tty.constData());
+    QVERIFY2(bars >= 3, tty.constData());
+    // The move's line is blanked out before "Online operation enabled.".
+    QVERIFY2(tty.contains(QByteArray("                 \rkavrel-cli: Online operation enabled.")),
+             tty.constData());
+    // At most ten redraws a second (and the line's first and last).
+    QVERIFY2(moves + bars <= int(seconds * 10) + 3,
+             qPrintable(QStringLiteral("%1 redraws in %2 s").arg(moves + bars).arg(seconds)));
+    // The last one shows the end, and a line break ends it.
+    QVERIFY2(last.contains('\n'), last.constData());
+    const auto end = bar.match(QString::fromUtf8(last.left(last.indexOf('\n'))));
+    QCOMPARE(end.captured(1), u"100"_qs);
+    QCOMPARE(end.captured(2), u"6"_qs);
+    QCOMPARE(end.captured(3), end.captured(4));
+}
+
+// Ctrl+C while the stream plays: the progress line stays where it stood,
+// ended by a line break, and the stop message follows on a line of its own.
+void tst_CliPlay::progressLineEndsBeforeTheStopMessage()
+{
+    if (!PtyPair().isValid())
+        QSKIP("no pseudo-terminal available");
+    QStringList steps;
+    for (int i = 0; i < 20; ++i)
+        steps << QString::fromLatin1(i % 2 ? "250" : "0");
+    const QString file = writeSequence(QStringLiteral("long.KVR"), steps);
+    int code = -1;
+    QByteArray out;
+    const QByteArray tty =
+        playOnTerminal(home_->path(),
+                       {QStringLiteral("play"), file, QStringLiteral("--port"),
+                        QStringLiteral("sim"), QStringLiteral("--level"), QStringLiteral("1")},
+                       &code, &out, nullptr, QByteArray("step 2 of 20"));
+    QCOMPARE(code, 130);
+    QVERIFY(!out.contains("played:"));
+    static const QRegularExpression stopped(
+        QStringLiteral("\\] +\\d+%  step \\d+ of 20, \\d+\\.\\d of \\d+\\.\\d s *\\n"
+                       "kavrel-cli: Stopped by Ctrl\\+C; nothing more was sent\\.\\n$"));
+    QVERIFY2(stopped.match(QString::fromUtf8(tty)).hasMatch(), tty.right(300).constData());
+    QByteArray where;
+    QVERIFY2(messagesStartLines(tty, &where), where.constData());
 }
 
 QTEST_GUILESS_MAIN(tst_CliPlay)

@@ -803,7 +803,7 @@ void tst_Playback::playbackIsFollowedByTheLine_data()
 // While a sequence plays, the link's tracker tells where the line is: the
 // column whose commands are arriving, its step in the block played, the time
 // of the commands that have arrived and the stream's whole time, at least 10
-// and at most 50 times a second of line time; Idle again at the end.
+// and at most 50 times a second of line time, and its end; Idle again then.
 void tst_Playback::playbackIsFollowedByTheLine()
 {
     QFETCH(int, baud);
@@ -868,13 +868,15 @@ void tst_Playback::playbackIsFollowedByTheLine()
         }
         if (i > 0) {
             const double gap = p.seconds - seen[i - 1].at.seconds;
-            QVERIFY2(gap >= MotionTracker::MinInterval - 1e-9, qPrintable(where));
+            // The end is told however soon it follows.
+            if (p.seconds < total)
+                QVERIFY2(gap >= MotionTracker::MinInterval - 1e-9, qPrintable(where));
             QVERIFY2(gap <= 0.1, qPrintable(where));
             QVERIFY(p.column >= seen[i - 1].at.column);
         }
     }
     QVERIFY(seen.front().at.seconds <= 0.1);
-    QVERIFY(seen.back().at.seconds >= total - 0.1);
+    QCOMPARE(seen.back().at.seconds, total);
     QCOMPARE(seen.back().at.column, last);
 }
 
