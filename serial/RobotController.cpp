@@ -413,6 +413,13 @@ void RobotController::moveBetweenSteps(int startCol, int finalCol)
         if (onLine_ && !halted()) {
             StepTable& g = s_.grid;
             g.setSelection(StepTable::InRow, g.lastServoRow(), finalCol, finalCol);
+            // A move of its own (deleting steps On Line first moves the robot
+            // to the step that takes their place) is followed as a walk of
+            // one move; a walk follows its moves itself.
+            std::optional<FollowedMoves> follow;
+            if (!move_.active())
+                follow.emplace(*this,
+                               MotionPosition{MotionPosition::Kind::Walk, finalCol, 0, 1, 1});
             // A move the port broke off leaves the robot's pose unknown: the
             // current step stays as it was and the failure takes the program
             // Off Line. A stopped move leaves the robot between the two steps,

@@ -535,10 +535,13 @@ void tst_RobotController::homingAndGoingOnLineAreFollowed_data()
     QTest::newRow("Home Servos, straight home") << 0 << none << int(K::Homing) << 2 << 1;
     QTest::newRow("leaving On Line") << 1 << some << int(K::Homing) << 2 << 2;
     QTest::newRow("going On Line: from home to step 1") << 2 << none << int(K::FromHome) << 1 << 1;
+    // Deleting steps On Line moves the robot to the step taking their place.
+    QTest::newRow("a move of its own: a walk of one move") << 3 << none << int(K::Walk) << 1 << 1;
 }
 
-// The home procedure and the move from home to step 1 going On Line are
-// followed as the walk is: move k of n, its time and its length, then idle.
+// The home procedure, the move from home to step 1 going On Line and a move
+// of its own are followed as the walk is: move k of n, its time and its
+// length, then idle.
 void tst_RobotController::homingAndGoingOnLineAreFollowed()
 {
     QFETCH(int, what);
@@ -568,8 +571,11 @@ void tst_RobotController::homingAndGoingOnLineAreFollowed()
     case 1:
         rig.robot.selectOffLine();
         break;
-    default:
+    case 2:
         rig.robot.selectOnLine();
+        break;
+    default:
+        rig.robot.moveBetweenSteps(2, 1);
         break;
     }
 
@@ -583,6 +589,8 @@ void tst_RobotController::homingAndGoingOnLineAreFollowed()
         QStringLiteral("^homing, move ([12]) of (\\d), \\d+\\.\\d of \\d+\\.\\d s$"));
     static const QRegularExpression fromHome(
         QStringLiteral("^from home to step 1, \\d+\\.\\d of \\d+\\.\\d s$"));
+    static const QRegularExpression walk(
+        QStringLiteral("^step 1 of 1, \\d+\\.\\d of \\d+\\.\\d s$"));
     for (const MotionPosition& p : seen) {
         QCOMPARE(int(p.kind), kind);
         QCOMPARE(p.column, column);
@@ -592,8 +600,10 @@ void tst_RobotController::homingAndGoingOnLineAreFollowed()
         QVERIFY(p.seconds >= 0 && p.seconds <= p.totalSeconds);
         lengths[p.step] = p.totalSeconds;
         latest[p.step] = std::max(latest[p.step], p.seconds);
-        const QRegularExpressionMatch m =
-            (p.kind == MotionPosition::Kind::Homing ? homing : fromHome).match(p.text());
+        const QRegularExpressionMatch m = (p.kind == MotionPosition::Kind::Homing     ? homing
+                                           : p.kind == MotionPosition::Kind::FromHome ? fromHome
+                                                                                      : walk)
+                                              .match(p.text());
         QVERIFY2(m.hasMatch(), qPrintable(p.text()));
         if (p.kind == MotionPosition::Kind::Homing) {
             QCOMPARE(m.captured(1).toInt(), p.step);
