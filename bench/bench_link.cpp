@@ -10,11 +10,19 @@
 // long after the moment its position belongs to it was written (median and
 // worst; goal within 1 ms), how far the end of the move lies from its duration
 // T (goal within 1 ms), and CPU time over wall time (goal at most 0.25 for 32
-// units).
+// units). The move runs at real-time priority where the system grants it: run
+// it under `setpriv --bounding-set -sys_nice --inh-caps -sys_nice` as root (or
+// as a user without an rtprio limit) to see what normal scheduling gives.
+//
+// BM_ClockWake: how late SteadyClock::sleepUntil returns from sleeps to
+// moments 0.2 to 5 ms ahead, under normal scheduling (0) and at the live
+// move's real-time priority (1), with the CPU time over wall time: what the
+// live move's lag rests on, on this machine under its present load.
 #include "bench/LineBench.h"
 #include "core/Frontend.h"
 #include "core/Session.h"
 #include "serial/Playback.h"
+#include "serial/RealTimePriority.h"
 #include "serial/RobotController.h"
 #include "serial/SimulatedSscLine.h"
 #include "serial/SteadyClock.h"
@@ -130,6 +138,9 @@ void BM_LiveMove(benchmark::State& state)
 {
     const int units = static_cast<int>(state.range(0));
     std::vector<double> lags;
+    // The lag of the first command due at each moment of a move: how late
+    // the loop woke, without the writes of the round before it.
+    double worstWake = 0;
     double worstEnd = 0;
     double worstCpu = 0;
     for (auto _ : state) {
@@ -152,6 +163,10 @@ void BM_LiveMove(benchmark::State& state)
         SteadyClock clock;
         SimulatedSscLine line(clock);
         StampingPort port(line, clock);
+        // Growing the record, or touching its pages for the first time, in the
+        // move would delay the next write.
+        port.stamps.resize(static_cast<std::size_t>(8 * units * 260));
+        port.stamps.clear();
         RobotController robot(s, port, clock);
         s.setRobot(&robot);
         robot.setCommPort(0);
@@ -169,13 +184,18 @@ void BM_LiveMove(benchmark::State& state)
         worstCpu = std::max(worstCpu, (bench::cpuSeconds() - cpu0) / end);
         state.SetIterationTime(end);
         worstEnd = std::max(worstEnd, std::fabs(end - T));
+        double lastMoment = -1;
         for (const auto& st : port.stamps) {
             const int row = st.servo + 4;
             const int p0 = row % 2 ? 0 : 250;
             const int p1 = 250 - p0;
             if (st.position == p1 && st.time - start >= T)
                 continue; // the end pose sent in full after the move
-            lags.push_back(st.time - start - momentOf(st.position, p0, p1, T));
+            const double moment = momentOf(st.position, p0, p1, T);
+            lags.push_back(st.time - start - moment);
+            if (moment != lastMoment)
+                worstWake = std::max(worstWake, lags.back());
+            lastMoment = moment;
         }
     }
     std::sort(lags.begin(), lags.end());
@@ -184,6 +204,7 @@ void BM_LiveMove(benchmark::State& state)
         state.counters["p99_lag_ms"] = lags[lags.size() * 99 / 100] * 1000;
         state.counters["p999_lag_ms"] = lags[lags.size() * 999 / 1000] * 1000;
         state.counters["max_lag_ms"] = lags.back() * 1000;
+        state.counters["max_wake_lag_ms"] = worstWake * 1000;
     }
     state.counters["cpu_over_wall"] = worstCpu;
     state.counters["end_off_ms"] = worstEnd * 1000;
@@ -192,6 +213,48 @@ BENCHMARK(BM_LiveMove)
     ->Arg(1)
     ->Arg(8)
     ->Arg(32)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ClockWake(benchmark::State& state)
+{
+    const bool realTime = state.range(0) != 0;
+    RealTimePriority priority;
+    if (realTime && !priority.raise()) {
+        state.SkipWithError("real-time scheduling is not granted here");
+        return;
+    }
+    SteadyClock clock;
+    std::vector<double> late;
+    unsigned seed = 1;
+    double wall = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        const double start = clock.now();
+        const double cpu0 = bench::cpuSeconds();
+        for (int i = 0; i < 2000; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const double t = clock.now() + 0.0002 + static_cast<double>((seed >> 8) % 4800) * 1e-6;
+            clock.sleepUntil(t);
+            late.push_back(clock.now() - t);
+        }
+        const double w = clock.now() - start;
+        cpu += bench::cpuSeconds() - cpu0;
+        wall += w;
+        state.SetIterationTime(w);
+    }
+    priority.lower();
+    std::sort(late.begin(), late.end());
+    state.counters["median_late_ms"] = late[late.size() / 2] * 1000;
+    state.counters["p99_late_ms"] = late[late.size() * 99 / 100] * 1000;
+    state.counters["p999_late_ms"] = late[late.size() * 999 / 1000] * 1000;
+    state.counters["max_late_ms"] = late.back() * 1000;
+    state.counters["cpu_over_wall"] = cpu / wall;
+}
+BENCHMARK(BM_ClockWake)
+    ->Arg(0)
+    ->Arg(1)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -21,6 +21,11 @@ public:
         static_cast<void>(seconds);
         return false;
     }
+    // Whether awaitEvents() waits in a window's event loop, and whether
+    // keepPainting() would hand events over now: the window's painting, which
+    // a live move does not let run at real-time priority.
+    virtual bool hasEventLoop() const { return false; }
+    virtual bool paintingDue() const { return false; }
 };
 
 } // namespace kavrel

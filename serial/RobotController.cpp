@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace kavrel {
@@ -160,6 +161,18 @@ void RobotController::resetWatch()
     unsampled_ = 0;
 }
 
+RobotController::TimedScope::TimedScope(RobotController& link) : link_(link)
+{
+    if (link_.timedDepth_++ == 0)
+        link_.priority_.raise();
+}
+
+RobotController::TimedScope::~TimedScope()
+{
+    if (--link_.timedDepth_ == 0)
+        link_.priority_.lower();
+}
+
 RobotController::Motion::Motion(RobotController& link) : link_(link)
 {
     if (link_.motion_++ == 0)
@@ -233,8 +246,13 @@ std::int64_t RobotController::samplePending()
 bool RobotController::waitUntil(double t)
 {
     // Events are awaited in the window's event loop while the moment is
-    // further off than this; the rest is slept on the clock.
-    constexpr double EventSlack = 0.002;
+    // further off than the slack; the rest is slept on the clock. In a live
+    // move the event loop runs at normal priority, whose wake-up comes a few
+    // milliseconds late at times on a busy machine: its slack is wider, and
+    // the rest is slept without painting.
+    const bool timed = timedDepth_ > 0;
+    const bool window = s_.ui.pump.hasEventLoop();
+    const double slack = timed ? TimedEventSlack : EventSlack;
     // The longest sleep on the clock between two looks for a stop (Ctrl+C
     // in the command-line player also ends a sleep at once).
     constexpr double LongestSleep = 0.02;
@@ -245,13 +263,32 @@ bool RobotController::waitUntil(double t)
         const double left = t - now;
         if (left <= 0)
             return true;
-        if (left > EventSlack && s_.ui.pump.awaitEvents(left - EventSlack))
-            continue;
-        s_.ui.pump.keepPainting();
+        if (left > slack) {
+            if (window)
+                priority_.lower();
+            if (s_.ui.pump.awaitEvents(left - slack))
+                continue;
+        }
+        if (!timed || !window)
+            s_.ui.pump.keepPainting();
         if (halted())
             return false;
+        if (timed)
+            priority_.raise();
         clock_.sleepUntil(std::min(t, now + LongestSleep));
     }
+}
+
+void RobotController::paintBetweenRounds()
+{
+    if (!s_.ui.pump.paintingDue()) {
+        s_.ui.pump.keepPainting();
+        return;
+    }
+    priority_.lower();
+    s_.ui.pump.keepPainting();
+    if (timedDepth_ > 0)
+        priority_.raise();
 }
 
 bool RobotController::waitUntilSent(const std::function<void(std::int64_t)>& progress)
@@ -490,6 +527,10 @@ bool RobotController::travel(const Pose& from, const Pose& to)
         servos.push_back(MovingServo{r - 4, p0, p1, 0, 0, p0});
     }
 
+    // The commands leave at their moments only if the thread wakes in time:
+    // the move, its last commands included, runs at real-time priority where
+    // that is granted.
+    std::optional<TimedScope> timed;
     if (T > 0) {
         const Motion motion(*this);
         if (move_.active()) {
@@ -498,6 +539,8 @@ bool RobotController::travel(const Pose& from, const Pose& to)
             tracker_.report(move_);
         }
         const double start = clock_.now();
+        // After the start: the first position is due well after it.
+        timed.emplace(*this);
         for (MovingServo& m : servos) {
             const double d = m.p1 - m.p0;
             m.a2 = 3.0 * d / (T * T);
@@ -534,7 +577,7 @@ bool RobotController::travel(const Pose& from, const Pose& to)
             }
             // A round that is behind its moments does not wait at all: the
             // window still gets its events between rounds.
-            s_.ui.pump.keepPainting();
+            paintBetweenRounds();
             if (halted() || !waitUntil(next))
                 break;
         }
@@ -574,6 +617,9 @@ void RobotController::walkTo(int target)
         const Motion motion(*this);
         {
             FollowedMoves follow(*this, MotionPosition{});
+            // One raise for the whole walk: going back to normal priority
+            // lets another thread take the processor at once.
+            const TimedScope timed(*this);
             for (int b = 1; b <= n && !halted(); ++b) {
                 s_.ui.progress.setProgress(static_cast<int>(num::roundHalfEven(b * 100.0 / n)));
                 // The window follows the move: step b of n, into the next column.

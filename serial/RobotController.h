@@ -4,6 +4,7 @@
 #include "core/RobotControl.h"
 #include "serial/DrainWatch.h"
 #include "serial/MotionTracker.h"
+#include "serial/RealTimePriority.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -172,8 +173,13 @@ public:
     std::int64_t samplePending();
     // Sleeps until the clock reaches `t`, handing the window its events
     // meanwhile (a stop from them ends the wait at once). False as soon as a
-    // stop or a failure has come.
+    // stop or a failure has come. In a live move the sleep on the clock and
+    // the writes after it run at real-time priority where the system grants
+    // it (RealTimePriority); the window's events are handled at normal
+    // priority, up to TimedEventSlack before the moment.
     bool waitUntil(double t);
+    static constexpr double EventSlack = 0.002;
+    static constexpr double TimedEventSlack = 0.005;
 
     // Where the playback or the walk under way stands, for the window.
     MotionTracker& tracker() { return tracker_; }
@@ -209,9 +215,25 @@ private:
     // the robot moves only On Line and the current step takes the home pose.
     void home(bool leavingOnLine);
     bool outputStalled(std::int64_t pending);
+    // keepPainting between the rounds of a live move: painting runs at
+    // normal priority.
+    void paintBetweenRounds();
     // "Stopped at step 3 of 9. The robot holds between steps 3 and 4."
     QString stoppedBetween(int from, int to) const;
     void resetWatch();
+    // Runs the thread at real-time priority, where the system grants it, for
+    // a live move or a walk of them; nested scopes count as one.
+    class TimedScope
+    {
+    public:
+        explicit TimedScope(RobotController& link);
+        ~TimedScope();
+        TimedScope(const TimedScope&) = delete;
+        TimedScope& operator=(const TimedScope&) = delete;
+
+    private:
+        RobotController& link_;
+    };
 
     Session& s_;
     SerialPort& port_;
@@ -244,6 +266,10 @@ private:
     // Sets move_ for its lifetime; the tracker is told the motion has ended
     // when the outermost one goes.
     class FollowedMoves;
+    // Raised while a live move or a walk runs (timedDepth_ above 0), except
+    // while the window handles its events.
+    RealTimePriority priority_;
+    int timedDepth_ = 0;
 };
 
 } // namespace kavrel

@@ -91,11 +91,16 @@ void WindowFrontend::setProgress(int percent)
     w_.progress->setValue(std::clamp(percent, 0, 100));
 }
 
-void WindowFrontend::keepPainting()
+bool WindowFrontend::paintingDue() const
 {
     // Every few milliseconds: often enough that Esc stops the robot within
     // a byte or two of line time.
-    if (lastPump_.isValid() && lastPump_.elapsed() < PumpIntervalMs)
+    return !lastPump_.isValid() || lastPump_.elapsed() >= PumpIntervalMs;
+}
+
+void WindowFrontend::keepPainting()
+{
+    if (!paintingDue())
         return;
     lastPump_.restart();
     QCoreApplication::processEvents(QEventLoop::AllEvents);

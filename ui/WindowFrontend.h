@@ -57,6 +57,8 @@ public:
     // passed (a precise timer), so that a wait sleeps while the window paints
     // and a key press still reaches it at once.
     bool awaitEvents(double seconds) override;
+    bool hasEventLoop() const override { return true; }
+    bool paintingDue() const override;
 
 private:
     Widgets w_;

@@ -2,6 +2,7 @@
 #include "core/Pose.h"
 #include "core/TableObserver.h"
 #include "serial/MotionTracker.h"
+#include "serial/RealTimePriority.h"
 #include "serial/SimulatedSscLine.h"
 #include "support/RobotRig.h"
 #include "support/TestFiles.h"
@@ -63,6 +64,8 @@ private Q_SLOTS:
     void walkIsFollowedMoveByMove();
     void homingAndGoingOnLineAreFollowed_data();
     void homingAndGoingOnLineAreFollowed();
+    void walkRunsAtRealTimePriority_data();
+    void walkRunsAtRealTimePriority();
 
     void offLineHomesAndKeepsTable();
     void offLineWithClosedPort();
@@ -618,6 +621,46 @@ void tst_RobotController::homingAndGoingOnLineAreFollowed()
             qPrintable(QStringLiteral("move %1: %2 of %3").arg(step).arg(latest[step]).arg(t)));
     if (what == 1)
         QCOMPARE(rig.allCells(), cells);
+}
+
+void tst_RobotController::walkRunsAtRealTimePriority_data()
+{
+    QTest::addColumn<bool>("window");
+    QTest::newRow("without a window") << false;
+    QTest::newRow("in a window") << true;
+}
+
+// A walk's moves sleep and write at real-time priority where the system grants
+// it (here as root; elsewhere the walk runs at normal priority throughout);
+// the window's events are handled at normal priority, and the thread's
+// scheduling is as it was once the walk is over. Without a window nothing
+// paints, and the priority stays up for the whole walk.
+void tst_RobotController::walkRunsAtRealTimePriority()
+{
+    QFETCH(bool, window);
+    int granted = 0;
+    {
+        RealTimePriority probe;
+        if (probe.raise())
+            granted = RealTimePriority::currentPriority();
+    }
+    QCOMPARE(RealTimePriority::currentPriority(), 0);
+
+    RobotRig rig;
+    rig.setSteps({QStringLiteral("0"), QStringLiteral("40"), QStringLiteral("0")});
+    rig.goOnLine();
+    rig.ui.eventLoop = window;
+    QSet<int> atSleep, atWrite, atEvents;
+    rig.clock.onSleep = [&] { atSleep << RealTimePriority::currentPriority(); };
+    rig.port.onWrite = [&] { atWrite << RealTimePriority::currentPriority(); };
+    rig.ui.onPaint = [&] { atEvents << RealTimePriority::currentPriority(); };
+    rig.robot.walkTo(3);
+
+    QCOMPARE(rig.s.currentColumn, 3);
+    QCOMPARE(atSleep, QSet<int>{granted});
+    QCOMPARE(atWrite, QSet<int>{granted});
+    QCOMPARE(atEvents, QSet<int>{window ? 0 : granted});
+    QCOMPARE(RealTimePriority::currentPriority(), 0);
 }
 
 void tst_RobotController::offLineHomesAndKeepsTable()

@@ -2,6 +2,8 @@
 
 #include "serial/Clock.h"
 
+#include <functional>
+
 namespace kavrel::test {
 
 // A clock for tests. Time moves only when told: by advance(), by `step`
@@ -22,6 +24,8 @@ public:
     void sleepUntil(double t) override
     {
         ++sleeps_;
+        if (onSleep)
+            onSleep();
         if (t > t_)
             t_ = t;
     }
@@ -30,6 +34,8 @@ public:
     double peek() const { return t_; }
     long reads() const { return reads_; }
     long sleeps() const { return sleeps_; }
+    // Called at every sleep, before the clock jumps.
+    std::function<void()> onSleep;
 
 private:
     mutable double t_ = 0.0;

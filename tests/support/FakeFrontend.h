@@ -73,6 +73,18 @@ public:
         if (onPaint)
             onPaint();
     }
+    // With eventLoop set, the pump acts as a window's: painting is always
+    // due, and awaitEvents hands events over (onPaint) and then says that
+    // the caller is to sleep on its clock.
+    bool hasEventLoop() const override { return eventLoop; }
+    bool paintingDue() const override { return eventLoop; }
+    bool awaitEvents(double) override
+    {
+        if (eventLoop && onPaint)
+            onPaint();
+        return false;
+    }
+    bool eventLoop = false;
 
     std::deque<Answer> answers;
     std::deque<std::optional<QString>> files;

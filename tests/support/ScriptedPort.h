@@ -8,6 +8,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 
 namespace kavrel::test {
 
@@ -72,6 +73,8 @@ public:
             return false;
         }
         drain();
+        if (onWrite)
+            onWrite();
         writes << Write{bytes.toByteArray(), clock_ ? clock_->peek() : 0.0, queued_};
         queued_ += bytes.size();
         return true;
@@ -88,6 +91,9 @@ public:
         return queued_;
     }
     QString errorString() const override { return error; }
+
+    // Called at every write the port takes.
+    std::function<void()> onWrite;
 
     // What arrived, all writes joined.
     QByteArray sent() const
