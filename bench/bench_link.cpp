@@ -8,9 +8,11 @@
 //
 // BM_LiveMove: the timed move between two poses. Reports, over every command, how
 // long after the moment its position belongs to it was written (median and
-// worst; goal within 1 ms), how far the end of the move lies from its duration
-// T (goal within 1 ms), and CPU time over wall time (goal at most 0.25 for 32
-// units). The move runs at real-time priority where the system grants it: run
+// worst; goal within 1 ms; max_wake_lag_ms is the worst of the first command
+// due at a moment, how late the loop woke), how far the end of the move lies
+// from its duration T (the call's return, end_off_ms, and the last command,
+// last_command_off_ms; goal within 1 ms), and CPU time over wall time (goal at
+// most 0.25 for 32 units). The move runs at real-time priority where the system grants it: run
 // it under `setpriv --bounding-set -sys_nice --inh-caps -sys_nice` as root (or
 // as a user without an rtprio limit) to see what normal scheduling gives.
 //
@@ -142,6 +144,10 @@ void BM_LiveMove(benchmark::State& state)
     // the loop woke, without the writes of the round before it.
     double worstWake = 0;
     double worstEnd = 0;
+    // The last command, sent at T: the robot's end of the move (the call may
+    // return later, when the thread goes back to normal priority and another
+    // takes the processor first).
+    double worstLast = 0;
     double worstCpu = 0;
     for (auto _ : state) {
         HeadlessFrontend ui;
@@ -184,6 +190,8 @@ void BM_LiveMove(benchmark::State& state)
         worstCpu = std::max(worstCpu, (bench::cpuSeconds() - cpu0) / end);
         state.SetIterationTime(end);
         worstEnd = std::max(worstEnd, std::fabs(end - T));
+        if (!port.stamps.empty())
+            worstLast = std::max(worstLast, std::fabs(port.stamps.back().time - start - T));
         double lastMoment = -1;
         for (const auto& st : port.stamps) {
             const int row = st.servo + 4;
@@ -208,6 +216,7 @@ void BM_LiveMove(benchmark::State& state)
     }
     state.counters["cpu_over_wall"] = worstCpu;
     state.counters["end_off_ms"] = worstEnd * 1000;
+    state.counters["last_command_off_ms"] = worstLast * 1000;
 }
 BENCHMARK(BM_LiveMove)
     ->Arg(1)
