@@ -1,15 +1,16 @@
 #include "core/Autotime.h"
 
+#include "core/InParts.h"
 #include "core/Numbers.h"
 #include "core/PrepareSelection.h"
 #include "core/Session.h"
 #include "core/StepBoxes.h"
+#include "core/StreamGenerator.h"
 #include "core/WorkTable.h"
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace kavrel {
@@ -167,26 +168,6 @@ Split searchSplit(const std::vector<Mover>& movers)
     return out;
 }
 
-// Runs work(first, last) over [0, count) in parts, on up to four threads
-// when there is enough to share (at least `least` items a part).
-template <typename Work> void inParts(std::ptrdiff_t count, std::ptrdiff_t least, const Work& work)
-{
-    const std::ptrdiff_t parts = std::clamp<std::ptrdiff_t>(
-        std::min<std::ptrdiff_t>(count / least, std::thread::hardware_concurrency()), 1, 4);
-    if (parts == 1) {
-        work(std::ptrdiff_t(0), count);
-        return;
-    }
-    std::vector<std::thread> threads;
-    const std::ptrdiff_t share = (count + parts - 1) / parts;
-    for (std::ptrdiff_t p = 1; p < parts; ++p)
-        threads.emplace_back(
-            [&work, p, share, count] { work(p * share, std::min(count, (p + 1) * share)); });
-    work(0, std::min(count, share));
-    for (std::thread& t : threads)
-        t.join();
-}
-
 // The steps Autotime () times one after the other from a cursor column, worked
 // out from the cells without writing them, and written afterwards in one
 // batch. The outcome is that of calling Autotime () in a loop: the same dT
@@ -198,14 +179,21 @@ template <typename Work> void inParts(std::ptrdiff_t count, std::ptrdiff_t least
 // columns, so they are timed independently (on several threads for a long
 // table), each column read once; the first step whose columns hold a cell
 // that is not a number ends the walk where Autotime () would have stopped.
+// The texts of the results are made as they are found, on the same threads.
+//
+// Asked to, the walk reads every column of a block instead, in order and in
+// parts, and hands each one to BlockCells as well, so that the block's stream
+// opens without reading its cells again.
 class Walk
 {
 public:
-    // A dT result: the cell gets formatDouble(value).
+    // A dT result: the cell gets formatDouble(value), `text`, unless it
+    // already holds it (`text` null).
     struct Write
     {
         int col;
         double value;
+        QString text;
     };
 
     explicit Walk(const Session& s)
@@ -220,11 +208,17 @@ public:
     }
 
     // Autotime () from cursor column `from` while the cursor column is below
-    // `end` (`once`: at least once, as Autotime Selection does).
-    void run(int from, int end, bool once)
+    // `end` (`once`: at least once, as Autotime Selection does). `cells`,
+    // when given, is reset to columns first..last and takes each of them.
+    void run(int from, int end, bool once, BlockCells* cells = nullptr, int first = 0, int last = 0)
     {
         plan(from, end, once);
-        timeAll();
+        if (cells) {
+            cells->reset(first, last - first + 1, units_);
+            timeColumns(*cells, first, last);
+        } else {
+            timeAll();
+        }
         gather();
     }
 
@@ -249,6 +243,8 @@ private:
         // The first cell the step reads that is not a number (row 0: none).
         int badRow = 0, badCol = 0;
         double first = 0, second = 0;
+        // Their texts, null where the cell already holds it.
+        QString firstText{}, secondText{};
     };
 
     // The columns a worker reads, each once: the steps ask for columns in
@@ -256,9 +252,10 @@ private:
     struct Column
     {
         int col = -1;
-        // The first row 1..lastRow whose cell is not a number (0: none) and
-        // the first such row below the dT row.
-        int bad = 0, badBelowDt = 0;
+        // The first row 1..lastRow whose cell is not a number (0: none),
+        // the first such row but the dT row, and the first but the dT and
+        // tT rows.
+        int bad = 0, badBelowDt = 0, badElsewhere = 0;
         // Rows 1..lastRow at [0..lastRow - 1].
         std::vector<float> values;
         float at(int row) const { return values[static_cast<std::size_t>(row - 1)]; }
@@ -348,25 +345,79 @@ private:
 
     void timeRange(std::ptrdiff_t first, std::ptrdiff_t last)
     {
+        Reader r = reader();
+        for (std::ptrdiff_t i = first; i < last; ++i)
+            time(timed_[static_cast<std::size_t>(i)], r);
+    }
+
+    Reader reader() const
+    {
         Reader reader;
         for (Column& c : reader.window)
             c.values.resize(static_cast<std::size_t>(std::max(lastRow_, 0)));
-        for (std::ptrdiff_t i = first; i < last; ++i)
-            time(timed_[static_cast<std::size_t>(i)], reader);
+        return reader;
     }
 
+    // Column `col` of the table, every row read (a cell that is not a
+    // number reads 0).
     const Column& column(Reader& reader, int col) const
     {
         Column& c = reader.window[static_cast<std::size_t>(col % 3)];
         if (c.col != col) {
             c.col = col;
-            c.bad = lastRow_ >= 1 ? readColumnCells(g_, col, 1, lastRow_, c.values.data()) : 0;
-            c.badBelowDt = c.bad;
-            if (c.bad == StepTable::DtRow)
-                c.badBelowDt = readColumnCells(g_, col, StepTable::TtRow, lastRow_,
-                                               c.values.data() + StepTable::DtRow);
+            c.bad = c.badBelowDt = c.badElsewhere = 0;
+            for (int r = 1; r <= lastRow_;) {
+                const int bad = readColumnCells(g_, col, r, lastRow_, c.values.data() + (r - 1));
+                if (bad == 0)
+                    break;
+                c.values[static_cast<std::size_t>(bad - 1)] = 0.0f;
+                if (!c.bad)
+                    c.bad = bad;
+                if (!c.badBelowDt && bad != StepTable::DtRow)
+                    c.badBelowDt = bad;
+                if (bad != StepTable::DtRow && bad != StepTable::TtRow) {
+                    c.badElsewhere = bad;
+                    break;
+                }
+                r = bad + 1;
+            }
         }
         return c;
+    }
+
+    // Every column first..last (table columns) read once, in order and in
+    // parts, each handed to `cells`; the steps are timed from the columns
+    // read. The timed steps a part takes are those starting in its columns,
+    // which read at most two columns past them.
+    void timeColumns(BlockCells& cells, int first, int last)
+    {
+        if (!timed_.empty()) {
+            first = std::min(first, timed_.front().a);
+            last = std::max(last, timed_.back().a);
+        }
+        const int blockFirst = cells.firstColumn();
+        const int blockLast = blockFirst + cells.columns() - 1;
+        inParts(last - first + 1, BlockCells::PartColumns,
+                [&](std::ptrdiff_t from, std::ptrdiff_t to) {
+                    Reader r = reader();
+                    const int lo = first + static_cast<int>(from);
+                    const int hi = first + static_cast<int>(to) - 1;
+                    auto step = std::lower_bound(timed_.begin(), timed_.end(), lo,
+                                                 [](const Timed& t, int col) { return t.a < col; });
+                    for (int col = lo; col <= hi; ++col) {
+                        if (col >= blockFirst && col <= blockLast) {
+                            const Column& c = column(r, col);
+                            const float* next =
+                                col + 1 <= blockLast ? column(r, col + 1).values.data() : nullptr;
+                            const float* afterNext =
+                                col + 2 <= blockLast ? column(r, col + 2).values.data() : nullptr;
+                            cells.take(col - blockFirst + 1, c.values.data(), next, afterNext,
+                                       c.badElsewhere == 0);
+                        }
+                        for (; step != timed_.end() && step->a == col; ++step)
+                            time(*step, r);
+                    }
+                });
     }
 
     void time(Timed& t, Reader& reader) const
@@ -401,6 +452,7 @@ private:
             }
             const double e = d == 1 ? longest + 0.5 + moving : longest + 0.5;
             t.first = num::roundHalfEven(e);
+            t.firstText = textFor(a + 1, t.first);
             return;
         }
         const Column& c2 = column(reader, a + 2);
@@ -419,23 +471,36 @@ private:
         const double end =
             num::roundHalfEven(static_cast<double>(split.best) * 100.0 + f + 0.5 - split.mid);
         t.second = end < 1 ? 1.0 : end;
+        t.firstText = textFor(a + 1, t.first);
+        t.secondText = textFor(a + 2, t.second);
+    }
+
+    // The text dT cell `col` gets for `value`; null when it holds it already.
+    QString textFor(int col, double value) const
+    {
+        if (num::formatsAs(g_.cell(StepTable::DtRow, col), value))
+            return QString();
+        return num::formatDouble(value);
     }
 
     // The results in the order Autotime () writes them, up to the first step
     // that cannot read its columns.
     void gather()
     {
-        if (startPoseWritten_)
-            writes_.push_back(Write{1, num::roundHalfEven(0.5 + startPose_)});
-        for (const Timed& t : timed_) {
+        if (startPoseWritten_) {
+            const double value = num::roundHalfEven(0.5 + startPose_);
+            writes_.push_back(Write{1, value, textFor(1, value)});
+        }
+        writes_.reserve(writes_.size() + timed_.size());
+        for (Timed& t : timed_) {
             if (t.badRow) {
                 error_ = cellNotANumber(g_, t.badRow, t.badCol);
                 cursor_ = clampColumn(t.a + 1);
                 return;
             }
-            writes_.push_back(Write{t.a + 1, t.first});
+            writes_.push_back(Write{t.a + 1, t.first, std::move(t.firstText)});
             if (t.three)
-                writes_.push_back(Write{t.a + 2, t.second});
+                writes_.push_back(Write{t.a + 2, t.second, std::move(t.secondText)});
             shownCol_ = t.a + 1;
             shown_ = t.first;
         }
@@ -470,8 +535,8 @@ void apply(Session& s, const Walk& walk)
 {
     StepTable& g = s.grid;
     for (const Walk::Write& w : walk.writes())
-        if (!num::formatsAs(g.cell(StepTable::DtRow, w.col), w.value))
-            g.setCell(StepTable::DtRow, w.col, num::formatDouble(w.value));
+        if (!w.text.isNull())
+            g.setCell(StepTable::DtRow, w.col, w.text);
     if (walk.shownColumn() > 0) {
         g.setCursorCol(walk.shownColumn());
         stepboxes::showDt(s, num::formatDouble(walk.shownValue()));
@@ -570,7 +635,7 @@ bool autotime(Session& s, QString* error)
     return true;
 }
 
-bool autotimeAll(Session& s)
+bool autotimeAll(Session& s, BlockCells* cells)
 {
     StepTable& g = s.grid;
     TableUpdate batch(g);
@@ -578,7 +643,7 @@ bool autotimeAll(Session& s)
     const int col = g.cursorCol();
     g.setCursorCol(1);
     Walk walk(s);
-    walk.run(g.cursorCol(), g.stepCount(), false);
+    walk.run(g.cursorCol(), g.stepCount(), false, cells, 1, g.stepCount());
     apply(s, walk);
     g.recomputeTotalTimes();
     g.setCursor(row, col);
@@ -591,18 +656,20 @@ bool autotimeAll(Session& s)
     return true;
 }
 
-bool autotimeSelection(Session& s)
+bool autotimeSelection(Session& s, BlockCells* cells)
 {
     StepTable& g = s.grid;
     TableUpdate batch(g);
     const int row = g.cursorRow();
+    if (cells)
+        cells->clear();
     if (!prepareSelection(s))
         return false;
     const int b = g.selection().startCol;
     const int c = g.selection().endCol;
     g.setCursorCol(b);
     Walk walk(s);
-    walk.run(g.cursorCol(), c, true);
+    walk.run(g.cursorCol(), c, true, cells, b, c);
     apply(s, walk);
     g.recomputeTotalTimes();
     g.setCursorRow(row);

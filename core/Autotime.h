@@ -4,6 +4,7 @@
 
 namespace kavrel {
 
+class BlockCells;
 class Session;
 
 // Step durations from the servos' velocities at the chosen speed level. A step
@@ -23,11 +24,15 @@ bool autotime(Session& s, QString* error = nullptr);
 
 // Autotime all Seq.: every step, then tT; the cursor goes back where it was
 // and the selection becomes that cell. Status "Time for moving all steps set.  ".
-bool autotimeAll(Session& s);
+// `cells`, when given, receives the facts of every step column 1..n as the
+// timing read them, for the stream of every step (openStream) that follows.
+bool autotimeAll(Session& s, BlockCells* cells = nullptr);
 
 // Autotime Selection: the steps of the selection as prepareSelection adjusts
 // it (its refusals are reported and nothing else changes), then tT; the cursor
 // goes to the current column. Status "Time for moving from b to c set.".
-bool autotimeSelection(Session& s);
+// `cells`, when given, receives those of the selection's columns b..c (and
+// stays unusable after a refusal).
+bool autotimeSelection(Session& s, BlockCells* cells = nullptr);
 
 } // namespace kavrel

@@ -1,7 +1,9 @@
 #include "core/StreamGenerator.h"
 
+#include "core/InParts.h"
 #include "core/Numbers.h"
 #include "core/Session.h"
+#include "core/StepTable.h"
 #include "core/TextTable.h"
 #include "core/WorkTable.h"
 
@@ -9,6 +11,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace kavrel {
@@ -103,16 +106,19 @@ struct StepSize
     double commands = 0;
 };
 
-// The step of block column i into the next (i < n); `c` points at column i,
-// followed by the next columns, `rows` floats apart.
-StepSize stepSize(const float* c, int rows, int i, int n, int servos, double ticksPerSecond)
+// The step of block column i into the next (i < n), from what it needs of
+// its columns: the In code and dT of column i + 1, the dT of column i + 2,
+// and, asked for only when the code needs them, the servos that move into
+// column i + 1 (moving()) and those that move through it to column i + 2
+// (movingThree()).
+template <typename Moving, typename MovingThree>
+StepSize stepSizeOf(float code, float dtTo, float dtEnd, int i, int n, double ticksPerSecond,
+                    const Moving& moving, const MovingThree& movingThree)
 {
-    const float* to = c + rows;
-    const float code = to[0];
     StepSize z;
     if (code == 1.0f) {
-        const double u = movingCount(c + 3, to + 3, servos);
-        double e = std::floor(ticksOf(to[1], ticksPerSecond));
+        const double u = moving();
+        double e = std::floor(ticksOf(dtTo, ticksPerSecond));
         if (e == 0)
             e = 1;
         const double limit = e - u;
@@ -120,37 +126,57 @@ StepSize stepSize(const float* c, int rows, int i, int n, int servos, double tic
         z.room = z.commands = std::max(limit, 1.0) + u;
     } else if (code == 3.0f && i + 2 <= n) {
         z.columns = 2;
-        const float* end = to + rows;
-        const float dtT = to[1];
-        const float dtW = end[1];
+        const float dtT = dtTo;
+        const float dtW = dtEnd;
         if (dtT == 0.0f && dtW == 0.0f)
             return z;
-        int f = 0;
-        for (int j = 0; j < servos; ++j)
-            f += c[3 + j] != to[3 + j] || c[3 + j] != end[3 + j];
+        const int f = movingThree();
         const double total = num::roundHalfEven(
             (static_cast<double>(dtT) + static_cast<double>(dtW)) / 100.0 * ticksPerSecond);
         const double limit = total - f;
         z.reserves = true;
         z.room = z.commands = std::max(limit, 1.0) + f;
     } else if (code == 69.0f) {
-        const double v = ticksOf(to[1], ticksPerSecond);
+        const double v = ticksOf(dtTo, ticksPerSecond);
         if (v == 0)
             return z;
-        const double w = movingCount(c + 3, to + 3, servos);
+        const double w = moving();
         const double passes = std::max(std::floor(v - w), 1.0);
         z.reserves = true;
         z.room = passes + w + 1;
         z.commands = passes + w;
     } else {
-        const double v = std::floor(0.5 + ticksOf(to[1], ticksPerSecond));
+        const double v = std::floor(0.5 + ticksOf(dtTo, ticksPerSecond));
         if (v == 0)
             return z;
-        const double g = movingCount(c + 3, to + 3, servos);
+        const double g = moving();
         z.reserves = true;
         z.room = z.commands = std::max(v, g);
     }
     return z;
+}
+
+// The servos of the first `servos` whose position differs between column
+// `c` and either of the next two (position rows only), counted.
+int movingThroughCount(const float* c, const float* to, const float* end, int servos)
+{
+    int f = 0;
+    for (int j = 0; j < servos; ++j)
+        f += c[j] != to[j] || c[j] != end[j];
+    return f;
+}
+
+// The same step read from its columns: `c` points at column i, followed by
+// the next columns, `rows` floats apart.
+StepSize stepSize(const float* c, int rows, int i, int n, int servos, double ticksPerSecond)
+{
+    const float* to = c + rows;
+    const bool three = to[0] == 3.0f && i + 2 <= n;
+    const float* end = three ? to + rows : nullptr;
+    return stepSizeOf(
+        to[0], to[1], three ? end[1] : 0.0f, i, n, ticksPerSecond,
+        [&] { return movingCount(c + 3, to + 3, servos); },
+        [&] { return movingThroughCount(c + 3, to + 3, end + 3, servos); });
 }
 
 // Builds the stream of one block from its columns. Tick counts are computed
@@ -871,6 +897,38 @@ public:
         }
     }
 
+    // Every step of the block from the facts of BlockCells and the block's
+    // dT row as read, `durations` (block column c at [c - 1]).
+    void count(const std::vector<float>& durations, const std::vector<float>& codes,
+               const std::vector<std::uint16_t>& moving,
+               const std::vector<std::uint16_t>& movingThree)
+    {
+        if (!started_) {
+            started_ = true;
+            if (durations[0] > 0.0f) {
+                bytes_ = 3.0 * servos_;
+                steps_.push_back(StreamStep{1, 1, 0, servos_});
+            }
+        }
+        while (next_ < n_) {
+            const auto at = static_cast<std::size_t>(next_);
+            const StepSize z = stepSizeOf(
+                codes[at], durations[at], next_ + 2 <= n_ ? durations[at + 1] : 0.0f, next_, n_,
+                ticksPerSecond_, [&] { return int(moving[at - 1]); },
+                [&] { return int(movingThree[at - 1]); });
+            if (z.reserves &&
+                !(bytes_ + 3.0 * z.room <= static_cast<double>(MaxMotionStreamBytes))) {
+                tooLong_ = true;
+                return;
+            }
+            const auto commands = z.reserves ? static_cast<qsizetype>(z.commands) : 0;
+            steps_.push_back(StreamStep{next_ + 1, next_ + z.columns,
+                                        static_cast<qsizetype>(bytes_ / 3), commands});
+            bytes_ += 3.0 * static_cast<double>(commands);
+            next_ += z.columns;
+        }
+    }
+
     // The column the next step starts from (where counting goes on).
     int next() const { return next_; }
     bool tooLong() const { return tooLong_; }
@@ -926,6 +984,92 @@ std::optional<QByteArray> buildMotionStream(const WorkTable& table, int n, int u
     if (!builder.build(n, steps, error))
         return std::nullopt;
     return builder.take();
+}
+
+void BlockCells::reset(int firstColumn, int n, int units)
+{
+    firstColumn_ = firstColumn;
+    n_ = std::max(n, 0);
+    units_ = units;
+    refused_ = !(units >= 1 && units <= 32 && n >= 1 && firstColumn >= 0);
+    const auto size = static_cast<std::size_t>(refused_ ? 0 : n_);
+    codes_.assign(size, std::numeric_limits<float>::quiet_NaN());
+    moving_.assign(size, 0);
+    movingThree_.assign(size, 0);
+}
+
+bool BlockCells::usable() const
+{
+    return !refused_ &&
+           std::none_of(codes_.begin(), codes_.end(), [](float code) { return std::isnan(code); });
+}
+
+void BlockCells::take(int c, const float* cells, const float* next, const float* afterNext,
+                      bool readable)
+{
+    if (refused_.load(std::memory_order_relaxed) || c < 1 || c > n_)
+        return;
+    const int rows = 3 + 8 * units_;
+    if (!readable || !positionsFit(cells, rows, c, nullptr)) {
+        refused_ = true;
+        return;
+    }
+    const auto at = static_cast<std::size_t>(c - 1);
+    const int servos = 8 * units_;
+    codes_[at] = cells[0];
+    if (next)
+        moving_[at] = static_cast<std::uint16_t>(movingCount(cells + 3, next + 3, servos));
+    if (next && afterNext)
+        movingThree_[at] = static_cast<std::uint16_t>(
+            movingThroughCount(cells + 3, next + 3, afterNext + 3, servos));
+}
+
+void BlockCells::gather(const TextTable& source)
+{
+    if (refused_)
+        return;
+    const int rows = 3 + 8 * units_;
+    inParts(n_, PartColumns, [&](std::ptrdiff_t from, std::ptrdiff_t to) {
+        // Three columns at a time, each read once: column c and the next two.
+        struct Column
+        {
+            int col = 0;
+            bool readable = false;
+            std::vector<float> values;
+        };
+        Column window[3];
+        for (Column& w : window)
+            w.values.resize(static_cast<std::size_t>(rows));
+        const auto column = [&](int c) -> Column& {
+            Column& w = window[c % 3];
+            if (w.col != c) {
+                w.col = c;
+                w.readable = true;
+                // Past a cell that is not a number the rest is read on; only
+                // rows 2 and 3 may hold such a cell.
+                for (int r = 1; r <= rows;) {
+                    const int bad = readColumnCells(source, firstColumn_ + c - 1, r, rows,
+                                                    w.values.data() + (r - 1));
+                    if (bad == 0)
+                        break;
+                    w.values[static_cast<std::size_t>(bad - 1)] = 0.0f;
+                    if (bad != StepTable::DtRow && bad != StepTable::TtRow) {
+                        w.readable = false;
+                        break;
+                    }
+                    r = bad + 1;
+                }
+            }
+            return w;
+        };
+        for (auto i = from; i < to && !refused_.load(std::memory_order_relaxed); ++i) {
+            const int c = static_cast<int>(i) + 1;
+            const Column& w = column(c);
+            const float* next = c + 1 <= n_ ? column(c + 1).values.data() : nullptr;
+            const float* afterNext = c + 2 <= n_ ? column(c + 2).values.data() : nullptr;
+            take(c, w.values.data(), next, afterNext, w.readable);
+        }
+    });
 }
 
 struct StreamPieces::State
@@ -1026,6 +1170,51 @@ bool StreamPieces::refuseTooLong(QString* error)
 
 bool StreamPieces::open(const TextTable& source, int firstColumn, int n, int lastRow, int units,
                         int baud, QString* error)
+{
+    // A long block is read on several threads first, then opened from what
+    // was read.
+    if (partsOf(n, BlockCells::PartColumns) > 1 && unitsFit(units, baud, nullptr) &&
+        lastRow >= 3 + 8 * units && !source.rowsHoldSeparators(1, 3 + 8 * units)) {
+        BlockCells cells;
+        cells.reset(firstColumn, n, units);
+        cells.gather(source);
+        return open(source, cells, lastRow, baud, error);
+    }
+    return openInWindows(source, firstColumn, n, lastRow, units, baud, error);
+}
+
+bool StreamPieces::open(const TextTable& source, const BlockCells& cells, int lastRow, int baud,
+                        QString* error)
+{
+    const int firstColumn = cells.firstColumn_;
+    const int n = cells.n_;
+    const int units = cells.units_;
+    const int rows = 3 + 8 * units;
+    if (!cells.usable() || !unitsFit(units, baud, nullptr) || lastRow < rows ||
+        source.rowsHoldSeparators(1, rows))
+        return openInWindows(source, firstColumn, n, lastRow, units, baud, error);
+    close();
+    // The dT and tT rows as they are now; a cell there that is not a number
+    // is left to the other form, which names it.
+    durations_.resize(static_cast<std::size_t>(n));
+    for (int c = 1; c <= n; ++c) {
+        float two[2];
+        if (readColumnCells(source, firstColumn + c - 1, StepTable::DtRow, StepTable::TtRow, two) !=
+            0)
+            return openInWindows(source, firstColumn, n, lastRow, units, baud, error);
+        durations_[static_cast<std::size_t>(c - 1)] = two[0];
+    }
+    StepCounter counter(n, units, baud, steps_);
+    counter.count(durations_, cells.codes_, cells.moving_, cells.movingThree_);
+    if (counter.tooLong())
+        return refuseTooLong(error);
+    length_ = counter.length();
+    d_ = std::make_unique<State>(BlockColumns(source, firstColumn, units), n, units, baud);
+    return true;
+}
+
+bool StreamPieces::openInWindows(const TextTable& source, int firstColumn, int n, int lastRow,
+                                 int units, int baud, QString* error)
 {
     close();
     if (!unitsFit(units, baud, error))
@@ -1139,10 +1328,15 @@ bool generateStream(Session& s, QStringView text, int n, QString* error,
 }
 
 bool openStream(Session& s, StreamPieces& pieces, int firstColumn, int n, int lastRow,
-                QString* error)
+                QString* error, const BlockCells* cells)
 {
     s.motionStream.clear();
-    if (!pieces.open(s.grid, firstColumn, n, lastRow, s.config.sscCount, s.config.baudRate, error))
+    const int units = s.config.sscCount;
+    const bool opened =
+        cells && cells->covers(firstColumn, n, units)
+            ? pieces.open(s.grid, *cells, lastRow, s.config.baudRate, error)
+            : pieces.open(s.grid, firstColumn, n, lastRow, units, s.config.baudRate, error);
+    if (!opened)
         return false;
     s.ui.progress.setProgress(0);
     return true;

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -51,6 +53,69 @@ struct StreamStep
 class TextTable;
 class WorkTable;
 
+// What opening a block's stream in pieces learns from the block's cells
+// besides its dT and tT rows, gathered column by column by whoever reads the
+// cells anyway (the autotime of every step, or the opening itself on several
+// threads): the In codes, how many servos move into the next column and
+// through the next two, and whether every cell of rows 1 and 4.. is a number
+// and every position fits a command. It stands for the cells as they were
+// read: rows 1 and 4.. of the block must not change before the stream is
+// opened from it.
+class BlockCells
+{
+public:
+    BlockCells() = default;
+    BlockCells(const BlockCells&) = delete;
+    BlockCells& operator=(const BlockCells&) = delete;
+
+    // Readies the facts of table columns firstColumn..firstColumn + n - 1,
+    // rows 1..3 + 8 x units, every column still to be taken. Units outside
+    // 1..32 leave nothing usable.
+    void reset(int firstColumn, int n, int units);
+    // Forgets the block: nothing usable.
+    void clear() { reset(0, 0, 0); }
+
+    // Block column c (1..n) read: rows 1..3 + 8 x units at `cells[0..]`, and
+    // likewise the block's next two columns at `next` and `afterNext` (null
+    // past the block's end). Rows 2 and 3 are not looked at. `readable`:
+    // every cell of rows 1 and 4.. of column c is a number. Columns may be
+    // taken on several threads at once, each column once.
+    void take(int c, const float* cells, const float* next, const float* afterNext, bool readable);
+
+    // Reads every column of the block from `source` (on several threads for
+    // a long block) and takes it.
+    void gather(const TextTable& source);
+    // The fewest columns worth a thread of their own when a block is read.
+    static constexpr int PartColumns = 512;
+
+    int firstColumn() const { return firstColumn_; }
+    int columns() const { return n_; }
+    int units() const { return units_; }
+    // Whether the block was taken whole and nothing in it stops the
+    // opening: the stream may be opened from these facts.
+    bool usable() const;
+    // Whether these facts stand for table columns firstColumn..firstColumn
+    // + n - 1 of `units` units and may be opened from.
+    bool covers(int firstColumn, int n, int units) const
+    {
+        return usable() && firstColumn == firstColumn_ && n == n_ && units == units_;
+    }
+
+private:
+    friend class StreamPieces;
+    int firstColumn_ = 0;
+    int n_ = 0;
+    int units_ = 0;
+    std::atomic<bool> refused_{true};
+    // Per block column c at [c - 1]: its In code as read (NaN until the
+    // column is taken), the servos whose
+    // position differs in column c + 1, and those whose position differs in
+    // c + 1 or c + 2 (0 where the block has no such columns).
+    std::vector<float> codes_;
+    std::vector<std::uint16_t> moving_;
+    std::vector<std::uint16_t> movingThree_;
+};
+
 // Parsed form: the block is `table` (columns 1..n, see readWorkTable). When
 // `steps` is given it receives every step built, the start pose first when
 // the stream has one. The bytes are those of the text form.
@@ -86,6 +151,11 @@ public:
     // last one.
     bool open(const TextTable& source, int firstColumn, int n, int lastRow, int units, int baud,
               QString* error = nullptr);
+    // The same block of `source`, `cells` gathered from it: only the dT and
+    // tT rows are read again (the dT cells as they are now). The outcome is
+    // that of the form above; without usable facts it is that form.
+    bool open(const TextTable& source, const BlockCells& cells, int lastRow, int baud,
+              QString* error = nullptr);
     // Forgets the block; nothing is left to read.
     void close();
 
@@ -115,6 +185,9 @@ public:
 private:
     // Forgets the counted steps; false with the too-long reason.
     bool refuseTooLong(QString* error);
+    // The table form read column window by column window on this thread.
+    bool openInWindows(const TextTable& source, int firstColumn, int n, int lastRow, int units,
+                       int baud, QString* error);
 
     struct State;
     std::unique_ptr<State> d_;
@@ -136,8 +209,10 @@ bool generateStream(Session& s, QStringView text, int n, QString* error = nullpt
 // configured units, the stream generateStream builds from the text of rows 1
 // to lastRow of table columns firstColumn..firstColumn + n - 1, reading the
 // cells in place. The stream is not kept: s.motionStream is emptied. On
-// success the progress bar is set to 0.
+// success the progress bar is set to 0. `cells`, when given and gathered
+// for that block (by the autotime that timed it), spare reading its cells
+// again.
 bool openStream(Session& s, StreamPieces& pieces, int firstColumn, int n, int lastRow,
-                QString* error = nullptr);
+                QString* error = nullptr, const BlockCells* cells = nullptr);
 
 } // namespace kavrel

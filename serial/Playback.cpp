@@ -187,12 +187,16 @@ bool Playback::playAll()
         if (!link_.isOnLine())
             return;
         StepTable& g = s_.grid;
-        if (s_.config.operationMode == OperationMode::Easy && !autotimeAll(s_))
+        // The cells the autotime reads open the stream as well, as long as
+        // nothing else changes the table in between.
+        BlockCells cells;
+        if (s_.config.operationMode == OperationMode::Easy && !autotimeAll(s_, &cells))
             return;
         if (samePose(1, s_.currentColumn)) {
             g.setCursorCol(1);
             s_.currentColumn = 1;
         } else if (s_.currentColumn > 1) {
+            cells.clear();
             link_.selectOffLine();
             link_.selectOnLine();
         }
@@ -206,7 +210,7 @@ bool Playback::playAll()
         QString error;
         StreamPieces stream;
         steps_.clear();
-        if (!openStream(s_, stream, 1, n, g.lastServoRow(), &error)) {
+        if (!openStream(s_, stream, 1, n, g.lastServoRow(), &error, &cells)) {
             s_.status(QStringLiteral("Sequence not played: ") + error);
             return;
         }
@@ -243,7 +247,8 @@ bool Playback::playSelection()
         const int c = g.cursorRow();
         if (!prepareSelection(s_))
             return;
-        if (s_.config.operationMode == OperationMode::Easy && !autotimeSelection(s_))
+        BlockCells cells;
+        if (s_.config.operationMode == OperationMode::Easy && !autotimeSelection(s_, &cells))
             return;
 
         const TextTable::Selection sel = g.selection();
@@ -251,7 +256,7 @@ bool Playback::playSelection()
         QString error;
         StreamPieces stream;
         steps_.clear();
-        if (!openStream(s_, stream, sel.startCol, m, sel.endRow, &error)) {
+        if (!openStream(s_, stream, sel.startCol, m, sel.endRow, &error, &cells)) {
             s_.status(QStringLiteral("Sequence not played: ") + error);
             return;
         }

@@ -2,7 +2,9 @@
 #include "core/DataFile.h"
 #include "core/PrepareSelection.h"
 #include "core/Session.h"
+#include "core/StreamGenerator.h"
 #include "core/TableObserver.h"
+#include "core/WorkTable.h"
 #include "support/FakeFrontend.h"
 #include "support/StateSpy.h"
 #include "support/StepBlock.h"
@@ -111,6 +113,15 @@ QPair<int, int> literalThreePoint(const QList<ThreePointServo>& servos)
     }
     const int end = int(std::nearbyint(double(best) * 100 + double(servos.size()) + 0.5 - mid));
     return {mid, std::max(end, 1)};
+}
+
+bool timeAll(Session& s, BlockCells* cells)
+{
+    return autotimeAll(s, cells);
+}
+bool timeSelection(Session& s, BlockCells* cells)
+{
+    return autotimeSelection(s, cells);
 }
 
 // Autotime all Seq. and Autotime Selection as Autotime () run column after
@@ -276,23 +287,90 @@ void randomSession(Session& s, std::mt19937& rng, bool long_ = false)
         g.setCell(pick(StepTable::InRow, g.rowCount() - 1), pick(1, steps), QStringLiteral("x"));
 }
 
-// Runs `batch` and `reference` on two copies of a session and compares all
-// they leave.
-template <typename Setup, typename Batch, typename Reference>
-void compareWithStepByStep(Setup setup, Batch batch, Reference reference)
+// The stream of table columns first..first + n - 1 (rows 1..lastRow) opened
+// from `cells` in `a` against the whole build of the same columns' text in
+// `b`: the same refusal, or the same length, steps and bytes.
+void compareStream(const Session& a, const BlockCells& cells, const Session& b, int lastRow)
 {
-    test::FakeFrontend fa, fb;
-    Session a(fa.frontend()), b(fb.frontend());
+    const int first = cells.firstColumn();
+    const int n = cells.columns();
+    const int units = a.config.sscCount;
+    const int baud = a.config.baudRate;
+    StreamPieces pieces;
+    QString error;
+    const bool opened = pieces.open(a.grid, cells, lastRow, baud, &error);
+    WorkTable table;
+    QString wholeError;
+    std::vector<StreamStep> steps;
+    std::optional<QByteArray> whole;
+    if (readWorkTable(b.grid.rangeText(1, first, lastRow, first + n - 1), n, units, table,
+                      &wholeError))
+        whole = buildMotionStream(table, n, units, baud, &steps, &wholeError);
+    QCOMPARE(opened, whole.has_value());
+    if (!whole) {
+        QCOMPARE(error, wholeError);
+        return;
+    }
+    QCOMPARE(pieces.length(), whole->size());
+    QCOMPARE(pieces.steps().size(), steps.size());
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const StreamStep& p = pieces.steps()[i];
+        const StreamStep& w = steps[i];
+        QVERIFY(p.firstColumn == w.firstColumn && p.lastColumn == w.lastColumn &&
+                p.firstCommand == w.firstCommand && p.commands == w.commands);
+    }
+    for (int c = 1; c <= n; ++c)
+        QCOMPARE(pieces.durations()[std::size_t(c - 1)], table.at(c, 2));
+    QByteArray read;
+    while (!pieces.atEnd())
+        read += pieces.next(1023);
+    QVERIFY(read == *whole);
+}
+
+// Runs `batch` and `reference` on two copies of a session and compares all
+// they leave; then `batch` again on a third copy, gathering the cells of the
+// columns it times as Play does, which must leave the same, and whose stream
+// opened from those cells must be that of the table's text as `reference`
+// left it. Play all opens every step, Play Selection the selection the
+// autotime leaves. Returns whether the cells could open the stream.
+template <typename Setup, typename Batch, typename Reference>
+bool compareWithStepByStep(Setup setup, Batch batch, Reference reference)
+{
+    const bool all = batch == timeAll;
+    test::FakeFrontend fa, fb, fc;
+    Session a(fa.frontend()), b(fb.frontend()), c(fc.frontend());
     setup(a);
     setup(b);
-    Notes na, nb;
+    setup(c);
+    Notes na, nb, nc;
     a.grid.setObserver(&na);
     b.grid.setObserver(&nb);
-    const bool ra = batch(a);
+    c.grid.setObserver(&nc);
+    const bool ra = batch(a, nullptr);
     const bool rb = reference(b);
+    BlockCells cells;
+    const bool rc = batch(c, &cells);
     a.grid.setObserver(nullptr);
     b.grid.setObserver(nullptr);
-    QCOMPARE(sessionState(fa, a, ra, na), sessionState(fb, b, rb, nb));
+    c.grid.setObserver(nullptr);
+    const QStringList expected = sessionState(fb, b, rb, nb);
+    [&] { QCOMPARE(sessionState(fa, a, ra, na), expected); }();
+    if (QTest::currentTestFailed())
+        return false;
+    [&] { QCOMPARE(sessionState(fc, c, rc, nc), expected); }();
+    if (QTest::currentTestFailed() || !rc || !cells.usable())
+        return false;
+    const StepTable& g = c.grid;
+    const int first = all ? 1 : g.selection().startCol;
+    const int last = all ? g.stepCount() : g.selection().endCol;
+    [&] {
+        QCOMPARE(cells.firstColumn(), first);
+        QCOMPARE(cells.columns(), last - first + 1);
+    }();
+    if (QTest::currentTestFailed())
+        return false;
+    compareStream(c, cells, b, all ? g.lastServoRow() : g.selection().endRow);
+    return !QTest::currentTestFailed();
 }
 } // namespace
 
@@ -542,18 +620,21 @@ void tst_Autotime::threePointMatchesLiteralModel()
 
 void tst_Autotime::matchesStepByStepOnRandomTables()
 {
+    int opened[2] = {0, 0};
     for (int round = 0; round < 1500; ++round) {
         const auto setup = [round](Session& s) {
             std::mt19937 rng(std::uint32_t(round) * 7919u + 17u);
             randomSession(s, rng);
         };
-        compareWithStepByStep(setup, autotimeAll, stepByStepAll);
+        opened[0] += compareWithStepByStep(setup, timeAll, stepByStepAll);
         if (QTest::currentTestFailed())
             QFAIL(qPrintable(QStringLiteral("Autotime all Seq., round %1").arg(round)));
-        compareWithStepByStep(setup, autotimeSelection, stepByStepSelection);
+        opened[1] += compareWithStepByStep(setup, timeSelection, stepByStepSelection);
         if (QTest::currentTestFailed())
             QFAIL(qPrintable(QStringLiteral("Autotime Selection, round %1").arg(round)));
     }
+    // Most tables are wholly readable: their streams opened from the cells.
+    QVERIFY(opened[0] > 500 && opened[1] > 500);
 }
 
 void tst_Autotime::matchesStepByStepOnSequenceFiles()
@@ -573,7 +654,7 @@ void tst_Autotime::matchesStepByStepOnSequenceFiles()
                     s.speedLevel = level;
                     s.grid.setCursor(StepTable::FirstServoRow, s.grid.stepCount());
                 };
-                compareWithStepByStep(setup, autotimeAll, stepByStepAll);
+                compareWithStepByStep(setup, timeAll, stepByStepAll);
                 if (QTest::currentTestFailed())
                     QFAIL(qPrintable(path));
             }
@@ -583,6 +664,7 @@ void tst_Autotime::matchesStepByStepOnSequenceFiles()
 
 void tst_Autotime::matchesStepByStepOnLongTables()
 {
+    int opened = 0;
     for (int round = 0; round < 12; ++round) {
         const auto setup = [round](Session& s) {
             std::mt19937 rng(std::uint32_t(round) + 4242u);
@@ -591,13 +673,14 @@ void tst_Autotime::matchesStepByStepOnLongTables()
             if (round % 3)
                 s.grid.setSelection(StepTable::InRow, s.grid.lastServoRow(), 1, s.grid.stepCount());
         };
-        compareWithStepByStep(setup, autotimeAll, stepByStepAll);
+        opened += compareWithStepByStep(setup, timeAll, stepByStepAll);
         if (QTest::currentTestFailed())
             QFAIL(qPrintable(QStringLiteral("Autotime all Seq., round %1").arg(round)));
-        compareWithStepByStep(setup, autotimeSelection, stepByStepSelection);
+        opened += compareWithStepByStep(setup, timeSelection, stepByStepSelection);
         if (QTest::currentTestFailed())
             QFAIL(qPrintable(QStringLiteral("Autotime Selection, round %1").arg(round)));
     }
+    QVERIFY(opened > 4);
 }
 
 QTEST_GUILESS_MAIN(tst_Autotime)

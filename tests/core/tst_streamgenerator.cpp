@@ -824,8 +824,9 @@ void tst_StreamGenerator::piecesMatchTheWholeBuild_data()
 }
 
 // Every block of the literal model's set, opened from its text, its parsed
-// cells and a step table it lies in: the same length, steps and bytes as the
-// whole build, read in pieces of any size.
+// cells, a step table it lies in and what was gathered of that table's
+// cells: the same length, steps and bytes as the whole build, read in pieces
+// of any size.
 void tst_StreamGenerator::piecesMatchTheWholeBuild()
 {
     QFETCH(int, baud);
@@ -841,13 +842,18 @@ void tst_StreamGenerator::piecesMatchTheWholeBuild()
         const auto whole = buildMotionStream(table, n, blk.units, baud, &steps);
         QVERIFY(whole);
         const StepTable g = tableOf(blk.cols, blk.units, 1 + b % 3);
-        for (int form = 0; form < 3; ++form) {
+        BlockCells cells;
+        cells.reset(1 + b % 3, n, blk.units);
+        cells.gather(g);
+        QVERIFY(cells.usable());
+        for (int form = 0; form < 4; ++form) {
             StreamPieces pieces;
             QString error;
             const bool opened = form == 0   ? pieces.open(text, n, blk.units, baud, &error)
                                 : form == 1 ? pieces.open(table, n, blk.units, baud, &error)
-                                            : pieces.open(g, 1 + b % 3, n, g.lastServoRow(),
-                                                          blk.units, baud, &error);
+                                : form == 2 ? pieces.open(g, 1 + b % 3, n, g.lastServoRow(),
+                                                          blk.units, baud, &error)
+                                            : pieces.open(g, cells, g.lastServoRow(), baud, &error);
             const QByteArray what = QStringLiteral("block %1, form %2").arg(b).arg(form).toUtf8();
             QVERIFY2(opened, what + ": " + error.toUtf8());
             QCOMPARE(pieces.length(), whole->size());
@@ -872,12 +878,16 @@ void tst_StreamGenerator::piecesOfLongTablesAndSelections_data()
     QTest::newRow("1 unit, 700 steps, 2400") << 1 << 700 << 2400 << 2;
     QTest::newRow("4 units, 300 steps, 9600") << 4 << 300 << 9600 << 3;
     QTest::newRow("32 units, 130 steps, 2400") << 32 << 130 << 2400 << 4;
+    // Long enough to be read on several threads.
+    QTest::newRow("1 unit, 2600 steps, 9600") << 1 << 2600 << 9600 << 5;
+    QTest::newRow("2 units, 2100 steps, 2400") << 2 << 2100 << 2400 << 6;
 }
 
 // Blocks longer than what the pieces read of the table at a time, whole and
-// as selections starting anywhere, against the whole build of their text;
-// a cell holding a TAB (which splits in the text) is read as the text reads
-// it.
+// as selections starting anywhere, against the whole build of their text,
+// opened from the table and from what was gathered of its cells; a cell
+// holding a TAB (which splits in the text) or a position out of range is
+// read as the text reads it.
 void tst_StreamGenerator::piecesOfLongTablesAndSelections()
 {
     QFETCH(int, units);
@@ -896,22 +906,30 @@ void tst_StreamGenerator::piecesOfLongTablesAndSelections()
         std::optional<QByteArray> whole;
         if (readWorkTable(text, n, units, table, &error))
             whole = buildMotionStream(table, n, units, baud, &wholeSteps, &error);
-        StreamPieces pieces;
-        QString pieceError;
-        const bool opened = pieces.open(g, first, n, g.lastServoRow(), units, baud, &pieceError);
-        const QByteArray where = QStringLiteral("%1: steps %2 to %3")
-                                     .arg(QLatin1String(what))
-                                     .arg(first)
-                                     .arg(first + n - 1)
-                                     .toUtf8();
-        QVERIFY2(opened == whole.has_value(), where + ": " + pieceError.toUtf8());
-        if (!whole) {
-            QCOMPARE(pieceError, error);
-            return;
+        BlockCells cells;
+        cells.reset(first, n, units);
+        cells.gather(g);
+        for (const bool gathered : {false, true}) {
+            StreamPieces pieces;
+            QString pieceError;
+            const bool opened =
+                gathered ? pieces.open(g, cells, g.lastServoRow(), baud, &pieceError)
+                         : pieces.open(g, first, n, g.lastServoRow(), units, baud, &pieceError);
+            const QByteArray where = QStringLiteral("%1: steps %2 to %3%4")
+                                         .arg(QLatin1String(what))
+                                         .arg(first)
+                                         .arg(first + n - 1)
+                                         .arg(gathered ? QStringLiteral(", gathered") : QString())
+                                         .toUtf8();
+            QVERIFY2(opened == whole.has_value(), where + ": " + pieceError.toUtf8());
+            if (!whole) {
+                QCOMPARE(pieceError, error);
+                continue;
+            }
+            QCOMPARE(pieces.length(), whole->size());
+            QVERIFY2(describeSteps(pieces.steps()) == describeSteps(wholeSteps), where);
+            QVERIFY2(readPieces(pieces, rng) == *whole, where);
         }
-        QCOMPARE(pieces.length(), whole->size());
-        QVERIFY2(describeSteps(pieces.steps()) == describeSteps(wholeSteps), where);
-        QVERIFY2(readPieces(pieces, rng) == *whole, where);
     };
     check(1, last, "the whole table");
     for (int k = 0; k < 12; ++k) {
@@ -921,6 +939,9 @@ void tst_StreamGenerator::piecesOfLongTablesAndSelections()
     }
     g.setCell(StepTable::FirstServoRow + 1, last / 2, QStringLiteral("12\t200"));
     check(1, last, "a cell holding a TAB");
+    g.setCell(StepTable::FirstServoRow + 1, last / 2, QStringLiteral("12"));
+    g.setCell(StepTable::FirstServoRow, last - 3, QStringLiteral("256"));
+    check(1, last, "a position out of range near the end");
 }
 
 void tst_StreamGenerator::piecesOfGoldenSequences_data()
@@ -1004,6 +1025,13 @@ void tst_StreamGenerator::piecesRefuseAsTheWholeBuild()
     QCOMPARE(fromTable, expected);
     QCOMPARE(pieces.length(), 0);
     QVERIFY(pieces.next(1023).isEmpty());
+    BlockCells cells;
+    cells.reset(2, n, 1);
+    cells.gather(g);
+    QString fromCells;
+    QVERIFY(!pieces.open(g, cells, g.lastServoRow(), 9600, &fromCells));
+    QCOMPARE(fromCells, expected);
+    QCOMPARE(pieces.length(), 0);
 }
 
 void tst_StreamGenerator::sessionPieces()
@@ -1043,6 +1071,25 @@ void tst_StreamGenerator::sessionPieces()
     QVERIFY(!openStream(s, pieces, 1, 2, s.grid.lastServoRow(), &error));
     QVERIFY(error.contains(QStringLiteral("not a number")));
     QVERIFY(fake.progressHistory.isEmpty());
+
+    // Cells gathered before the dT and tT rows were written (as the autotime
+    // gathers them) open the stream of the rows as they are now; cells of
+    // another block are not used.
+    s.grid =
+        tableOf({first(), col("2", "10", {120}), col("3", "abc", {60}), col("0", "7", {9})}, 1, 1);
+    BlockCells cells;
+    cells.reset(1, 4, 1);
+    cells.gather(s.grid);
+    QVERIFY(cells.usable());
+    s.grid.setCell(StepTable::DtRow, 3, QStringLiteral("25"));
+    s.grid.recomputeTotalTimes();
+    const QByteArray expected =
+        *buildMotionStream(s.grid.rangeText(1, 1, s.grid.lastServoRow(), 4), 4, 1, 9600);
+    QVERIFY(openStream(s, pieces, 1, 4, s.grid.lastServoRow(), &error, &cells));
+    QCOMPARE(pieces.next(100000), expected);
+    QVERIFY(openStream(s, pieces, 2, 3, s.grid.lastServoRow(), &error, &cells));
+    QCOMPARE(pieces.next(100000),
+             *buildMotionStream(s.grid.rangeText(1, 2, s.grid.lastServoRow(), 4), 3, 1, 9600));
 }
 
 QTEST_GUILESS_MAIN(tst_StreamGenerator)

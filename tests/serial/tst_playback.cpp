@@ -1,3 +1,4 @@
+#include "core/Autotime.h"
 #include "core/Numbers.h"
 #include "core/Session.h"
 #include "core/StreamGenerator.h"
@@ -116,6 +117,8 @@ private Q_SLOTS:
     void playAllFromSamePoseLater();
     void playAllOfManyPieces();
     void playAllEasyTimesFirst();
+    void easyPlaySendsTheTimedTable_data();
+    void easyPlaySendsTheTimedTable();
     void playAllOffLineDoesNothing();
 
     void playSelectionSingleColumn();
@@ -388,6 +391,72 @@ void tst_Playback::playAllEasyTimesFirst()
     // 100 positions at the medium velocity need far more than 1/100 s.
     QVERIFY(g.cell(StepTable::DtRow, 2).toInt() > 1);
     QCOMPARE(rig.line.writtenBytes(), rig.streamOf(1, 2) + rig.poseCommands(2));
+}
+
+void tst_Playback::easyPlaySendsTheTimedTable_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    // The robot first holds step `from`; Play Selection of first..last, or
+    // Play all when first is 0. Long enough for the timing to read the
+    // columns on several threads.
+    QTest::newRow("Play all at step 1") << 1 << 0 << 0;
+    QTest::newRow("Play all from another pose") << 700 << 0 << 0;
+    QTest::newRow("Play Selection") << 300 << 300 << 1100;
+}
+
+// Easy operation times the steps and sends the stream of the table as the
+// timing left it (the stream opened from the cells the timing read).
+void tst_Playback::easyPlaySendsTheTimedTable()
+{
+    QFETCH(int, from);
+    QFETCH(int, first);
+    QFETCH(int, last);
+    const int steps = 1200;
+    QStringList poses;
+    for (int c = 1; c <= steps; ++c)
+        poses << QStringLiteral("%1 %2 %3")
+                     .arg(40 + c * 37 % 170)
+                     .arg(200 - c * 11 % 150)
+                     .arg(c % 7 ? 90 : 180);
+    PlayRig rig(poses, true, 1);
+    StepTable& g = rig.s.grid;
+    if (from > 1) {
+        g.setCursor(StepTable::FirstServoRow, from);
+        rig.robot.walkTo(from);
+    }
+    if (first) {
+        g.setCursor(StepTable::FirstServoRow, first);
+        g.setSelection(StepTable::FirstServoRow, StepTable::FirstServoRow, first, last);
+    }
+    FakeFrontend refUi;
+    Session ref(refUi.frontend());
+    ref.config = rig.s.config;
+    ref.grid = g;
+    ref.grid.setObserver(nullptr);
+    ref.speedLevel = rig.s.speedLevel;
+    QVERIFY(first ? autotimeSelection(ref) : autotimeAll(ref));
+    rig.line.clearRecord();
+    rig.ui.statusHistory.clear();
+
+    QVERIFY(first ? rig.play.playSelection() : rig.play.playAll());
+    for (const int row : {StepTable::DtRow, StepTable::TtRow})
+        QCOMPARE(g.rangeText(row, 1, row, steps), ref.grid.rangeText(row, 1, row, steps));
+    const int a = first ? first : 1;
+    const int b = first ? last : steps;
+    const QByteArray expected = rig.streamOf(a, b) + rig.poseCommands(b);
+    const QByteArray sent = rig.line.writtenBytes();
+    if (from == 1 || first)
+        QCOMPARE(sent.size(), expected.size());
+    QVERIFY(sent.endsWith(expected));
+    const QString timed = first ? QStringLiteral("Time for moving from %1 to %2 set.").arg(a).arg(b)
+                                : QStringLiteral("Time for moving all steps set.  ");
+    const auto at = rig.ui.statusHistory.indexOf(timed);
+    QVERIFY(at >= 0);
+    QVERIFY(rig.ui.statusHistory.indexOf(
+                Playback::statistics(expected.size() - rig.poseCommands(b).size(), 9600)) > at);
+    QCOMPARE(rig.s.currentColumn, b);
 }
 
 void tst_Playback::playAllOffLineDoesNothing()
