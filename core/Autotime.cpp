@@ -435,6 +435,21 @@ private:
         }
         const Column& c0 = column(reader, a);
         const Column& c1 = column(reader, a + 1);
+        if (!t.three && t.d == 2) {
+            // Dividing by the same positive number keeps the order of the
+            // values, so the greatest quotient is that of the greatest
+            // dividend: one division for the step.
+            double widest = 0;
+            for (int r = StepTable::FirstServoRow; r <= lastRow_; ++r) {
+                const double p0 = c0.at(r);
+                const double p1 = c1.at(r);
+                const double v = velocity_[static_cast<std::size_t>(r)];
+                widest = std::max(widest, std::fabs(1.5 * (p1 - p0) * v));
+            }
+            t.first = num::roundHalfEven(widest / StepsPer60 + 0.5);
+            t.firstText = textFor(a + 1, t.first);
+            return;
+        }
         if (!t.three) {
             const int d = t.d;
             double longest = 0;

@@ -66,14 +66,28 @@ template <typename View> std::optional<std::uint32_t> readPlainDigits(View text)
     const qsizetype n = text.size();
     if (n < 1 || n > 9)
         return std::nullopt;
-    std::uint32_t value = 0;
-    for (const auto ch : text) {
-        std::uint32_t code = 0;
+    const auto digit = [&text](qsizetype i) -> std::uint32_t {
+        const auto ch = text[i];
         if constexpr (std::is_integral_v<decltype(ch)>)
-            code = static_cast<unsigned char>(ch);
+            return std::uint32_t(static_cast<unsigned char>(ch)) - u'0';
+        else if constexpr (std::is_same_v<decltype(ch), QLatin1Char>)
+            return std::uint32_t(static_cast<unsigned char>(ch.toLatin1())) - u'0';
         else
-            code = ch.unicode();
-        const std::uint32_t d = code - u'0';
+            return std::uint32_t(ch.unicode()) - u'0';
+    };
+    // Up to three digits (positions, codes, most times) without a loop
+    // whose length the processor would have to guess.
+    if (n <= 3) {
+        const std::uint32_t d0 = digit(0);
+        const std::uint32_t d1 = n > 1 ? digit(1) : 0u;
+        const std::uint32_t d2 = n > 2 ? digit(2) : 0u;
+        if (!((d0 < 10u) & (d1 < 10u) & (d2 < 10u)))
+            return std::nullopt;
+        return n == 1 ? d0 : n == 2 ? d0 * 10 + d1 : d0 * 100 + d1 * 10 + d2;
+    }
+    std::uint32_t value = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const std::uint32_t d = digit(i);
         if (d >= 10u)
             return std::nullopt;
         value = value * 10 + d;

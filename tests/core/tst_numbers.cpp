@@ -3,7 +3,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace kavrel;
@@ -14,6 +16,7 @@ class tst_Numbers : public QObject
 private Q_SLOTS:
     void readPrefixed_data();
     void readPrefixed();
+    void plainDigitsAgreeWithReadPrefixed();
     void roundHalfEven_data();
     void roundHalfEven();
     void formatDouble_data();
@@ -63,6 +66,40 @@ void tst_Numbers::readPrefixed()
     QCOMPARE(v.has_value(), ok);
     if (ok)
         QCOMPARE(*v, value);
+}
+
+// Every text of one to five characters drawn from the digits and their
+// neighbours: plain digits read (in Latin-1 and in UTF-16) exactly where
+// the text is nothing but digits, and then as readPrefixed reads it.
+void tst_Numbers::plainDigitsAgreeWithReadPrefixed()
+{
+    const QByteArray alphabet = "0179/:. -a";
+    QByteArray text;
+    std::function<void(int)> grow = [&](int left) {
+        if (!text.isEmpty()) {
+            const QString wide = QString::fromLatin1(text);
+            const auto latin = num::readPlainDigits(QLatin1StringView(text));
+            const auto utf16 = num::readPlainDigits(QStringView(wide));
+            const bool digits = std::all_of(text.begin(), text.end(),
+                                            [](char c) { return c >= '0' && c <= '9'; });
+            QVERIFY2(latin.has_value() == digits && utf16 == latin, text.constData());
+            if (digits)
+                QVERIFY2(double(*latin) == *num::readPrefixed(wide), text.constData());
+        }
+        if (left == 0)
+            return;
+        for (const char c : alphabet) {
+            text.append(c);
+            grow(left - 1);
+            text.chop(1);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    };
+    grow(5);
+    QVERIFY(!num::readPlainDigits(QLatin1StringView("")));
+    QCOMPARE(*num::readPlainDigits(QLatin1StringView("123456789")), 123456789u);
+    QVERIFY(!num::readPlainDigits(QLatin1StringView("1234567890")));
 }
 
 void tst_Numbers::roundHalfEven_data()
