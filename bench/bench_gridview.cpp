@@ -12,6 +12,7 @@
 // (1600 x 1000, Off Line on the simulated line), so that the handlers the keys
 // run and the rest of the window's painting count too.
 #include "bench/BigTable.h"
+#include "core/DataFile.h"
 #include "core/FileDialogs.h"
 #include "core/MessageBoxes.h"
 #include "core/Session.h"
@@ -333,11 +334,16 @@ void BM_WholeRepaint(benchmark::State& state)
 // Questions get their default answer and no file is chosen.
 struct Quiet : MessageBoxes, FileDialogs
 {
+    // The file Open Data is given (none: the dialog is cancelled).
+    std::optional<QString> toOpen;
     Answer ask(const Message& m) override
     {
+        // Open does not save the table first.
+        if (m.text.startsWith(QStringLiteral("Save data before? ")))
+            return Answer::No;
         return m.buttons == Buttons::Ok ? Answer::Ok : m.defaultButton;
     }
-    std::optional<QString> openFile(const Request&) override { return std::nullopt; }
+    std::optional<QString> openFile(const Request&) override { return toOpen; }
     std::optional<QString> saveFile(const Request&) override { return std::nullopt; }
 };
 
@@ -495,6 +501,34 @@ void BM_WindowSelectAll(benchmark::State& state)
     }
 }
 
+// File > Open Data... of a file of the window's own table, from the file
+// chosen to the window drawn again with it.
+void BM_WindowOpen(benchmark::State& state)
+{
+    WindowFixture& f = window(state);
+    const QString path = f.folder.filePath(QStringLiteral("open.KVR"));
+    if (!datafile::writeRecord(path, datafile::currentRecord(f.w->session())).isEmpty()) {
+        state.SkipWithError("not saved");
+        return;
+    }
+    QAction* open = nullptr;
+    for (QAction* a : f.w->findChildren<QAction*>())
+        if (a->text() == u"Open Data...")
+            open = a;
+    if (!open) {
+        state.SkipWithError("no Open Data...");
+        return;
+    }
+    f.quiet.toOpen = path;
+    for (auto _ : state) {
+        open->trigger();
+        Fixture::settle();
+    }
+    f.quiet.toOpen.reset();
+    if (f.w->session().dataPath != path)
+        state.SkipWithError("not opened");
+}
+
 // Registered size by size, so that each table is built once.
 #define AT_SIZE(steps)                                                                             \
     BENCHMARK(BM_KeyPageDown)->Arg(steps)->Unit(benchmark::kMillisecond);                          \
@@ -515,7 +549,8 @@ AT_SIZE(32765);
     BENCHMARK(BM_WindowEnd)->Arg(steps)->Unit(benchmark::kMillisecond);                            \
     BENCHMARK(BM_WindowCtrlHome)->Arg(steps)->Unit(benchmark::kMillisecond);                       \
     BENCHMARK(BM_WindowArrow)->Arg(steps)->Unit(benchmark::kMillisecond);                          \
-    BENCHMARK(BM_WindowSelectAll)->Arg(steps)->Unit(benchmark::kMillisecond)
+    BENCHMARK(BM_WindowSelectAll)->Arg(steps)->Unit(benchmark::kMillisecond);                      \
+    BENCHMARK(BM_WindowOpen)->Arg(steps)->Unit(benchmark::kMillisecond)
 WINDOW_AT_SIZE(2000);
 WINDOW_AT_SIZE(32765);
 
