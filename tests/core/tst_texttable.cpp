@@ -577,6 +577,7 @@ void tst_TextTable::linesFromBytesMatchTheirText_data()
     QTest::newRow("some rows over cells of every kind") << 12 << 300 << 2 << 7 << true;
     // Several threads and batches, the last batch short.
     QTest::newRow("large, in parts") << 40 << 20001 << 1 << 38 << true;
+    QTest::newRow("large, all rows of a fresh table") << 40 << 20001 << 0 << 40 << false;
 }
 
 // The columns made straight from a text's bytes are those its text makes,
