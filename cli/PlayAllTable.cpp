@@ -15,14 +15,14 @@ PlayAllTable::PlayAllTable(const Session& source) : s(own)
     s.grid.setObserver(nullptr);
     s.speedLevel = source.speedLevel;
     normaliseInCodes(s);
-    if (s.config.operationMode == OperationMode::Easy && !autotimeAll(s))
+    if (s.config.operationMode == OperationMode::Easy && !autotimeAll(s, &cells_))
         problem = headless.status();
 }
 
 PlayAllTable::PlayAllTable(Session& source, const HeadlessFrontend& ui) : s(source)
 {
     normaliseInCodes(s);
-    if (s.config.operationMode == OperationMode::Easy && !autotimeAll(s))
+    if (s.config.operationMode == OperationMode::Easy && !autotimeAll(s, &cells_))
         problem = ui.status();
 }
 
@@ -34,8 +34,13 @@ const StreamPieces* PlayAllTable::stream(QString* error) const
         streamOpened_ = true;
         const int units = s.config.sscCount;
         auto pieces = std::make_unique<StreamPieces>();
-        if (pieces->open(s.grid, 1, s.grid.stepCount(), 3 + 8 * units, units, s.config.baudRate,
-                         &streamError_))
+        const int n = s.grid.stepCount();
+        const bool opened =
+            cells_.covers(1, n, units)
+                ? pieces->open(s.grid, cells_, 3 + 8 * units, s.config.baudRate, &streamError_)
+                : pieces->open(s.grid, 1, n, 3 + 8 * units, units, s.config.baudRate,
+                               &streamError_);
+        if (opened)
             stream_ = std::move(pieces);
     }
     if (!stream_ && error)

@@ -2,13 +2,10 @@
 
 #include "core/Frontend.h"
 #include "core/Session.h"
+#include "core/StreamGenerator.h"
 
 #include <QString>
 #include <memory>
-
-namespace kavrel {
-class StreamPieces;
-}
 
 namespace kavrel::cli {
 
@@ -46,6 +43,9 @@ struct PlayAllTable
     static void forgetShared();
 
 private:
+    // The cells the autotime read, in Easy operation: the stream opens from
+    // them.
+    BlockCells cells_;
     mutable std::unique_ptr<StreamPieces> stream_;
     mutable bool streamOpened_ = false;
     mutable QString streamError_;
