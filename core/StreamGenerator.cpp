@@ -256,7 +256,7 @@ private:
     void collectMoving(const float* from, const float* to);
     bool speedConstant(const float* c);
     bool twoPoint(const float* c);
-    void roundRobin(double c2, double c3, double ticksLeft, int cursor);
+    void roundRobin(double v, double c2, double c3, double ticksLeft, int cursor);
     bool threePoint(const float* c);
     bool twoPointPasses(const float* c);
 
@@ -281,7 +281,9 @@ private:
     std::vector<double> a_, b_, c_;
     std::vector<double> lo_, hi_;
     // Code 2's round robin: the servos (places in moving_) awake, one bit
-    // each, and those asleep with the Tick they wake at, soonest first.
+    // each, and those asleep with the Tick they wake at: in a heap, soonest
+    // first, for very long steps, else in one list per Tick (wakeAt_: the
+    // first servo waking at that Tick, wakeNext_: the next one of its list).
     struct Sleeper
     {
         double tick;
@@ -289,6 +291,8 @@ private:
     };
     std::vector<std::uint64_t> awake_;
     std::vector<Sleeper> sleepers_;
+    std::vector<int> wakeAt_;
+    std::vector<int> wakeNext_;
     std::vector<double> sentAt_;
     std::vector<int> missed_;
     std::vector<double> shares_;
@@ -405,7 +409,7 @@ bool StreamBuilder::twoPoint(const float* c)
     const int cursor = moving_.front() == 0 ? 0 : g - 1;
     const double ticksLeft = v - g;
     if (ticksLeft >= 1)
-        roundRobin(c2, c3, ticksLeft, cursor);
+        roundRobin(v, c2, c3, ticksLeft, cursor);
     for (int s : moving_)
         emit(s, rnd(dest[s]));
     return true;
@@ -420,7 +424,7 @@ bool StreamBuilder::twoPoint(const float* c)
 // way; only the servos awake are looked at, and runs of Ticks in which nobody
 // is awake are written at once. The commands are those of trying every servo
 // in turn at every Tick.
-void StreamBuilder::roundRobin(double c2, double c3, double ticksLeft, int cursor)
+void StreamBuilder::roundRobin(double v, double c2, double c3, double ticksLeft, int cursor)
 {
     const auto shareOf = [c2, c3](double k) {
         const double k2 = k * k;
@@ -473,6 +477,25 @@ void StreamBuilder::roundRobin(double c2, double c3, double ticksLeft, int curso
         awake_[static_cast<std::size_t>(j / 64)] |= std::uint64_t(1) << (j % 64);
     sleepers_.clear();
     const auto later = [](const Sleeper& x, const Sleeper& y) { return x.tick > y.tick; };
+    // Servos waking at a Tick are only marked awake, all of them before the
+    // Tick is looked at, so the order in which they are woken does not
+    // matter. Lists per Tick need one entry for every Tick left.
+    if (listed) {
+        wakeAt_.assign(static_cast<std::size_t>(ticksLeft) + 2, -1);
+        wakeNext_.resize(static_cast<std::size_t>(g));
+    }
+    int sleeping = 0; // in the lists, waking before the final commands
+    const auto sleepUntil = [&](double tick, int j) {
+        if (listed) {
+            const auto at = static_cast<std::size_t>(tick);
+            wakeNext_[static_cast<std::size_t>(j)] = wakeAt_[at];
+            wakeAt_[at] = j;
+            ++sleeping;
+        } else {
+            sleepers_.push_back(Sleeper{tick, j});
+            std::push_heap(sleepers_.begin(), sleepers_.end(), later);
+        }
+    };
     // After Tick `now`, at which servo j kept the position `last_[j]`: the first
     // Tick at which its position may differ (ticksLeft + 1: not before the
     // final commands).
@@ -507,7 +530,27 @@ void StreamBuilder::roundRobin(double c2, double c3, double ticksLeft, int curso
             return lo;
         if (share(ticksLeft) < theta)
             return ticksLeft + 1;
-        // share(lo) < theta <= share(hi): the first Tick at theta lies in (lo, hi].
+        // share(lo) < theta <= share(ticksLeft): the first Tick at theta lies
+        // in (lo, ticksLeft]. A first guess from the inverse of the share
+        // (3 u^2 - 2 u^3 at u = k / v), then the Ticks next to it until the
+        // share crosses theta between two of them. Below 2^24 Ticks the
+        // share rises strictly from Tick to Tick (by more than 3e-14 up to
+        // v - 1, while its rounding errors stay below 1e-15), so that
+        // crossing is the first Tick at theta, which the search below finds
+        // too; it is left to the search when the guess is not close.
+        const double guess = std::ceil(
+            v * (0.5 - std::sin(std::asin(std::clamp(1.0 - 2.0 * theta, -1.0, 1.0)) / 3.0)));
+        if (v < double(1 << 24) && guess > lo && guess <= ticksLeft) {
+            double t = guess;
+            for (int tries = 0; tries < 4; ++tries) {
+                if (share(t) < theta)
+                    t += 1;
+                else if (t - 1 > lo && share(t - 1) >= theta)
+                    t -= 1;
+                else
+                    return t;
+            }
+        }
         double step = 1;
         double hi = ticksLeft;
         while (lo + step < ticksLeft) {
@@ -543,19 +586,38 @@ void StreamBuilder::roundRobin(double c2, double c3, double ticksLeft, int curso
     // A scan that looks at more servos than this without a new position
     // puts those it looked at to sleep; shorter scans cost less than that.
     constexpr std::size_t longScan = 8;
+    const auto wake = [&](int j) {
+        awake_[static_cast<std::size_t>(j / 64)] |= std::uint64_t(1) << (j % 64);
+        ++awakeCount;
+    };
     while (k <= ticksLeft) {
-        while (!sleepers_.empty() && sleepers_.front().tick <= k) {
-            const int j = sleepers_.front().servo;
-            awake_[static_cast<std::size_t>(j / 64)] |= std::uint64_t(1) << (j % 64);
-            ++awakeCount;
-            std::pop_heap(sleepers_.begin(), sleepers_.end(), later);
-            sleepers_.pop_back();
-        }
+        if (listed) {
+            // Every servo sleeps until a Tick after the one it fell asleep
+            // at, and every Tick on the way is looked at or has no list.
+            int& first = wakeAt_[static_cast<std::size_t>(k)];
+            for (int j = first; j >= 0; j = wakeNext_[static_cast<std::size_t>(j)]) {
+                wake(j);
+                --sleeping;
+            }
+            first = -1;
+        } else
+            while (!sleepers_.empty() && sleepers_.front().tick <= k) {
+                wake(sleepers_.front().servo);
+                std::pop_heap(sleepers_.begin(), sleepers_.end(), later);
+                sleepers_.pop_back();
+            }
         if (awakeCount == 0) {
             // Nobody can move before the next one wakes: the servo whose
             // turn it is holds its position until then.
-            const double until =
-                sleepers_.empty() ? ticksLeft + 1 : std::min(sleepers_.front().tick, ticksLeft + 1);
+            double until = ticksLeft + 1;
+            if (listed) {
+                if (sleeping > 0) {
+                    until = k + 1;
+                    while (wakeAt_[static_cast<std::size_t>(until)] < 0)
+                        until += 1;
+                }
+            } else if (!sleepers_.empty())
+                until = std::min(sleepers_.front().tick, ticksLeft + 1);
             const auto sc = static_cast<std::size_t>(cursor);
             for (; k < until; k += 1)
                 emit(moving_[sc], last_[sc]);
@@ -603,10 +665,8 @@ void StreamBuilder::roundRobin(double c2, double c3, double ticksLeft, int curso
                 if (next > k + 1) {
                     awake_[static_cast<std::size_t>(j / 64)] &= ~(std::uint64_t(1) << (j % 64));
                     --awakeCount;
-                    if (next <= ticksLeft) {
-                        sleepers_.push_back(Sleeper{next, j});
-                        std::push_heap(sleepers_.begin(), sleepers_.end(), later);
-                    }
+                    if (next <= ticksLeft)
+                        sleepUntil(next, j);
                 }
             }
         k += 1;
