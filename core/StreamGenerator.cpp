@@ -532,19 +532,21 @@ void StreamBuilder::roundRobin(double v, double c2, double c3, double ticksLeft,
             return ticksLeft + 1;
         // share(lo) < theta <= share(ticksLeft): the first Tick at theta lies
         // in (lo, ticksLeft]. A first guess from the inverse of the share
-        // (3 u^2 - 2 u^3 at u = k / v, symmetric about u = 1/2: Newton's
-        // method from its root u = sqrt(w / 3) near 0, in three steps
-        // within 1e-9 for every w up to 1/2), then the Ticks next to it until
-        // the share crosses theta between two of them. Below 2^24 Ticks the
-        // share rises strictly from Tick to Tick (by more than 3e-14 up to
-        // v - 1, while its rounding errors stay below 1e-15), so that
-        // crossing is the first Tick at theta, which the search below finds
-        // too; it is left to the search when the guess is not close.
+        // (3 u^2 - 2 u^3 = w at u = k / v, symmetric about u = 1/2: two
+        // steps of Newton's method from u = r + r^2 / 3 + 0.532 r^3 with
+        // r = sqrt(w / 3), its series at 0 bent to reach 1/2 at w = 1/2, are
+        // within 1e-10 for every w up to 1/2), then the Ticks next to it
+        // until the share crosses theta between two of them. Below 2^24
+        // Ticks the share rises strictly from Tick to Tick (by more than
+        // 3e-14 up to v - 1, while its rounding errors stay below 1e-15), so
+        // that crossing is the first Tick at theta, which the search below
+        // finds too; it is left to the search when the guess is not close.
         const bool upper = theta > 0.5;
         const double w = std::clamp(upper ? 1.0 - theta : theta, 0.0, 0.5);
-        double u = std::sqrt(w / 3.0);
+        const double r = std::sqrt(w / 3.0);
+        double u = r + r * r * (1.0 / 3.0 + 0.532 * r);
         if (u > 0)
-            for (int i = 0; i < 3; ++i)
+            for (int i = 0; i < 2; ++i)
                 u -= (u * u * (3.0 - 2.0 * u) - w) / (6.0 * u * (1.0 - u));
         const double guess = std::ceil(v * (upper ? 1.0 - u : u));
         if (v < double(1 << 24) && guess > lo && guess <= ticksLeft) {
