@@ -13,10 +13,10 @@ inline std::ptrdiff_t partsOf(std::ptrdiff_t count, std::ptrdiff_t least)
     return std::clamp<std::ptrdiff_t>(
         std::min<std::ptrdiff_t>(count / std::max<std::ptrdiff_t>(least, 1),
                                  std::thread::hardware_concurrency()),
-        1, 4);
+        1, 8);
 }
 
-// Runs work(first, last) over [0, count) in parts, on up to four threads
+// Runs work(first, last) over [0, count) in parts, on up to eight threads
 // when there is enough to share (at least `least` items a part). The parts
 // are contiguous and in order; the calling thread takes the first.
 template <typename Work> void inParts(std::ptrdiff_t count, std::ptrdiff_t least, const Work& work)
