@@ -943,26 +943,13 @@ public:
     {
         if (tooLong_)
             return;
-        if (!started_) {
-            started_ = true;
-            if (c[1] > 0.0f) {
-                bytes_ = 3.0 * servos_;
-                steps_.push_back(StreamStep{1, 1, 0, servos_});
-            }
-        }
+        if (!started_)
+            start(c[1]);
         while (next_ < n_ && (next_ + 2 <= last || last == n_)) {
             const StepSize z = stepSize(c + static_cast<std::size_t>(next_ - first) * rows, rows,
                                         next_, n_, servos_, ticksPerSecond_);
-            if (z.reserves &&
-                !(bytes_ + 3.0 * z.room <= static_cast<double>(MaxMotionStreamBytes))) {
-                tooLong_ = true;
+            if (!take(z))
                 return;
-            }
-            const auto commands = z.reserves ? static_cast<qsizetype>(z.commands) : 0;
-            steps_.push_back(StreamStep{next_ + 1, next_ + z.columns,
-                                        static_cast<qsizetype>(bytes_ / 3), commands});
-            bytes_ += 3.0 * static_cast<double>(commands);
-            next_ += z.columns;
         }
     }
 
@@ -972,29 +959,16 @@ public:
                const std::vector<std::uint16_t>& moving,
                const std::vector<std::uint16_t>& movingThree)
     {
-        if (!started_) {
-            started_ = true;
-            if (durations[0] > 0.0f) {
-                bytes_ = 3.0 * servos_;
-                steps_.push_back(StreamStep{1, 1, 0, servos_});
-            }
-        }
+        if (!started_)
+            start(durations[0]);
         while (next_ < n_) {
             const auto at = static_cast<std::size_t>(next_);
             const StepSize z = stepSizeOf(
                 codes[at], durations[at], next_ + 2 <= n_ ? durations[at + 1] : 0.0f, next_, n_,
                 ticksPerSecond_, [&] { return int(moving[at - 1]); },
                 [&] { return int(movingThree[at - 1]); });
-            if (z.reserves &&
-                !(bytes_ + 3.0 * z.room <= static_cast<double>(MaxMotionStreamBytes))) {
-                tooLong_ = true;
+            if (!take(z))
                 return;
-            }
-            const auto commands = z.reserves ? static_cast<qsizetype>(z.commands) : 0;
-            steps_.push_back(StreamStep{next_ + 1, next_ + z.columns,
-                                        static_cast<qsizetype>(bytes_ / 3), commands});
-            bytes_ += 3.0 * static_cast<double>(commands);
-            next_ += z.columns;
         }
     }
 
@@ -1004,6 +978,32 @@ public:
     qsizetype length() const { return static_cast<qsizetype>(bytes_); }
 
 private:
+    // Before the first step: step 1's dT > 0 sends the start pose.
+    void start(float firstDuration)
+    {
+        started_ = true;
+        if (firstDuration > 0.0f) {
+            bytes_ = 3.0 * servos_;
+            steps_.push_back(StreamStep{1, 1, 0, servos_});
+        }
+    }
+
+    // Takes the step starting at column next_; false (and tooLong_) when
+    // the room it reserves would make the stream too long.
+    bool take(const StepSize& z)
+    {
+        if (z.reserves && !(bytes_ + 3.0 * z.room <= static_cast<double>(MaxMotionStreamBytes))) {
+            tooLong_ = true;
+            return false;
+        }
+        const auto commands = z.reserves ? static_cast<qsizetype>(z.commands) : 0;
+        steps_.push_back(
+            StreamStep{next_ + 1, next_ + z.columns, static_cast<qsizetype>(bytes_ / 3), commands});
+        bytes_ += 3.0 * static_cast<double>(commands);
+        next_ += z.columns;
+        return true;
+    }
+
     const int n_;
     const int servos_;
     const double ticksPerSecond_;
