@@ -51,6 +51,18 @@ TextTable::TextTable(int rows, int cols, std::vector<int> rowsApart)
     setColumnCount(std::max(cols, 0));
 }
 
+void TextTable::sortRows(int r1, int count, std::vector<SlotRow>& slotRows,
+                         std::vector<ApartRow>& apartRows)
+{
+    for (int i = 0; i < count; ++i) {
+        const int slot = slot_[static_cast<std::size_t>(r1 + i)];
+        if (slot < 0)
+            apartRows.push_back(ApartRow{&apart_[static_cast<std::size_t>(~slot)], r1 + i, i});
+        else
+            slotRows.push_back(SlotRow{slot, i});
+    }
+}
+
 void TextTable::layOutRows()
 {
     slot_.assign(static_cast<std::size_t>(rows_), 0);
@@ -225,27 +237,27 @@ QString TextTable::rangeText(int r1, int c1, int r2, int c2, int row,
     // column, in the order they lie in memory, each copied to where its row
     // has got to. Rows stored in the columns are read through their slots,
     // the others (rows kept apart, the replaced row) from their own cells.
-    struct SlotRow
+    struct SlotSource
     {
         int slot;
         int out;
     };
-    struct OwnRow
+    struct OwnSource
     {
         const QString* cells; // cells[c - offset] for column c of the table
         int offset;
         int out;
     };
-    std::vector<SlotRow> slotRows;
-    std::vector<OwnRow> ownRows;
+    std::vector<SlotSource> slotRows;
+    std::vector<OwnSource> ownRows;
     for (int r = in1; r <= in2; ++r) {
         const int slot = slot_[static_cast<std::size_t>(r)];
         if (r == row)
-            ownRows.push_back(OwnRow{rowCells.data(), c1, r - r1});
+            ownRows.push_back(OwnSource{rowCells.data(), c1, r - r1});
         else if (slot < 0)
-            ownRows.push_back(OwnRow{apart_[static_cast<std::size_t>(~slot)].data(), 0, r - r1});
+            ownRows.push_back(OwnSource{apart_[static_cast<std::size_t>(~slot)].data(), 0, r - r1});
         else
-            slotRows.push_back(SlotRow{slot, r - r1});
+            slotRows.push_back(SlotSource{slot, r - r1});
     }
 
     // Adds the length of each row's cells in columns first..last to len[].
@@ -255,10 +267,10 @@ QString TextTable::rangeText(int r1, int c1, int r2, int c2, int row,
         if (!slotRows.empty())
             for (int c = first; c <= last; ++c) {
                 const std::uint32_t* e = cols_[static_cast<std::size_t>(c)].ends();
-                for (const SlotRow& s : slotRows)
+                for (const SlotSource& s : slotRows)
                     len[s.out] += e[s.slot + 1] - e[s.slot];
             }
-        for (const OwnRow& o : ownRows)
+        for (const OwnSource& o : ownRows)
             for (int c = first; c <= last; ++c)
                 len[o.out] += o.cells[c - o.offset].size();
     };
@@ -277,7 +289,7 @@ QString TextTable::rangeText(int r1, int c1, int r2, int c2, int row,
                 const std::uint32_t* e = column.ends();
                 if (column.isWide()) {
                     const char16_t* chars = column.utf16();
-                    for (const SlotRow& s : slotRows) {
+                    for (const SlotSource& s : slotRows) {
                         qsizetype& pos = at[s.out];
                         const std::uint32_t b = e[s.slot], n = e[s.slot + 1] - b;
                         std::memcpy(static_cast<void*>(dst + pos), chars + b, std::size_t{n} * 2);
@@ -290,7 +302,7 @@ QString TextTable::rangeText(int r1, int c1, int r2, int c2, int row,
                     // written over (the columns keep four bytes of room past
                     // their characters for the read).
                     const char* chars = column.latin1();
-                    for (const SlotRow& s : slotRows) {
+                    for (const SlotSource& s : slotRows) {
                         qsizetype& pos = at[s.out];
                         const std::uint32_t b = e[s.slot], n = e[s.slot + 1] - b;
                         if (n <= 4) {
@@ -307,14 +319,14 @@ QString TextTable::rangeText(int r1, int c1, int r2, int c2, int row,
                         pos += n;
                     }
                 } else {
-                    for (const SlotRow& s : slotRows) {
+                    for (const SlotSource& s : slotRows) {
                         qsizetype& pos = at[s.out];
                         putCell(column.piece(s.slot), dst + pos);
                         pos += column.length(s.slot);
                     }
                 }
             }
-            for (const OwnRow& o : ownRows) {
+            for (const OwnSource& o : ownRows) {
                 qsizetype& pos = at[o.out];
                 const QString& cell = o.cells[c - o.offset];
                 putCell(CellColumn::Piece(cell), dst + pos);
@@ -402,26 +414,9 @@ void TextTable::setRangeText(int r1, int c1, int r2, int c2, QStringView text)
     const int maxRow = r1 + lines - 1;
     int maxCol = c1;
 
-    struct SlotRow
-    {
-        int slot;
-        int line;
-    };
-    struct OwnRow
-    {
-        std::vector<QString>* cells;
-        int row;
-        int line;
-    };
     std::vector<SlotRow> slotRows;
-    std::vector<OwnRow> ownRows;
-    for (int r = r1; r <= maxRow; ++r) {
-        const int slot = slot_[static_cast<std::size_t>(r)];
-        if (slot < 0)
-            ownRows.push_back(OwnRow{&apart_[static_cast<std::size_t>(~slot)], r, r - r1});
-        else
-            slotRows.push_back(SlotRow{slot, r - r1});
-    }
+    std::vector<ApartRow> ownRows;
+    sortRows(r1, lines, slotRows, ownRows);
 
     // The pieces of a few columns, column by column: start and length, or a
     // negative length where the line has ended.
@@ -482,7 +477,7 @@ void TextTable::setRangeText(int r1, int c1, int r2, int c2, QStringView text)
                 }
                 column = CellColumn::fromPieces(cells.data(), slots_);
             }
-            for (const OwnRow& o : ownRows) {
+            for (const ApartRow& o : ownRows) {
                 const Span& sp = span[o.line];
                 if (sp.length < 0)
                     continue;

@@ -200,6 +200,21 @@ private:
     {
         return slots_ == 0 || (r1 <= firstSlotRow_ && r2 >= lastSlotRow_);
     }
+    // Rows r1 .. r1 + count - 1 of a write, sorted by where they live: in a
+    // slot of the columns, or kept apart; `line` counts from r1.
+    struct SlotRow
+    {
+        int slot;
+        int line;
+    };
+    struct ApartRow
+    {
+        std::vector<QString>* cells;
+        int row;
+        int line;
+    };
+    void sortRows(int r1, int count, std::vector<SlotRow>& slotRows,
+                  std::vector<ApartRow>& apartRows);
     bool cellHoldsSeparator(int row, int col) const;
     void countSeparators(bool before, bool after, int row);
     void forgetColumns(int first, int last);

@@ -111,26 +111,9 @@ bool TextTable::setLinesLatin1(int r1, int c1, int width, const std::vector<QByt
     if (misshapen)
         return false;
 
-    struct SlotRow
-    {
-        int slot;
-        int line;
-    };
-    struct OwnRow
-    {
-        std::vector<QString>* cells;
-        int row;
-        int line;
-    };
     std::vector<SlotRow> slotRows;
-    std::vector<OwnRow> ownRows;
-    for (int i = 0; i < count; ++i) {
-        const int slot = slot_[static_cast<std::size_t>(r1 + i)];
-        if (slot < 0)
-            ownRows.push_back(OwnRow{&apart_[static_cast<std::size_t>(~slot)], r1 + i, i});
-        else
-            slotRows.push_back(SlotRow{slot, i});
-    }
+    std::vector<ApartRow> ownRows;
+    sortRows(r1, count, slotRows, ownRows);
 
     // Cells holding a separator that were written over, per line.
     std::vector<int> overwritten(static_cast<std::size_t>(count), 0);
@@ -188,7 +171,7 @@ bool TextTable::setLinesLatin1(int r1, int c1, int width, const std::vector<QByt
                         latin1Piece(text(s.line), span[s.line].length);
                 column = CellColumn::fromPieces(cells.data(), slots_);
             }
-            for (const OwnRow& o : ownRows) {
+            for (const ApartRow& o : ownRows) {
                 QString& cell = (*o.cells)[static_cast<std::size_t>(c)];
                 const QLatin1StringView piece(text(o.line), span[o.line].length);
                 if (cell == piece)
