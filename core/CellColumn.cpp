@@ -22,22 +22,34 @@ bool beyondLatin1(const char16_t* s, qsizetype n)
 
 } // namespace
 
-CellColumn::Data* CellColumn::allocate(int size, std::uint32_t capacity, bool wide)
+std::size_t CellColumn::blockBytes(int size, std::uint32_t capacity, bool wide)
 {
+    static_assert(alignof(Data) <= 8 && sizeof(Data) % 8 == 0,
+                  "blocks of columns made together follow one another at multiples of eight");
     // Four bytes more, so that the last cell may be read four bytes at a
-    // time.
+    // time; rounded to eight, so that blocks may follow one another.
     const std::size_t bytes = sizeof(Data) + (static_cast<std::size_t>(size) + 1) * 4 +
                               static_cast<std::size_t>(capacity) * (wide ? 2 : 1) + 4;
-    void* block = ::operator new(bytes);
-    Data* d = new (block) Data{{1}, size, capacity, wide};
-    return d;
+    return (bytes + 7) & ~std::size_t(7);
+}
+
+CellColumn::Data* CellColumn::allocate(int size, std::uint32_t capacity, bool wide)
+{
+    void* block = ::operator new(blockBytes(size, capacity, wide));
+    return new (block) Data{{1}, size, capacity, wide, nullptr};
 }
 
 void CellColumn::release()
 {
     if (d_ && d_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        std::atomic<int>* together = d_->together;
         d_->~Data();
-        ::operator delete(static_cast<void*>(d_));
+        if (!together) {
+            ::operator delete(static_cast<void*>(d_));
+        } else if (together->fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            together->~atomic();
+            ::operator delete(static_cast<void*>(together));
+        }
     }
     d_ = nullptr;
 }
@@ -50,25 +62,25 @@ CellColumn::CellColumn(int size)
     std::fill_n(mutableEnds(), size + 1, 0u);
 }
 
-CellColumn CellColumn::fromPieces(const Piece* cells, int size, qsizetype capacity)
+CellColumn::Measure CellColumn::measure(const Piece* cells, int size)
 {
-    CellColumn column;
-    if (size <= 0)
-        return column;
-    qsizetype total = 0;
-    bool wide = false;
+    Measure m;
     for (int i = 0; i < size; ++i) {
         const Piece& p = cells[i];
-        total += p.size;
-        if (p.wide && !wide)
-            wide = beyondLatin1(static_cast<const char16_t*>(p.data), p.size);
+        m.total += p.size;
+        if (p.wide && !m.wide)
+            m.wide = beyondLatin1(static_cast<const char16_t*>(p.data), p.size);
     }
-    total = std::min(total, MaxCharacters);
-    capacity = std::clamp(capacity, total, MaxCharacters);
-    column.d_ = allocate(size, static_cast<std::uint32_t>(capacity), wide);
-    std::uint32_t* ends = column.mutableEnds();
-    char* bytes = const_cast<char*>(column.latin1());
+    m.total = std::min(m.total, MaxCharacters);
+    return m;
+}
+
+void CellColumn::fill(Data* d, const Piece* cells, int size, qsizetype total)
+{
+    auto* ends = reinterpret_cast<std::uint32_t*>(d + 1);
+    char* bytes = reinterpret_cast<char*>(ends + size + 1);
     char16_t* units = reinterpret_cast<char16_t*>(bytes);
+    const bool wide = d->wide;
     qsizetype at = 0;
     ends[0] = 0;
     for (int i = 0; i < size; ++i) {
@@ -93,7 +105,51 @@ CellColumn CellColumn::fromPieces(const Piece* cells, int size, qsizetype capaci
         at += n;
         ends[i + 1] = static_cast<std::uint32_t>(at);
     }
+}
+
+CellColumn CellColumn::fromPieces(const Piece* cells, int size, qsizetype capacity)
+{
+    CellColumn column;
+    if (size <= 0)
+        return column;
+    const Measure m = measure(cells, size);
+    capacity = std::clamp(capacity, m.total, MaxCharacters);
+    column.d_ = allocate(size, static_cast<std::uint32_t>(capacity), m.wide);
+    fill(column.d_, cells, size, m.total);
     return column;
+}
+
+void CellColumn::fromPiecesTogether(const Piece* cells, int size, int count, CellColumn* out)
+{
+    if (count <= 0)
+        return;
+    if (size <= 0) {
+        for (int k = 0; k < count; ++k)
+            out[k] = CellColumn();
+        return;
+    }
+    std::vector<Measure> measures(static_cast<std::size_t>(count));
+    // The live count first, then the columns one after another.
+    std::size_t bytes = 8;
+    for (int k = 0; k < count; ++k) {
+        const Measure m = measure(cells + static_cast<std::ptrdiff_t>(k) * size, size);
+        measures[static_cast<std::size_t>(k)] = m;
+        bytes += blockBytes(size, static_cast<std::uint32_t>(m.total), m.wide);
+    }
+    char* block = static_cast<char*>(::operator new(bytes));
+    auto* together = new (block) std::atomic<int>(count);
+    // Made aside first: the cells may lie in the columns they replace.
+    std::vector<CellColumn> made(static_cast<std::size_t>(count));
+    std::size_t at = 8;
+    for (int k = 0; k < count; ++k) {
+        const Measure& m = measures[static_cast<std::size_t>(k)];
+        const auto capacity = static_cast<std::uint32_t>(m.total);
+        Data* d = new (block + at) Data{{1}, size, capacity, m.wide, together};
+        fill(d, cells + static_cast<std::ptrdiff_t>(k) * size, size, m.total);
+        at += blockBytes(size, capacity, m.wide);
+        made[static_cast<std::size_t>(k)].d_ = d;
+    }
+    std::move(made.begin(), made.end(), out);
 }
 
 QString CellColumn::text(int i) const

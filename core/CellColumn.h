@@ -54,6 +54,12 @@ public:
     // The column from its cells, `size` of them, with room for `capacity`
     // characters (at least those of the cells).
     static CellColumn fromPieces(const Piece* cells, int size, qsizetype capacity = 0);
+    // Makes `count` columns of `size` cells each, out[k] from cells[k * size]
+    // on, in one block of memory that they share until the last of them is
+    // dropped or written anew: making many columns at once asks the
+    // allocator once instead of once a column. out[k] is as fromPieces would
+    // make it, without room to spare.
+    static void fromPiecesTogether(const Piece* cells, int size, int count, CellColumn* out);
 
     int size() const { return d_ ? d_->size : 0; }
     // Whether the characters take two bytes each.
@@ -108,9 +114,22 @@ private:
         // Room for this many characters.
         std::uint32_t capacity;
         bool wide;
+        // The count of live columns in the block this one lies in, at the
+        // block's start; null for a block of its own.
+        std::atomic<int>* together;
     };
 
+    // What a column of these cells takes: its characters and their width.
+    struct Measure
+    {
+        qsizetype total = 0;
+        bool wide = false;
+    };
+    static Measure measure(const Piece* cells, int size);
+    static std::size_t blockBytes(int size, std::uint32_t capacity, bool wide);
     static Data* allocate(int size, std::uint32_t capacity, bool wide);
+    // Writes the cells into d, which has room for `total` characters.
+    static void fill(Data* d, const Piece* cells, int size, qsizetype total);
     void retain() const
     {
         if (d_)

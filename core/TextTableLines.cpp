@@ -13,6 +13,12 @@ namespace {
 // Columns made together: their cells are found line by line, then each
 // column is made from its cells.
 constexpr int Batch = 128;
+// Columns made in one block of memory: asking the allocator once for many
+// columns spares the threads its locks. A block of 32 full columns stays
+// below the size the allocator maps from the system one by one, and a column
+// written anew later leaves its old room unused only until the block's other
+// 31 go too.
+constexpr int Together = 32;
 
 CellColumn::Piece latin1Piece(const char* data, qsizetype size)
 {
@@ -129,7 +135,9 @@ bool TextTable::setLinesLatin1(int r1, int c1, int width, const std::vector<QByt
         qsizetype length;
     };
     const auto makeBatch = [&](int b, std::vector<Span>& spans,
-                               std::vector<CellColumn::Piece>& cells, std::vector<int>& gone) {
+                               std::vector<CellColumn::Piece>& cells,
+                               std::vector<int>& changedColumns, std::vector<CellColumn>& made,
+                               std::vector<int>& gone) {
         const int first = c1 + b * Batch;
         const int w = std::min(Batch, width - b * Batch);
         for (int i = 0; i < count; ++i) {
@@ -145,6 +153,20 @@ bool TextTable::setLinesLatin1(int r1, int c1, int width, const std::vector<QByt
                 p = q + 1;
             }
         }
+        // The changed columns' cells, one column after another, made into
+        // columns together whenever `Together` of them are gathered and at
+        // the batch's end. A column's cells that stay lie in the column it
+        // replaces, which goes only then.
+        int changedCount = 0;
+        const auto makeChanged = [&] {
+            if (changedCount == 0)
+                return;
+            CellColumn::fromPiecesTogether(cells.data(), slots_, changedCount, made.data());
+            for (int k = 0; k < changedCount; ++k)
+                cols_[static_cast<std::size_t>(changedColumns[static_cast<std::size_t>(k)])] =
+                    std::move(made[static_cast<std::size_t>(k)]);
+            changedCount = 0;
+        };
         for (int j = 0; j < w; ++j) {
             const int c = first + j;
             const Span* span =
@@ -152,7 +174,7 @@ bool TextTable::setLinesLatin1(int r1, int c1, int width, const std::vector<QByt
             const auto text = [&](int line) {
                 return lines[static_cast<std::size_t>(line)].data() + span[line].start;
             };
-            CellColumn& column = cols_[static_cast<std::size_t>(c)];
+            const CellColumn& column = cols_[static_cast<std::size_t>(c)];
             bool changed = false;
             for (const SlotRow& s : slotRows) {
                 const Span& sp = span[s.line];
@@ -164,12 +186,15 @@ bool TextTable::setLinesLatin1(int r1, int c1, int width, const std::vector<QByt
                     ++gone[static_cast<std::size_t>(s.line)];
             }
             if (changed) {
+                CellColumn::Piece* mine = &cells[static_cast<std::size_t>(changedCount) *
+                                                 static_cast<std::size_t>(slots_)];
                 for (int k = 0; k < slots_; ++k)
-                    cells[static_cast<std::size_t>(k)] = column.piece(k);
+                    mine[k] = column.piece(k);
                 for (const SlotRow& s : slotRows)
-                    cells[static_cast<std::size_t>(s.slot)] =
-                        latin1Piece(text(s.line), span[s.line].length);
-                column = CellColumn::fromPieces(cells.data(), slots_);
+                    mine[s.slot] = latin1Piece(text(s.line), span[s.line].length);
+                changedColumns[static_cast<std::size_t>(changedCount++)] = c;
+                if (changedCount == Together)
+                    makeChanged();
             }
             for (const ApartRow& o : ownRows) {
                 QString& cell = (*o.cells)[static_cast<std::size_t>(c)];
@@ -181,16 +206,20 @@ bool TextTable::setLinesLatin1(int r1, int c1, int width, const std::vector<QByt
                 cell = piece.isEmpty() ? QString() : QString(piece);
             }
         }
+        makeChanged();
     };
 
     // Each thread with cells of its own for the batches it makes.
     std::atomic<int> next{0};
     const auto work = [&] {
         std::vector<Span> spans(static_cast<std::size_t>(Batch) * static_cast<std::size_t>(count));
-        std::vector<CellColumn::Piece> cells(static_cast<std::size_t>(slots_));
+        std::vector<CellColumn::Piece> cells(static_cast<std::size_t>(Together) *
+                                             static_cast<std::size_t>(slots_));
+        std::vector<int> changedColumns(static_cast<std::size_t>(Together));
+        std::vector<CellColumn> made(static_cast<std::size_t>(Together));
         std::vector<int> gone(static_cast<std::size_t>(count), 0);
         for (int b; (b = next.fetch_add(1)) < batches;) {
-            makeBatch(b, spans, cells, gone);
+            makeBatch(b, spans, cells, changedColumns, made, gone);
             if (!readTo)
                 continue;
             const std::lock_guard lock(progress);

@@ -156,6 +156,7 @@ private Q_SLOTS:
     void randomEditsMatchAPlainModel();
     void copiesShareTheColumnsTheyDoNotChange();
     void columnFollowsEveryWrite();
+    void columnsMadeTogetherLiveApart();
     void largeRangeTextMatchesItsRows();
     void linesFromBytesMatchTheirText_data();
     void linesFromBytesMatchTheirText();
@@ -534,6 +535,61 @@ void tst_TextTable::columnFollowsEveryWrite()
     for (const auto& [copy, cells] : copies)
         for (int k = 0; k < copy.size(); ++k)
             QCOMPARE(copy.text(k), cells[static_cast<std::size_t>(k)]);
+}
+
+void tst_TextTable::columnsMadeTogetherLiveApart()
+{
+    // Columns made in one block, narrow and wide, then written in place,
+    // written anew, copied and dropped in random order: each keeps its own
+    // cells to the end, whichever goes last.
+    QRandomGenerator rng(5);
+    for (int round = 0; round < 20; ++round) {
+        const int size = rng.bounded(1, 9), count = rng.bounded(1, 12);
+        std::vector<std::vector<QString>> model(static_cast<std::size_t>(count));
+        std::vector<CellColumn::Piece> pieces;
+        for (auto& cells : model) {
+            cells.reserve(static_cast<std::size_t>(size));
+            for (int i = 0; i < size; ++i) {
+                cells.push_back(randomCell(rng, true));
+                CellColumn::Piece p;
+                p.data = cells.back().utf16();
+                p.size = cells.back().size();
+                p.wide = true;
+                pieces.push_back(p);
+            }
+        }
+        std::vector<CellColumn> columns(static_cast<std::size_t>(count));
+        CellColumn::fromPiecesTogether(pieces.data(), size, count, columns.data());
+        std::vector<std::pair<CellColumn, std::vector<QString>>> copies;
+        for (int step = 0; step < 60; ++step) {
+            const auto k = static_cast<std::size_t>(rng.bounded(count));
+            switch (rng.bounded(4)) {
+            case 0:
+                copies.emplace_back(columns[k], model[k]);
+                break;
+            case 1:
+                columns[k] = CellColumn(size);
+                model[k].assign(static_cast<std::size_t>(size), QString());
+                break;
+            default: {
+                const int i = rng.bounded(size);
+                // Short texts fit in place, long ones do not.
+                const QString text = rng.bounded(2) ? randomCell(rng, true).left(1)
+                                                    : randomCell(rng, true).repeated(9);
+                columns[k].set(i, text);
+                model[k][static_cast<std::size_t>(i)] = text;
+            }
+            }
+            if (!copies.empty() && rng.bounded(3) == 0)
+                copies.erase(copies.begin() + rng.bounded(static_cast<int>(copies.size())));
+        }
+        for (std::size_t k = 0; k < columns.size(); ++k)
+            for (int i = 0; i < size; ++i)
+                QCOMPARE(columns[k].text(i), model[k][static_cast<std::size_t>(i)]);
+        for (const auto& [copy, cells] : copies)
+            for (int i = 0; i < size; ++i)
+                QCOMPARE(copy.text(i), cells[static_cast<std::size_t>(i)]);
+    }
 }
 
 void tst_TextTable::largeRangeTextMatchesItsRows()
