@@ -303,10 +303,19 @@ void tst_ServoMonitorWindow::gaugesDrawScaleLimitsHomeAndPosition()
             out << image.pixel(x, y);
         return out;
     };
-    // Outside the limits (30, 230) looks unlike inside them (90, 170), and
-    // the needle at 127 unlike both.
-    QVERIFY(column(30) != column(90) || column(31) != column(91));
-    QVERIFY(column(230) != column(170) || column(231) != column(171));
+    // Outside the limits (below 60, above 200) looks unlike inside them
+    // (90, 170), and the needle at 127 unlike both. The hatching is sparse:
+    // at some widths one or two pixel columns fall between its strokes, so
+    // the whole stretch outside is looked at.
+    auto stretchDiffers = [&](int from, int to, int inside) {
+        const QList<QRgb> reference = column(inside);
+        for (int position = from; position <= to; ++position)
+            if (column(position) != reference)
+                return true;
+        return false;
+    };
+    QVERIFY(stretchDiffers(0, 59, 90));
+    QVERIFY(stretchDiffers(201, 254, 170));
     QVERIFY(column(127) != column(90));
 
     // A dark palette: the gauges draw from it, light on dark.
