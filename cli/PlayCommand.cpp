@@ -16,6 +16,7 @@
 #include <chrono>
 #include <csignal>
 #include <memory>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -137,24 +138,26 @@ public:
 
 private:
     // Redraws the progress line if it has something to say, at most every
-    // MinRedraw unless forced.
+    // MinRedraw unless forced. The line is fitted to the terminal's width as
+    // it is at each redraw, so that it never wraps (a wrapped line cannot be
+    // redrawn in place): first the bar narrows, then it goes, then the text
+    // is cut.
     void draw(bool force)
     {
-        QString text = motion_.text();
-        if (motion_.kind == MotionPosition::Kind::Playback && motion_.totalSeconds > 0) {
-            const int percent =
-                std::clamp(static_cast<int>(100 * motion_.seconds / motion_.totalSeconds), 0, 100);
-            const int filled = percent * 30 / 100;
-            text = u'[' + QString(filled, u'#') + QString(30 - filled, u'-') +
-                   QStringLiteral("] ") + QString::number(percent).rightJustified(3) +
-                   QStringLiteral("%  ") + text;
-        }
+        const int room = columns() - 1;
+        const QString text = fitted(room);
         if (text.isEmpty() || text == shown_)
             return;
         const auto now = std::chrono::steady_clock::now();
         if (!force && !shown_.isEmpty() && now - drawn_ < MinRedraw) {
             pending_ = true;
             return;
+        }
+        // A line drawn before the terminal narrowed may have wrapped: the
+        // new one starts below it rather than over half of it.
+        if (room > 0 && shown_.size() > room) {
+            err_ << '\n';
+            shown_.clear();
         }
         // Blanks over what a longer line left.
         err_ << '\r' << text << QString(std::max<qsizetype>(shown_.size() - text.size(), 0), u' ');
@@ -164,6 +167,37 @@ private:
         shown_ = text;
         drawn_ = now;
         pending_ = false;
+    }
+    // The progress line in at most `room` characters (any length when the
+    // width is not known, room < 1).
+    QString fitted(int room) const
+    {
+        const QString text = motion_.text();
+        const bool unbounded = room < 1;
+        if (motion_.kind != MotionPosition::Kind::Playback || motion_.totalSeconds <= 0)
+            return unbounded ? text : text.left(room);
+        const int percent =
+            std::clamp(static_cast<int>(100 * motion_.seconds / motion_.totalSeconds), 0, 100);
+        const QString share = QString::number(percent).rightJustified(3) + QStringLiteral("%  ");
+        // "[", the bar, "] ", the share, the text.
+        const qsizetype barRoom = unbounded ? MaxBar : room - 3 - share.size() - text.size();
+        if (barRoom >= MinBar) {
+            const int bar = static_cast<int>(std::min<qsizetype>(barRoom, MaxBar));
+            const int filled = percent * bar / 100;
+            return u'[' + QString(filled, u'#') + QString(bar - filled, u'-') +
+                   QStringLiteral("] ") + share + text;
+        }
+        if (share.size() + text.size() <= room)
+            return share + text;
+        return text.left(room);
+    }
+    // The terminal's width in characters, 0 when it is not known.
+    static int columns()
+    {
+        winsize size{};
+        if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0)
+            return 0;
+        return size.ws_col;
     }
     // Ends the progress line where it stands, with its latest state.
     void endLine()
@@ -181,7 +215,11 @@ private:
     void erase()
     {
         if (!shown_.isEmpty()) {
-            err_ << '\r' << QString(shown_.size(), u' ') << '\r';
+            const int room = columns() - 1;
+            if (room > 0 && shown_.size() > room)
+                err_ << '\n';
+            else
+                err_ << '\r' << QString(shown_.size(), u' ') << '\r';
             err_.flush();
         }
         shown_.clear();
@@ -195,6 +233,9 @@ private:
     }
 
     static constexpr std::chrono::milliseconds MinRedraw{100};
+    // The bar's width in characters: at most, and the least worth showing.
+    static constexpr qsizetype MaxBar = 30;
+    static constexpr qsizetype MinBar = 10;
 
     QTextStream& err_;
     bool tty_;
@@ -342,8 +383,9 @@ const CommandRegistration reg{
             "(in Easy operation the steps are timed from the servos' velocities first) and\n"
             "the robot holds the last step. Progress shows on stderr: on a terminal one\n"
             "line redrawn in place at most ten times a second (the move from home to\n"
-            "step 1, then a bar with \"step k of n, t of T s\"), otherwise a line every\n"
-            "tenth of the stream with the time left. Ctrl+C stops sending at once.\n"
+            "step 1, then a bar with \"step k of n, t of T s\"), fitted to the terminal's\n"
+            "width, otherwise a line every tenth of the stream with the time left.\n"
+            "Ctrl+C stops sending at once.\n"
             "\n"
             "--port takes a device path (/dev/ttyUSB0), a port number as the Comm Port menu\n"
             "numbers them (0 is the simulated line, 1 /dev/ttyS0, 2 and up the USB\n"

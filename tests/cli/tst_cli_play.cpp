@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <sys/ioctl.h>
 
 using namespace kavrel;
 using namespace kavrel::test;
@@ -41,17 +42,38 @@ QByteArray stderrUntilPlaying(QProcess& p)
     return err;
 }
 
+// A terminal's width: the one it starts with (0, not known, as a fresh
+// pseudo-terminal has it), and the one it is narrowed to once the first bar
+// has shown (none when 0). Where that happened in what the terminal received
+// goes to `narrowedAt`.
+struct TerminalWidth
+{
+    int columns = 0;
+    int narrowTo = 0;
+    qsizetype* narrowedAt = nullptr;
+};
+
+void setColumns(const PtyPair& pty, int columns)
+{
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = static_cast<unsigned short>(columns);
+    ::ioctl(pty.master, TIOCSWINSZ, &size);
+}
+
 // Plays with stderr on a terminal (the slave of a pseudo-terminal) and gives
 // what the terminal received; SIGINT once `interruptAfter` has shown (when
 // given). The exit code goes to `code`, stdout to `out`, the run's time to
 // `seconds`.
 QByteArray playOnTerminal(const QString& configHome, const QStringList& args, int* code,
                           QByteArray* out, double* seconds = nullptr,
-                          const QByteArray& interruptAfter = {})
+                          const QByteArray& interruptAfter = {}, TerminalWidth width = {})
 {
     PtyPair pty;
     if (!pty.isValid())
         return {};
+    if (width.columns > 0)
+        setColumns(pty, width.columns);
     QProcess p;
     p.setStandardErrorFile(pty.path);
     QElapsedTimer timer;
@@ -66,6 +88,12 @@ QByteArray playOnTerminal(const QString& configHome, const QStringList& args, in
         if (!interruptAfter.isEmpty() && !interrupted && got.contains(interruptAfter)) {
             ::kill(pid_t(p.processId()), SIGINT);
             interrupted = true;
+        }
+        if (width.narrowTo > 0 && got.contains("] ")) {
+            setColumns(pty, width.narrowTo);
+            if (width.narrowedAt)
+                *width.narrowedAt = got.size();
+            width.narrowTo = 0;
         }
         p.waitForFinished(1);
     }
@@ -116,6 +144,8 @@ private Q_SLOTS:
     void ctrlCOnPseudoTerminalLeavesLittleOnTheWay();
     void progressLineOnATerminal();
     void progressLineEndsBeforeTheStopMessage();
+    void progressLineFitsTheTerminal_data();
+    void progressLineFitsTheTerminal();
 
 private:
     using Result = CliResult;
@@ -457,6 +487,80 @@ void tst_CliPlay::progressLineEndsBeforeTheStopMessage()
     QVERIFY2(stopped.match(QString::fromUtf8(tty)).hasMatch(), tty.right(300).constData());
     QByteArray where;
     QVERIFY2(messagesStartLines(tty, &where), where.constData());
+}
+
+void tst_CliPlay::progressLineFitsTheTerminal_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("narrowTo");
+    // How wide the bar of the last line is; 0 when it has none.
+    QTest::addColumn<int>("bar");
+    QTest::newRow("80 columns: the whole bar") << 80 << 0 << 30;
+    QTest::newRow("50 columns: a narrower bar") << 50 << 0 << 15;
+    QTest::newRow("24 columns: no bar, the text cut") << 24 << 0 << 0;
+    QTest::newRow("narrowed from 100 to 40 while playing") << 100 << 40 << 0;
+}
+
+// No redraw is wider than the terminal less one column (the last column
+// would wrap on many terminals), whatever its width, even when it narrows
+// while the line stands.
+void tst_CliPlay::progressLineFitsTheTerminal()
+{
+    QFETCH(int, columns);
+    QFETCH(int, narrowTo);
+    QFETCH(int, bar);
+    if (!PtyPair().isValid())
+        QSKIP("no pseudo-terminal available");
+    QStringList steps;
+    for (int i = 0; i < 6; ++i)
+        steps << QString::fromLatin1(i % 2 ? "250" : "0");
+    const QString file = writeSequence(QStringLiteral("six.KVR"), steps);
+    int code = -1;
+    QByteArray out;
+    qsizetype narrowedAt = -1;
+    const QByteArray tty =
+        playOnTerminal(home_->path(),
+                       {QStringLiteral("play"), file, QStringLiteral("--port"),
+                        QStringLiteral("sim"), u"--level"_qs, u"5"_qs},
+                       &code, &out, nullptr, {}, TerminalWidth{columns, narrowTo, &narrowedAt});
+    QCOMPARE(code, 0);
+    QByteArray where;
+    QVERIFY2(messagesStartLines(tty, &where), where.constData());
+    const int room = (narrowTo > 0 ? narrowTo : columns) - 1;
+    // Each redraw is what follows a carriage return up to the next line
+    // break; messages start lines of their own and may wrap. After the
+    // narrowing, the one redraw that may have been fitted before it is let
+    // be.
+    int checked = 0;
+    bool graceUsed = narrowTo == 0;
+    QByteArray last;
+    qsizetype at = 0;
+    for (const QByteArray& piece : tty.split('\r')) {
+        const qsizetype start = at;
+        at += piece.size() + 1;
+        const qsizetype lineEnd = piece.indexOf('\n');
+        const QByteArray redraw = lineEnd < 0 ? piece : piece.left(lineEnd);
+        if (redraw.startsWith("kavrel-cli: ") || redraw.trimmed().isEmpty())
+            continue;
+        last = redraw;
+        if (narrowTo > 0 && start < narrowedAt)
+            continue;
+        if (redraw.size() > room && !graceUsed) {
+            graceUsed = true;
+            continue;
+        }
+        QVERIFY2(redraw.size() <= room,
+                 qPrintable(QStringLiteral("%1 characters in %2: ").arg(redraw.size()).arg(room) +
+                            QString::fromUtf8(redraw)));
+        ++checked;
+    }
+    QVERIFY2(checked >= 3, tty.constData());
+    // The line's end is shown, with as much of the bar and the share as fit.
+    static const QRegularExpression end(
+        QStringLiteral("^(\\[([#-]*)\\] +)?(100%  )?step 6 of 6, \\d"));
+    const auto m = end.match(QString::fromUtf8(last));
+    QVERIFY2(m.hasMatch(), last.constData());
+    QCOMPARE(m.captured(2).size(), bar);
 }
 
 QTEST_GUILESS_MAIN(tst_CliPlay)
