@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,6 +34,7 @@
 #include <QScreen>
 #include <QSlider>
 #include <QStatusBar>
+#include <algorithm>
 
 namespace kavrel {
 
@@ -219,6 +221,22 @@ void MainWindow::showMotion()
 {
     const MotionPosition& p = link().tracker().position();
     motionPanel_->setText(p.text());
+    // As wide as the motion's widest text from the start (its last step at
+    // its end time has the most digits), so that the panel does not change
+    // its width, and the status line beside it, as the figures grow.
+    if (p.active()) {
+        MotionPosition widest = p;
+        widest.step = p.steps;
+        widest.seconds = std::max(p.seconds, p.totalSeconds);
+        const QFontMetrics metrics(motionPanel_->font());
+        // The label's hint grows to its minimum: that is let go first.
+        motionPanel_->setMinimumWidth(0);
+        const int around =
+            motionPanel_->sizeHint().width() - metrics.horizontalAdvance(motionPanel_->text());
+        motionPanel_->setMinimumWidth(around + metrics.horizontalAdvance(widest.text()));
+    } else {
+        motionPanel_->setMinimumWidth(0);
+    }
     motionPanel_->setVisible(p.active());
     grid_->setPlayingColumn(p.column);
     views_->followMotion(p);
@@ -293,9 +311,12 @@ void MainWindow::buildControls()
         connect(b, &QPushButton::clicked, this, [this, c] { actions_->trigger(c); });
         return b;
     };
-    goFirstButton_ = button(Control::GoToFirstStep, QStringLiteral("&Go to First Col"), "cmdGoFirst");
-    playSelectionButton_ = button(Control::PlaySelectionButton, QStringLiteral("Play Selection"), "cmdPlayOne");
-    playAllButton_ = button(Control::PlayAllButton, QStringLiteral("&Play all Sequence"), "cmdPlay");
+    goFirstButton_ =
+        button(Control::GoToFirstStep, QStringLiteral("&Go to First Col"), "cmdGoFirst");
+    playSelectionButton_ =
+        button(Control::PlaySelectionButton, QStringLiteral("Play Selection"), "cmdPlayOne");
+    playAllButton_ =
+        button(Control::PlayAllButton, QStringLiteral("&Play all Sequence"), "cmdPlay");
     refreshButton_ = button(Control::RefreshRobot, QStringLiteral("&Refresh Robot"), "cmdRefresh");
     homeButton_ = button(Control::HomeServos, QStringLiteral("Home &Servos"), "cmdHome");
     // In the Play button's place while the robot moves or a sequence plays.

@@ -52,6 +52,7 @@ private:
         QString text;
         bool textShown = false;
         double playhead = -1;
+        int panelWidth = 0; // the motion panel's
     };
     // Runs `operation` (which returns once the robot has stopped) and
     // samples the window every 10 ms meanwhile.
@@ -140,6 +141,7 @@ tst_FollowPlayback::whileMoving(const std::function<void()>& operation)
         one.inView = x >= 0 && x + v->columnWidth(p.column - 1) <= v->viewport()->width();
         one.text = w->motionText();
         one.textShown = motionPanel()->isVisible();
+        one.panelWidth = motionPanel()->width();
         one.playhead = w->motionViews()->plot().playhead();
         samples.push_back(one);
     });
@@ -186,6 +188,12 @@ void tst_FollowPlayback::playAllShowsThePlayingColumn()
         last = one.at.column;
         played.insert(one.at.column);
     }
+    // The panel keeps its width while the figures grow ("step 9" to "step
+    // 10"), once it has been laid out.
+    std::set<int> widths;
+    for (std::size_t i = 2; i < samples.size(); ++i)
+        widths.insert(samples[i].panelWidth);
+    QCOMPARE(widths.size(), std::size_t(1));
     // The highlight went along the whole table, the view scrolling with it.
     QVERIFY2(played.size() >= 20, qPrintable(QString::number(played.size())));
     QVERIFY(*played.rbegin() >= 38);
