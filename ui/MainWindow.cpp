@@ -8,6 +8,7 @@
 #include "ui/Artwork.h"
 #include "ui/BusyInputGate.h"
 #include "ui/DragPanelWidget.h"
+#include "ui/ElidedLabel.h"
 #include "ui/GridModel.h"
 #include "ui/GridView.h"
 #include "ui/MainActions.h"
@@ -381,7 +382,9 @@ void MainWindow::buildStatusBar()
     sb->setObjectName(QStringLiteral("StatusBar1"));
     sb->setSizeGripEnabled(true);
     sb->setFixedHeight(twips::toPixels(MainLayout::StatusBarHeight, dpi_));
-    statusPanel_ = new QLabel(QStringLiteral("Wellcome to ..."), sb);
+    // A status longer than the panel ends in an ellipsis and shows whole as
+    // the panel's tooltip.
+    statusPanel_ = new ElidedLabel(QStringLiteral("Wellcome to ..."), sb);
     // Plain text: a status that quotes a file or a peer is never taken for markup.
     statusPanel_->setTextFormat(Qt::PlainText);
     statusPanel_->setObjectName(QStringLiteral("panel1"));
