@@ -87,7 +87,7 @@ int createBeside(const QString& target, const char* tag, QByteArray& name)
 }
 
 // Writes all of `bytes` to `fd`; false with errno set when the system refuses.
-bool writeAll(int fd, const QByteArray& bytes)
+bool writeAll(int fd, QByteArrayView bytes)
 {
     const char* data = bytes.constData();
     qsizetype left = bytes.size();
@@ -108,9 +108,9 @@ bool writeAll(int fd, const QByteArray& bytes)
     return true;
 }
 
-// Checks the target and writes its temporary file. Returns the empty text or
-// the failure.
-QString prepare(Pending& p, const QByteArray& bytes)
+// Checks the target and writes its temporary file with what `produce`
+// hands over. Returns the empty text or the failure.
+QString prepare(Pending& p, const std::function<void(const PutBytes&)>& produce)
 {
     const QFileInfo info(p.shown);
     p.target = p.shown;
@@ -134,9 +134,21 @@ QString prepare(Pending& p, const QByteArray& bytes)
     if (fd < 0)
         return failure(p.shown, systemReason(errno));
     // The new content keeps the old file's permissions.
-    const bool written =
-        (!p.existed || ::fchmod(fd, p.mode) == 0) && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    bool written = !p.existed || ::fchmod(fd, p.mode) == 0;
     int error = errno;
+    if (written && produce) {
+        produce([&](QByteArrayView bytes) {
+            if (written && !writeAll(fd, bytes)) {
+                written = false;
+                error = errno;
+            }
+            return written;
+        });
+    }
+    if (written && ::fsync(fd) != 0) {
+        written = false;
+        error = errno;
+    }
     // Some file systems report a full disk only when the file is closed.
     const bool closed = ::close(fd) == 0;
     if (written && !closed)
@@ -194,7 +206,7 @@ void syncFolder(const QString& path)
 
 } // namespace
 
-QString writeFilesAtomically(const std::vector<FileContent>& files)
+QString writeStreamsAtomically(const std::vector<FileStream>& files)
 {
     std::vector<Pending> all(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -204,7 +216,7 @@ QString writeFilesAtomically(const std::vector<FileContent>& files)
     }
     // Every file complete on disk before any is put in place.
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (const QString e = prepare(all[i], files[i].bytes); !e.isEmpty()) {
+        if (const QString e = prepare(all[i], files[i].produce); !e.isEmpty()) {
             removeLeftovers(all);
             return e;
         }
@@ -250,6 +262,16 @@ QString writeFilesAtomically(const std::vector<FileContent>& files)
     for (const Pending& p : all)
         syncFolder(p.target);
     return {};
+}
+
+QString writeFilesAtomically(const std::vector<FileContent>& files)
+{
+    std::vector<FileStream> streams;
+    streams.reserve(files.size());
+    for (const FileContent& f : files)
+        streams.push_back(
+            FileStream{f.path, [&bytes = f.bytes](const PutBytes& put) { put(bytes); }});
+    return writeStreamsAtomically(streams);
 }
 
 QString writeFileAtomically(const QString& path, const QByteArray& bytes)

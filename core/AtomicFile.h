@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <functional>
 #include <sys/types.h>
 #include <vector>
 
@@ -31,6 +33,23 @@ struct FileContent
 // content back (or are removed again when they did not exist), so that either
 // every file is new or every file is as it was. Reports as writeFileAtomically.
 QString writeFilesAtomically(const std::vector<FileContent>& files);
+
+// A file whose content is made while it is written, so that it need not be
+// held whole: `produce` hands the content to `put` piece after piece, in
+// order. put says whether the piece was written; after a false, produce
+// should stop, since the file is abandoned and every further piece is
+// dropped.
+using PutBytes = std::function<bool(QByteArrayView bytes)>;
+struct FileStream
+{
+    QString path;
+    std::function<void(const PutBytes& put)> produce;
+};
+
+// writeFilesAtomically for contents made as they are written: each file is
+// produced into its temporary file in turn, and the files are put in place
+// as one, as above.
+QString writeStreamsAtomically(const std::vector<FileStream>& files);
 
 // The system calls the writers make, for tests that need a failure the file
 // system will not give on demand (a full disk, a rename refused half-way).

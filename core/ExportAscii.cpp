@@ -1,9 +1,11 @@
 #include "core/ExportAscii.h"
 
-#include "core/FileHistory.h"
 #include "core/AtomicFile.h"
-#include "core/StreamGenerator.h"
+#include "core/FileHistory.h"
 #include "core/Session.h"
+#include "core/StreamGenerator.h"
+
+#include <memory>
 
 namespace kavrel {
 
@@ -15,6 +17,9 @@ QString exportBaseName(const QString& chosen)
 }
 
 namespace {
+
+// How much of a stream is made at a time on its way to its file.
+constexpr qsizetype PieceBytes = 1 << 20;
 
 // Puts the table back as the export leaves it, whatever happened.
 void restore(Session& s, int row, int baud)
@@ -41,26 +46,37 @@ QString exportAsciiTo(Session& s, const QString& chosen)
     const int row = g.cursorRow();
     const int baud = s.config.baudRate;
     const int n = g.stepCount();
-    g.setSelection(StepTable::InRow, 3 + 8 * s.config.sscCount, 1, n);
-    const QString text = g.selectionText();
+    const int lastRow = 3 + 8 * s.config.sscCount;
+    g.setSelection(StepTable::InRow, lastRow, 1, n);
     const QString name = exportBaseName(chosen);
 
-    // Both streams are built, and both files written, before either file is
-    // replaced: the pair is either both old or both new.
+    // Both streams are opened (which checks the whole table) before either
+    // file is made, and both files are written, piece by piece from the
+    // cells so that neither stream is held whole, before either is put in
+    // place: the pair is either both old or both new.
     const struct
     {
         int baud;
         const char* suffix;
     } builds[] = {{2400, ".A24"}, {9600, ".A96"}};
-    std::vector<FileContent> files;
+    std::vector<std::unique_ptr<StreamPieces>> streams;
+    std::vector<FileStream> files;
     for (const auto& b : builds) {
         s.config.baudRate = b.baud;
+        auto stream = std::make_unique<StreamPieces>();
         QString error;
-        if (!generateStream(s, text, n, &error))
+        if (!openStream(s, *stream, 1, n, lastRow, &error))
             return fail(s, row, baud, error);
-        files.push_back({name + QLatin1String(b.suffix), s.motionStream + QByteArray("\r\n")});
+        StreamPieces* pieces = stream.get();
+        files.push_back({name + QLatin1String(b.suffix), [pieces](const PutBytes& put) {
+                             while (!pieces->atEnd())
+                                 if (!put(pieces->next(PieceBytes)))
+                                     return;
+                             put("\r\n");
+                         }});
+        streams.push_back(std::move(stream));
     }
-    if (const QString e = writeFilesAtomically(files); !e.isEmpty())
+    if (const QString e = writeStreamsAtomically(files); !e.isEmpty())
         return fail(s, row, baud, e);
     s.status(QStringLiteral("ASC files for 2400 and for 9600 baud: ") + name +
              QStringLiteral(" Saved."));

@@ -18,7 +18,8 @@ QString exportBaseName(const QString& chosen);
 
 // Steps 3 to 10 of the export for an already chosen name: builds all steps at
 // 2400 and at 9600 baud and writes base.A24 and base.A96 as one (each file
-// whole, and either both replaced or neither), reports "ASC files for 2400 and for 9600 baud: "
+// whole, and either both replaced or neither; the streams are made piece by
+// piece as they are written, so neither is held whole), reports "ASC files for 2400 and for 9600 baud: "
 // base " Saved." or "Data not saved.", empties the stream, puts the selection
 // and cursor column on the current column and the cursor row back, and
 // restores the baud rate. Returns the empty text on success, else the reason

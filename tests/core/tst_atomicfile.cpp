@@ -75,6 +75,8 @@ private Q_SLOTS:
     void keepsPermissionsAndFollowsLinks();
     void pairIsBothOldOrBothNew_data();
     void pairIsBothOldOrBothNew();
+    void streamsArriveWholeOrNotAtAll_data();
+    void streamsArriveWholeOrNotAtAll();
 
 private:
     static QByteArray contents(const QString& path)
@@ -269,6 +271,49 @@ void tst_AtomicFile::pairIsBothOldOrBothNew()
     if (kind != u"folder")
         QCOMPARE(test::readAll(a96), QByteArray("old 9600"));
     QCOMPARE(filesIn(dir.path()), before);
+}
+
+void tst_AtomicFile::streamsArriveWholeOrNotAtAll_data()
+{
+    QTest::addColumn<int>("failingPiece"); // -1: none
+    QTest::newRow("every piece written") << -1;
+    QTest::newRow("the first piece finds the disk full") << 0;
+    QTest::newRow("a later piece finds the disk full") << 3;
+}
+
+// Contents made piece by piece: the file holds the pieces in order, or,
+// when one cannot be written, the producer is told to stop, the old file
+// stays, and nothing is left beside it.
+void tst_AtomicFile::streamsArriveWholeOrNotAtAll()
+{
+    QFETCH(int, failingPiece);
+    QTemporaryDir dir;
+    const QString path = test::writeFile(dir.filePath(S("walk.A24")), "old");
+    QVERIFY(!path.isEmpty());
+    QByteArray expected;
+    QList<bool> taken;
+    const InjectedFailures full(true, false);
+    const QString error = writeStreamsAtomically({{path, [&](const PutBytes& put) {
+                                                       for (int k = 0; k < 8; ++k) {
+                                                           const QByteArray piece =
+                                                               k == failingPiece
+                                                                   ? QByteArray("FULL")
+                                                                   : QByteArray(1000 + k, 'a' + k);
+                                                           expected += piece;
+                                                           taken << put(piece);
+                                                       }
+                                                   }}});
+    // Every piece up to the one refused is taken, none from there on.
+    for (int k = 0; k < 8; ++k)
+        QCOMPARE(taken.value(k), failingPiece < 0 || k < failingPiece);
+    if (failingPiece < 0) {
+        QCOMPARE(error, QString());
+        QCOMPARE(test::readAll(path), expected);
+    } else {
+        QCOMPARE(error, S("Cannot write %1: No space left on device").arg(path));
+        QCOMPARE(test::readAll(path), QByteArray("old"));
+    }
+    QCOMPARE(filesIn(dir.path()), QStringList{S("walk.A24")});
 }
 
 QTEST_GUILESS_MAIN(tst_AtomicFile)
