@@ -154,6 +154,8 @@ private:
     // Writes a sequence file of the given steps (servo values blank-separated,
     // the last value repeating over the unit's eight servos).
     QString writeSequence(const QString& name, const QStringList& steps, int dt = 30);
+    // A sequence of `count` steps whose servos swing between 0 and 250.
+    QString writeSwinging(const QString& name, int count);
 
     std::unique_ptr<QTemporaryDir> home_;
 };
@@ -179,6 +181,14 @@ QString tst_CliPlay::writeSequence(const QString& name, const QStringList& steps
             g.setCell(r, c, v.value(r - StepTable::FirstServoRow, v.last()));
     }
     return writeFile(home_->filePath(name), datafile::recordBytes(datafile::currentRecord(s)));
+}
+
+QString tst_CliPlay::writeSwinging(const QString& name, int count)
+{
+    QStringList steps;
+    for (int i = 0; i < count; ++i)
+        steps << QString::fromLatin1(i % 2 ? "250" : "0");
+    return writeSequence(name, steps);
 }
 
 void tst_CliPlay::usage_data()
@@ -325,10 +335,7 @@ void tst_CliPlay::bytesOnPseudoTerminal()
 
 void tst_CliPlay::ctrlCStopsAtOnce()
 {
-    QStringList steps;
-    for (int i = 0; i < 20; ++i)
-        steps << QString::fromLatin1(i % 2 ? "250" : "0");
-    const QString file = writeSequence(QStringLiteral("long.KVR"), steps);
+    const QString file = writeSwinging(QStringLiteral("long.KVR"), 20);
     QProcess p;
     startCli(p, {QStringLiteral("play"), file, QStringLiteral("--port"), QStringLiteral("sim"),
                  QStringLiteral("--level"), QStringLiteral("1")});
@@ -401,10 +408,7 @@ void tst_CliPlay::progressLineOnATerminal()
 {
     if (!PtyPair().isValid())
         QSKIP("no pseudo-terminal available");
-    QStringList steps;
-    for (int i = 0; i < 6; ++i)
-        steps << QString::fromLatin1(i % 2 ? "250" : "0");
-    const QString file = writeSequence(QStringLiteral("six.KVR"), steps);
+    const QString file = writeSwinging(QStringLiteral("six.KVR"), 6);
     const QStringList args{QStringLiteral("play"), file,          QStringLiteral("--port"),
                            QStringLiteral("sim"),  u"--level"_qs, u"5"_qs};
     int code = -1;
@@ -468,10 +472,7 @@ void tst_CliPlay::progressLineEndsBeforeTheStopMessage()
 {
     if (!PtyPair().isValid())
         QSKIP("no pseudo-terminal available");
-    QStringList steps;
-    for (int i = 0; i < 20; ++i)
-        steps << QString::fromLatin1(i % 2 ? "250" : "0");
-    const QString file = writeSequence(QStringLiteral("long.KVR"), steps);
+    const QString file = writeSwinging(QStringLiteral("long.KVR"), 20);
     int code = -1;
     QByteArray out;
     const QByteArray tty =
@@ -511,10 +512,7 @@ void tst_CliPlay::progressLineFitsTheTerminal()
     QFETCH(int, bar);
     if (!PtyPair().isValid())
         QSKIP("no pseudo-terminal available");
-    QStringList steps;
-    for (int i = 0; i < 6; ++i)
-        steps << QString::fromLatin1(i % 2 ? "250" : "0");
-    const QString file = writeSequence(QStringLiteral("six.KVR"), steps);
+    const QString file = writeSwinging(QStringLiteral("six.KVR"), 6);
     int code = -1;
     QByteArray out;
     qsizetype narrowedAt = -1;
