@@ -1,6 +1,8 @@
 #include "serial/RealTimePriority.h"
 
 #include <QTest>
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <sys/resource.h>
@@ -59,7 +61,11 @@ std::string observe(Setup setup)
         if (::sched_setscheduler(0, SCHED_FIFO, &p) != 0)
             return "sched_setscheduler failed";
     }
-    if (::setpriority(PRIO_PROCESS, 0, 5) != 0)
+    // A nice value of its own that lower() must keep: 5, or more when the
+    // tests already run nicer than that (which only root could undo).
+    errno = 0;
+    const int nice = std::max(5, ::getpriority(PRIO_PROCESS, 0));
+    if (errno != 0 || ::setpriority(PRIO_PROCESS, 0, nice) != 0)
         return "setpriority failed";
     std::string seen;
     {
@@ -86,7 +92,7 @@ std::string observe(Setup setup)
         seen += std::string("; again ") + (priority.raise() ? "raised" : "refused");
     }
     seen += "; after " + policyText();
-    seen += "; nice " + std::to_string(::getpriority(PRIO_PROCESS, 0));
+    seen += ::getpriority(PRIO_PROCESS, 0) == nice ? "; nice kept" : "; nice changed";
     return seen;
 }
 
@@ -132,18 +138,19 @@ void tst_RealTimePriority::raiseAndLower_data()
     QTest::newRow("privileged: the move's priority")
         << int(Setup::Privileged) << true
         << "raised fifo 10; its child other 0; lowered other 0; again raised; after other 0; "
-           "nice 5";
+           "nice kept";
     QTest::newRow("an rtprio limit below it: the limit")
         << int(Setup::RtprioLimit5) << true
-        << "raised fifo 5; its child other 0; lowered other 0; again raised; after other 0; nice 5";
+        << "raised fifo 5; its child other 0; lowered other 0; again raised; after other 0; nice "
+           "kept";
     QTest::newRow("no grant: normal scheduling, quietly, not asked again")
         << int(Setup::NoGrant) << false
         << "refused other 0; its child other 0; lowered other 0; again refused; after other 0; "
-           "nice 5";
+           "nice kept";
     QTest::newRow("already real-time: left alone")
         << int(Setup::AlreadyFifo) << true
         << "raised fifo 20; its child fifo 20; lowered fifo 20; again raised; after fifo 20; "
-           "nice 5";
+           "nice kept";
 }
 
 // Each case runs in a process of its own, set up as a user with that grant.
