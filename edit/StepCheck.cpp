@@ -1,16 +1,69 @@
 #include "edit/StepCheck.h"
 
+#include "core/InParts.h"
 #include "core/Numbers.h"
 #include "core/Session.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <type_traits>
+#include <vector>
 
 namespace kavrel {
 
 namespace {
 
+// Columns a thread looks at, at least: some 65,000 positions of the largest
+// table, a thread's start being worth it only for that many.
+constexpr std::ptrdiff_t PartColumns = 256;
+
 // The value of a cell in single precision, written back in its shortest form.
 QString singleText(double v)
 {
     return num::formatSingle(static_cast<float>(v));
+}
+
+// Whether `text` is plain digits (as readPlainDigits reads them) whose value
+// lies within lo..hi. The commonest position, one to three digits stored one
+// byte each, is read here without a call.
+template <typename View> bool plainWithin(View text, int lo, int hi)
+{
+    if constexpr (std::is_same_v<View, QLatin1StringView>) {
+        const qsizetype n = text.size();
+        if (n >= 1 && n <= 3) {
+            const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+            const unsigned d0 = p[0] - unsigned{'0'};
+            const unsigned d1 = n > 1 ? p[1] - unsigned{'0'} : 0u;
+            const unsigned d2 = n > 2 ? p[2] - unsigned{'0'} : 0u;
+            if (!((d0 < 10u) & (d1 < 10u) & (d2 < 10u)))
+                return false;
+            const auto v = static_cast<int>(n == 1   ? d0
+                                            : n == 2 ? d0 * 10 + d1
+                                                     : d0 * 100 + d1 * 10 + d2);
+            return v >= lo && v <= hi;
+        }
+    }
+    const auto digits = num::readPlainDigits(text);
+    if (!digits)
+        return false;
+    const auto v = static_cast<std::int64_t>(*digits);
+    return v >= lo && v <= hi;
+}
+
+// Whether the check leaves column c exactly as it is, filling and reporting
+// nothing: an In code and a dT already in their written form, every position
+// plain digits within its row's limits. Only reads the table, so that
+// columns may be looked at on several threads at once.
+bool leftAlone(const StepTable& g, const RobotConfig& config, int c, int n)
+{
+    const QAnyStringView in = g.cellView(StepTable::InRow, c);
+    if (in.size() == 0 || !num::isWrittenSingle(in) ||
+        !num::isWrittenSingle(g.cellView(StepTable::DtRow, c)))
+        return false;
+    return g.firstCellWhere(c, StepTable::FirstServoRow, n, [&config](int r, auto text) {
+        const auto row = static_cast<std::size_t>(r);
+        return !plainWithin(text, config.lowerLimit[row], config.upperLimit[row]);
+    }) > n;
 }
 
 } // namespace
@@ -32,9 +85,23 @@ bool checkSteps(Session& s, int strt, int nd)
         badRow = row;
     };
 
+    // Nearly every column is one the check leaves alone. Those are found
+    // first, a long range on several threads (which only read), and only the
+    // others are gone through, in order, as before: the cells written, the
+    // stop and the messages are those of going through every column.
+    const std::ptrdiff_t count = std::max(nd - strt + 1, 0);
+    std::vector<char> alone(static_cast<std::size_t>(count));
+    inParts(count, PartColumns, [&](std::ptrdiff_t from, std::ptrdiff_t to) {
+        for (std::ptrdiff_t i = from; i < to; ++i)
+            alone[static_cast<std::size_t>(i)] =
+                leftAlone(g, s.config, strt + static_cast<int>(i), n) ? 1 : 0;
+    });
+
     {
         TableUpdate batch(g);
         for (int c = strt; c <= nd && badRow < 0; ++c) {
+            if (alone[static_cast<std::size_t>(c - strt)])
+                continue;
             if (g.cellView(StepTable::InRow, c).size() == 0) {
                 g.setCell(StepTable::InRow, c, QStringLiteral("2"));
                 filled = true;

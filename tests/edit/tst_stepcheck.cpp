@@ -1,9 +1,12 @@
+#include "core/Numbers.h"
 #include "core/Session.h"
 #include "core/TableObserver.h"
 #include "edit/StepCheck.h"
 #include "support/FakeFrontend.h"
 
+#include <QRandomGenerator>
 #include <QTest>
+#include <array>
 
 using namespace kavrel;
 using namespace kavrel::test;
@@ -17,6 +20,8 @@ private Q_SLOTS:
     void stopsAtBadCell();
     void warnsOnceAndRestoresCursor();
     void windowShowsBadCellWithItsBox();
+    void longRangeMatchesTheCheckCellByCell_data();
+    void longRangeMatchesTheCheckCellByCell();
 };
 
 // A three-step table; servo row 5 has the limits 20..200.
@@ -206,6 +211,161 @@ void tst_StepCheck::windowShowsBadCellWithItsBox()
     QVERIFY(ui.cursorNotesAtBox > 0);
     QVERIFY(ui.cellNotesAtBox > 0);
     QCOMPARE(g.cell(StepTable::FirstServoRow + 1, 1), QStringLiteral("255"));
+}
+
+namespace {
+
+// The check written out cell by cell as StepCheck.h describes it, every
+// column gone through, for the quick way through a long range to be
+// compared with: whether it succeeded, whether it filled a cell and which
+// cell stopped it.
+struct PlainOutcome
+{
+    bool ok = true;
+    bool filled = false;
+    int row = -1;
+    int col = -1;
+};
+
+PlainOutcome plainCheck(StepTable& g, const RobotConfig& config, int strt, int nd)
+{
+    PlainOutcome out;
+    for (int c = strt; c <= nd; ++c) {
+        if (g.cell(StepTable::InRow, c).isEmpty()) {
+            g.setCell(StepTable::InRow, c, u"2"_qs);
+            out.filled = true;
+        }
+        for (const int r : {StepTable::InRow, StepTable::DtRow}) {
+            const auto v = num::readPrefixed(g.cell(r, c));
+            if (!v)
+                return {false, out.filled, r, c};
+            g.setCell(r, c, num::formatSingle(static_cast<float>(*v)));
+        }
+        for (int r = StepTable::FirstServoRow; r <= g.lastServoRow(); ++r) {
+            if (g.cell(r, c).isEmpty()) {
+                g.setCell(r, c, u"0"_qs);
+                out.filled = true;
+            }
+            const auto v = num::parseDecimal(g.cell(r, c));
+            if (!v)
+                return {false, out.filled, r, c};
+            const auto row = static_cast<std::size_t>(r);
+            if (*v < config.lowerLimit[row])
+                g.setCell(r, c, QString::number(config.lowerLimit[row]));
+            else if (*v > config.upperLimit[row])
+                g.setCell(r, c, QString::number(config.upperLimit[row]));
+        }
+    }
+    return out;
+}
+
+// A table of two units and `steps` steps, mostly positions of plain digits
+// within their limits, with cells of every other kind here and there: on
+// and just past the limits, leading zeros, decimals, signs, blanks, long
+// numbers, empty cells; In codes and times not in their written
+// form. Built alike from the same seed.
+void fillOdd(Session& s, int steps, quint32 seed)
+{
+    QRandomGenerator rng(seed);
+    StepTable& g = s.grid;
+    g.setRowCount(4 + 8 * 2);
+    g.setColumnCount(steps + 2);
+    s.config.sscCount = 2;
+    static constexpr std::array<std::int16_t, 4> lower{0, 10, 20, -5};
+    static constexpr std::array<std::int16_t, 4> upper{255, 200, 180, 99};
+    for (int r = StepTable::FirstServoRow; r <= g.lastServoRow(); ++r) {
+        s.config.lowerLimit[static_cast<std::size_t>(r)] = lower[rng.bounded(4)];
+        s.config.upperLimit[static_cast<std::size_t>(r)] = upper[rng.bounded(4)];
+    }
+    const QStringList codes = {u"2"_qs, u""_qs, u"007"_qs, u"3"_qs, u"1.0"_qs};
+    const QStringList times = {u"50"_qs, u""_qs, u"12.50"_qs, u"050"_qs, u"0.10000000000000001"_qs};
+    for (int c = 1; c <= steps; ++c) {
+        g.setCell(StepTable::InRow, c, rng.bounded(40) ? codes[0] : codes[rng.bounded(5)]);
+        g.setCell(StepTable::DtRow, c, rng.bounded(40) ? times[0] : times[rng.bounded(5)]);
+        for (int r = StepTable::FirstServoRow; r <= g.lastServoRow(); ++r) {
+            const int lo = s.config.lowerLimit[static_cast<std::size_t>(r)];
+            const int hi = s.config.upperLimit[static_cast<std::size_t>(r)];
+            const QStringList odd = {QString::number(lo),
+                                     QString::number(lo - 1),
+                                     QString::number(hi),
+                                     QString::number(hi + 1),
+                                     u"0127"_qs,
+                                     u"99.5"_qs,
+                                     u" 12"_qs,
+                                     u"123456789"_qs,
+                                     u"+12"_qs,
+                                     QString(),
+                                     u"5"_qs};
+            const auto kind = static_cast<qsizetype>(rng.bounded(300));
+            g.setCell(r, c,
+                      kind < odd.size() ? odd[kind]
+                                        : QString::number(rng.bounded(std::max(lo, 0), hi + 1)));
+        }
+    }
+    g.setCursor(StepTable::FirstServoRow + 3, steps / 3);
+    g.setSelection(StepTable::InRow, g.lastServoRow(), 1, steps);
+}
+
+} // namespace
+
+void tst_StepCheck::longRangeMatchesTheCheckCellByCell_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::addColumn<int>("badRow"); // -1: none
+    QTest::addColumn<int>("badCol");
+    QTest::addColumn<QString>("bad");
+    const int steps = 2000;
+    QTest::newRow("nothing wrong") << 1 << steps << -1 << 0 << QString();
+    QTest::newRow("part of the steps") << 37 << steps - 5 << -1 << 0 << QString();
+    QTest::newRow("letters in a late step") << 1 << steps << 14 << 1711 << u"12a"_qs;
+    QTest::newRow("a sign in a dT in the middle") << 1 << steps << 2 << 1000 << u"-3"_qs;
+    QTest::newRow("the first step") << 1 << steps << 4 << 1 << u"1e2"_qs;
+    QTest::newRow("the last step") << 1 << steps << 1 << steps << u"x"_qs;
+    QTest::newRow("past the range: not looked at") << 1 << steps - 1 << 8 << steps << u"x"_qs;
+}
+
+// However the long range is shared out, the table, the result, the cursor
+// and the messages are those of going through it cell by cell.
+void tst_StepCheck::longRangeMatchesTheCheckCellByCell()
+{
+    QFETCH(int, first);
+    QFETCH(int, last);
+    QFETCH(int, badRow);
+    QFETCH(int, badCol);
+    QFETCH(QString, bad);
+    const int steps = 2000;
+    FakeFrontend quickUi, plainUi;
+    Session quick{quickUi.frontend()}, plain{plainUi.frontend()};
+    for (Session* s : {&quick, &plain}) {
+        fillOdd(*s, steps, 5);
+        if (badRow >= 0)
+            s->grid.setCell(badRow, badCol, bad);
+    }
+    const PlainOutcome expected = plainCheck(plain.grid, plain.config, first, last);
+    QCOMPARE(checkSteps(quick, first, last), expected.ok);
+    const StepTable& g = quick.grid;
+    for (int c = 0; c < g.columnCount(); ++c)
+        for (int r = 0; r < g.rowCount(); ++r)
+            if (g.cell(r, c) != plain.grid.cell(r, c))
+                QFAIL(qPrintable(QStringLiteral("cell %1,%2: %3 instead of %4")
+                                     .arg(r)
+                                     .arg(c)
+                                     .arg(g.cell(r, c), plain.grid.cell(r, c))));
+    if (!expected.ok) {
+        QCOMPARE(quickUi.messages.size(), 1);
+        QCOMPARE(quickUi.messages.first().title, u"Wrong Entry"_qs);
+        QCOMPARE(g.cursorRow(), expected.row);
+        QCOMPARE(g.cursorCol(), expected.col);
+        QCOMPARE(g.selection().startCol, expected.col);
+        QCOMPARE(g.selection().endRow, expected.row);
+        return;
+    }
+    QCOMPARE(quickUi.messages.size(), expected.filled ? 1 : 0);
+    if (expected.filled)
+        QCOMPARE(quickUi.messages.first().title, u"Warning!"_qs);
+    QCOMPARE(g.cursorRow(), StepTable::FirstServoRow + 3);
+    QCOMPARE(g.cursorCol(), steps / 3);
 }
 
 QTEST_GUILESS_MAIN(tst_StepCheck)
