@@ -162,23 +162,6 @@ QString CellColumn::text(int i) const
     return QString::fromLatin1(static_cast<const char*>(p.data), p.size);
 }
 
-bool CellColumn::equals(int i, QStringView text) const
-{
-    const Piece p = piece(i);
-    if (p.size != text.size())
-        return false;
-    if (p.size == 0)
-        return true;
-    if (p.wide)
-        return std::memcmp(p.data, text.data(), static_cast<std::size_t>(p.size) * 2) == 0;
-    const auto* a = static_cast<const unsigned char*>(p.data);
-    const char16_t* b = reinterpret_cast<const char16_t*>(text.data());
-    for (qsizetype k = 0; k < p.size; ++k)
-        if (a[k] != b[k])
-            return false;
-    return true;
-}
-
 bool CellColumn::holdsSeparator(int i) const
 {
     const Piece p = piece(i);

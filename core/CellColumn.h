@@ -6,6 +6,7 @@
 #include <QStringView>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace kavrel {
@@ -85,7 +86,23 @@ public:
     }
     qsizetype length(int i) const { return ends()[i + 1] - ends()[i]; }
     QString text(int i) const;
-    bool equals(int i, QStringView text) const;
+    // Inline: the writes of many cells compare each with what it held.
+    bool equals(int i, QStringView text) const
+    {
+        const std::uint32_t* e = ends();
+        const std::uint32_t at = e[i];
+        const qsizetype n = e[i + 1] - at;
+        if (n != text.size())
+            return false;
+        const char16_t* t = reinterpret_cast<const char16_t*>(text.data());
+        if (d_->wide)
+            return n == 0 || std::memcmp(utf16() + at, t, static_cast<std::size_t>(n) * 2) == 0;
+        const auto* a = reinterpret_cast<const unsigned char*>(latin1() + at);
+        for (qsizetype k = 0; k < n; ++k)
+            if (a[k] != t[k])
+                return false;
+        return true;
+    }
     // Whether cell i holds a TAB or a CR.
     bool holdsSeparator(int i) const;
     // All characters of the column.

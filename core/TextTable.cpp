@@ -1,5 +1,6 @@
 #include "core/TextTable.h"
 
+#include "core/InParts.h"
 #include "core/TableObserver.h"
 
 #include <algorithm>
@@ -12,6 +13,9 @@
 namespace kavrel {
 
 namespace {
+
+// Cells a thread writes from a text, at least: fewer are not worth its start.
+constexpr std::ptrdiff_t PartCells = 65536;
 
 bool holdsSeparator(const QString& text)
 {
@@ -412,87 +416,151 @@ void TextTable::setRangeText(int r1, int c1, int r2, int c2, QStringView text)
     }
     const int lines = static_cast<int>(pos.size());
     const int maxRow = r1 + lines - 1;
-    int maxCol = c1;
 
     std::vector<SlotRow> slotRows;
     std::vector<ApartRow> ownRows;
     sortRows(r1, lines, slotRows, ownRows);
 
-    // The pieces of a few columns, column by column: start and length, or a
-    // negative length where the line has ended.
-    constexpr int Batch = 32;
-    struct Span
-    {
-        qsizetype start;
-        qsizetype length;
-    };
-    std::vector<Span> spans(static_cast<std::size_t>(Batch) * static_cast<std::size_t>(lines));
-    std::vector<CellColumn::Piece> cells(static_cast<std::size_t>(slots_));
-    for (int first = c1; first <= c2; first += Batch) {
-        const int width = std::min(Batch, c2 - first + 1);
-        bool more = false;
-        for (int i = 0; i < lines; ++i) {
-            qsizetype p = pos[static_cast<std::size_t>(i)];
-            const qsizetype e = end[static_cast<std::size_t>(i)];
-            Span* span = &spans[static_cast<std::size_t>(i)];
-            for (int j = 0; j < width; ++j, span += lines) {
-                if (p > e) {
-                    span->length = -1;
-                    continue;
+    // A long range is written in parts of whole columns, on several threads:
+    // part k writes columns from[k] .. from[k + 1] - 1, each line read from
+    // where the piece of its first column starts, found first, line by line.
+    // Every part writes its own columns (and their cells of the rows kept
+    // apart) and counts on its own what it overwrites, so that the table
+    // ends as one pass over all the columns leaves it.
+    const int width = c2 - c1 + 1;
+    const std::ptrdiff_t parts =
+        partsOf(width, std::max<std::ptrdiff_t>(PartCells / std::max(lines, 1), 1));
+    std::vector<int> from(static_cast<std::size_t>(parts) + 1);
+    for (std::ptrdiff_t k = 0; k <= parts; ++k)
+        from[static_cast<std::size_t>(k)] = c1 + static_cast<int>(width * k / parts);
+    // starts[k * lines + i]: where the piece of column from[k] starts in line
+    // i, or past the line's end when it has fewer pieces.
+    std::vector<qsizetype> starts(static_cast<std::size_t>(parts) *
+                                  static_cast<std::size_t>(lines));
+    std::copy(pos.begin(), pos.end(), starts.begin());
+    if (parts > 1)
+        inParts(lines, 1, [&](std::ptrdiff_t firstLine, std::ptrdiff_t endLine) {
+            for (std::ptrdiff_t i = firstLine; i < endLine; ++i) {
+                qsizetype p = pos[static_cast<std::size_t>(i)];
+                const qsizetype e = end[static_cast<std::size_t>(i)];
+                for (std::ptrdiff_t k = 1; k < parts; ++k) {
+                    for (int j = from[static_cast<std::size_t>(k) - 1];
+                         j < from[static_cast<std::size_t>(k)] && p <= e; ++j) {
+                        qsizetype q = p;
+                        while (q < e && data[q] != u'\t')
+                            ++q;
+                        p = q + 1;
+                    }
+                    starts[static_cast<std::size_t>(k) * static_cast<std::size_t>(lines) +
+                           static_cast<std::size_t>(i)] = p;
                 }
-                qsizetype q = p;
-                while (q < e && data[q] != u'\t')
-                    ++q;
-                *span = Span{p, q - p};
-                maxCol = std::max(maxCol, first + j);
-                p = q + 1;
             }
-            pos[static_cast<std::size_t>(i)] = p;
-            more = more || p <= e;
-        }
-        for (int j = 0; j < width; ++j) {
-            const int c = first + j;
-            const Span* span =
-                &spans[static_cast<std::size_t>(j) * static_cast<std::size_t>(lines)];
-            // A piece never holds a separator; the cell it replaces may.
-            CellColumn& column = cols_[static_cast<std::size_t>(c)];
-            bool changed = false;
-            for (const SlotRow& s : slotRows) {
-                const Span& sp = span[s.line];
-                if (sp.length < 0 || column.equals(s.slot, QStringView(data + sp.start, sp.length)))
-                    continue;
-                changed = true;
-                int& n = separatorCells_[static_cast<std::size_t>(r1 + s.line)];
-                if (n > 0 && column.holdsSeparator(s.slot))
-                    --n;
+        });
+
+    // Per part: the last column a line reached, and per line the cells
+    // holding a separator that were written over.
+    std::vector<int> reached(static_cast<std::size_t>(parts), c1);
+    std::vector<int> gone(static_cast<std::size_t>(parts) * static_cast<std::size_t>(lines), 0);
+    const auto writePart = [&](std::ptrdiff_t k) {
+        const int partFirst = from[static_cast<std::size_t>(k)];
+        const int partLast = from[static_cast<std::size_t>(k) + 1] - 1;
+        // Line i is read on from at[i] to end[i].
+        const qsizetype* partStarts =
+            &starts[static_cast<std::size_t>(k) * static_cast<std::size_t>(lines)];
+        std::vector<qsizetype> at(partStarts, partStarts + lines);
+        int* overwritten = &gone[static_cast<std::size_t>(k) * static_cast<std::size_t>(lines)];
+        int maxCol = c1;
+        // The pieces of a few columns, column by column: start and length,
+        // or a negative length where the line has ended.
+        constexpr int Batch = 32;
+        struct Span
+        {
+            qsizetype start;
+            qsizetype length;
+        };
+        std::vector<Span> spans(static_cast<std::size_t>(Batch) * static_cast<std::size_t>(lines));
+        std::vector<CellColumn::Piece> cells(static_cast<std::size_t>(slots_));
+        for (int first = partFirst; first <= partLast; first += Batch) {
+            const int batchWidth = std::min(Batch, partLast - first + 1);
+            bool more = false;
+            for (int i = 0; i < lines; ++i) {
+                qsizetype p = at[static_cast<std::size_t>(i)];
+                const qsizetype e = end[static_cast<std::size_t>(i)];
+                Span* span = &spans[static_cast<std::size_t>(i)];
+                for (int j = 0; j < batchWidth; ++j, span += lines) {
+                    if (p > e) {
+                        span->length = -1;
+                        continue;
+                    }
+                    qsizetype q = p;
+                    while (q < e && data[q] != u'\t')
+                        ++q;
+                    *span = Span{p, q - p};
+                    maxCol = std::max(maxCol, first + j);
+                    p = q + 1;
+                }
+                at[static_cast<std::size_t>(i)] = p;
+                more = more || p <= e;
             }
-            if (changed) {
-                for (int k = 0; k < slots_; ++k)
-                    cells[static_cast<std::size_t>(k)] = column.piece(k);
+            for (int j = 0; j < batchWidth; ++j) {
+                const int c = first + j;
+                const Span* span =
+                    &spans[static_cast<std::size_t>(j) * static_cast<std::size_t>(lines)];
+                // A piece never holds a separator; the cell it replaces may.
+                CellColumn& column = cols_[static_cast<std::size_t>(c)];
+                bool changed = false;
                 for (const SlotRow& s : slotRows) {
                     const Span& sp = span[s.line];
-                    if (sp.length >= 0)
-                        cells[static_cast<std::size_t>(s.slot)] =
-                            QStringView(data + sp.start, sp.length);
+                    if (sp.length < 0 ||
+                        column.equals(s.slot, QStringView(data + sp.start, sp.length)))
+                        continue;
+                    changed = true;
+                    if (separatorCells_[static_cast<std::size_t>(r1 + s.line)] > 0 &&
+                        column.holdsSeparator(s.slot))
+                        ++overwritten[s.line];
                 }
-                column = CellColumn::fromPieces(cells.data(), slots_);
+                if (changed) {
+                    for (int k2 = 0; k2 < slots_; ++k2)
+                        cells[static_cast<std::size_t>(k2)] = column.piece(k2);
+                    for (const SlotRow& s : slotRows) {
+                        const Span& sp = span[s.line];
+                        if (sp.length >= 0)
+                            cells[static_cast<std::size_t>(s.slot)] =
+                                QStringView(data + sp.start, sp.length);
+                    }
+                    column = CellColumn::fromPieces(cells.data(), slots_);
+                }
+                for (const ApartRow& o : ownRows) {
+                    const Span& sp = span[o.line];
+                    if (sp.length < 0)
+                        continue;
+                    QString& cell = (*o.cells)[static_cast<std::size_t>(c)];
+                    const QStringView piece(data + sp.start, sp.length);
+                    if (cell == piece)
+                        continue;
+                    if (separatorCells_[static_cast<std::size_t>(o.row)] > 0 &&
+                        holdsSeparator(cell))
+                        ++overwritten[o.line];
+                    cell = piece.isEmpty() ? QString() : piece.toString();
+                }
             }
-            for (const ApartRow& o : ownRows) {
-                const Span& sp = span[o.line];
-                if (sp.length < 0)
-                    continue;
-                QString& cell = (*o.cells)[static_cast<std::size_t>(c)];
-                const QStringView piece(data + sp.start, sp.length);
-                if (cell == piece)
-                    continue;
-                int& n = separatorCells_[static_cast<std::size_t>(o.row)];
-                if (n > 0 && holdsSeparator(cell))
-                    --n;
-                cell = piece.isEmpty() ? QString() : piece.toString();
-            }
+            if (!more)
+                break;
         }
-        if (!more)
-            break;
+        reached[static_cast<std::size_t>(k)] = maxCol;
+    };
+    inParts(parts, 1, [&](std::ptrdiff_t firstPart, std::ptrdiff_t endPart) {
+        for (std::ptrdiff_t k = firstPart; k < endPart; ++k)
+            writePart(k);
+    });
+    const int maxCol = *std::max_element(reached.begin(), reached.end());
+    for (int i = 0; i < lines; ++i) {
+        int overwritten = 0;
+        for (std::ptrdiff_t k = 0; k < parts; ++k)
+            overwritten += gone[static_cast<std::size_t>(k) * static_cast<std::size_t>(lines) +
+                                static_cast<std::size_t>(i)];
+        int& n = separatorCells_[static_cast<std::size_t>(r1 + i)];
+        n = std::max(0, n - overwritten);
     }
     notifyCells(r1, c1, maxRow, maxCol);
 }

@@ -1,3 +1,4 @@
+#include "core/TableObserver.h"
 #include "core/TextTable.h"
 
 #include <QRandomGenerator>
@@ -158,6 +159,7 @@ private Q_SLOTS:
     void columnFollowsEveryWrite();
     void columnsMadeTogetherLiveApart();
     void largeRangeTextMatchesItsRows();
+    void largeTextWrittenInPartsMatchesAPlainModel();
     void linesFromBytesMatchTheirText_data();
     void linesFromBytesMatchTheirText();
     void linesFromBytesRefuseWhatDoesNotFit();
@@ -618,6 +620,69 @@ void tst_TextTable::largeRangeTextMatchesItsRows()
         QCOMPARE(t.rangeText(r1, c1, r2, c2), expected.join(u'\r'));
     }
     QCOMPARE(t.rangeText(0, 0, rows - 1, cols - 1), lines.join(u'\r'));
+}
+
+namespace {
+
+struct LastChange : TableObserver
+{
+    std::array<int, 4> cells{-1, -1, -1, -1};
+    void cellsChanged(int r1, int c1, int r2, int c2) override { cells = {r1, c1, r2, c2}; }
+    void columnCountChanged(int, int) override {}
+    void rowCountChanged(int, int) override {}
+    void cursorChanged() override {}
+};
+
+} // namespace
+
+void tst_TextTable::largeTextWrittenInPartsMatchesAPlainModel()
+{
+    // A text over a range long enough to be written in parts of columns on
+    // several threads, its lines ending anywhere: before the range, inside
+    // it (at the first column, near the ends of parts, empty), exactly at
+    // its end or past it; more lines than the range has rows. Over cells of
+    // every kind, separators included: the table ends as the plain model
+    // says, its account of separators right, the change reported once.
+    const int rows = 40, cols = 14000, r1 = 2, r2 = 36, c1 = 3, c2 = cols - 4;
+    const int width = c2 - c1 + 1;
+    QRandomGenerator rng(23);
+    TextTable t(rows, cols, {0, 2, 3});
+    Model m(rows, cols);
+    for (int c = 0; c < cols; ++c)
+        for (int r = 0; r < rows; ++r) {
+            const QString text = c % 50 == 0 || r % 13 == 1 ? randomCell(rng, true)
+                                                            : QString::number(rng.bounded(256));
+            t.setCell(r, c, text);
+            m.at(r, c) = text;
+        }
+    LastChange change;
+    t.setObserver(&change);
+    for (int round = 0; round < 3; ++round) {
+        QStringList lines;
+        int longest = 0;
+        for (int i = 0; i < r2 - r1 + 4; ++i) {
+            const int pick = rng.bounded(8);
+            const int pieces = pick == 0   ? 1
+                               : pick == 1 ? width
+                               : pick == 2 ? width + 7
+                               : pick == 3 ? width * rng.bounded(1, 8) / 8 + rng.bounded(-2, 3)
+                                           : rng.bounded(1, width + 1);
+            if (i < r2 - r1 + 1)
+                longest = std::max(longest, pieces);
+            QStringList cells;
+            for (int j = 0; j < pieces; ++j)
+                cells << (rng.bounded(20) ? QString::number(rng.bounded(300))
+                                          : randomCell(rng, false));
+            lines << (pick == 0 && rng.bounded(2) ? QString() : cells.join(u'\t'));
+        }
+        const QString text = lines.join(u'\r');
+        t.setRangeText(r1, c1, r2, c2, text);
+        m.setRangeText(r1, c1, r2, c2, text);
+        QString why;
+        QVERIFY2(sameAs(t, m, &why), qPrintable(QStringLiteral("round %1: ").arg(round) + why));
+        QCOMPARE(change.cells, (std::array{r1, c1, r2, c1 + std::min(longest, width) - 1}));
+    }
+    t.setObserver(nullptr);
 }
 
 void tst_TextTable::linesFromBytesMatchTheirText_data()
