@@ -8,6 +8,13 @@
 #include "edit/StepCheck.h"
 
 #include <QStringDecoder>
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <thread>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 // kavrel-cli csv: the step table as CSV (RFC 4180) for a spreadsheet, and
@@ -19,8 +26,6 @@
 namespace kavrel::cli {
 
 namespace {
-
-using Row = std::vector<QString>;
 
 constexpr qint64 MaxCsvBytes = 2 * items::MaxFileBytes;
 const QString labelCaption = QStringLiteral("Label");
@@ -37,36 +42,104 @@ QString cellName(int column, int row)
 
 // ---- writing
 
-void appendField(QString& out, const QString& field)
+// Writes `field` from `out` on, UTF-8, quoted where it holds a comma, a
+// quote or a line break or begins or ends with a blank, its quotes doubled;
+// returns the end. Takes at most 2 x size + 2 bytes.
+char* putField(char* out, QLatin1StringView field)
+{
+    const auto* d = reinterpret_cast<const unsigned char*>(field.data());
+    const qsizetype n = field.size();
+    bool quote = n > 0 && (d[0] == ' ' || d[n - 1] == ' ');
+    bool plain = true;
+    for (qsizetype k = 0; k < n; ++k) {
+        const unsigned char c = d[k];
+        quote = quote || c == ',' || c == '"' || c == '\r' || c == '\n';
+        plain = plain && c < 0x80;
+    }
+    if (!quote && plain) {
+        for (qsizetype k = 0; k < n; ++k)
+            *out++ = static_cast<char>(d[k]);
+        return out;
+    }
+    if (quote)
+        *out++ = '"';
+    for (qsizetype k = 0; k < n; ++k) {
+        const unsigned char c = d[k];
+        if (c == '"')
+            *out++ = '"';
+        if (c < 0x80) {
+            *out++ = static_cast<char>(c);
+        } else {
+            *out++ = static_cast<char>(0xc0 | (c >> 6));
+            *out++ = static_cast<char>(0x80 | (c & 0x3f));
+        }
+    }
+    if (quote)
+        *out++ = '"';
+    return out;
+}
+
+// The same for any text, with the separator that follows it: converted
+// together, a cell's characters become the same bytes as in the whole text.
+QByteArray fieldBytes(QStringView field, QLatin1StringView separator)
 {
     const bool quote = field.contains(u',') || field.contains(u'"') || field.contains(u'\r') ||
                        field.contains(u'\n') || field.startsWith(u' ') || field.endsWith(u' ');
+    QString text;
     if (!quote) {
-        out += field;
-        return;
+        text = field.toString();
+    } else {
+        text += u'"';
+        for (const QChar ch : field) {
+            if (ch == u'"')
+                text += u'"';
+            text += ch;
+        }
+        text += u'"';
     }
-    out += u'"';
-    for (const QChar ch : field) {
-        if (ch == u'"')
-            out += u'"';
-        out += ch;
-    }
-    out += u'"';
+    text += separator;
+    return text.toUtf8();
 }
 
-QByteArray csvBytes(const std::vector<Row>& rows)
+// Bytes written through a pointer into room made beforehand.
+class Bytes
 {
-    QString out;
-    for (const Row& row : rows) {
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            if (i > 0)
-                out += u',';
-            appendField(out, row[i]);
-        }
-        out += QStringLiteral("\r\n");
+public:
+    // Room for `n` more bytes from the end on.
+    char* room(std::size_t n)
+    {
+        if (used_ + n > bytes_.size())
+            bytes_.resize(std::max(bytes_.size() * 2, used_ + n));
+        return bytes_.data() + used_;
     }
-    return out.toUtf8();
-}
+    // The room was written up to `end`.
+    void wrote(const char* end) { used_ = static_cast<std::size_t>(end - bytes_.data()); }
+    std::size_t size() const { return used_; }
+    const char* data() const { return bytes_.data(); }
+
+    void addField(QAnyStringView field, QLatin1StringView separator)
+    {
+        field.visit([&](auto chars) {
+            if constexpr (std::is_same_v<decltype(chars), QLatin1StringView>) {
+                char* out = room(2 * static_cast<std::size_t>(chars.size()) + 2 +
+                                 static_cast<std::size_t>(separator.size()));
+                out = putField(out, chars);
+                for (const char ch : separator)
+                    *out++ = ch;
+                wrote(out);
+            } else {
+                const QByteArray b = fieldBytes(QStringView(chars.toString()), separator);
+                char* out = room(static_cast<std::size_t>(b.size()));
+                std::memcpy(out, b.constData(), static_cast<std::size_t>(b.size()));
+                wrote(out + b.size());
+            }
+        });
+    }
+
+private:
+    std::vector<char> bytes_;
+    std::size_t used_ = 0;
+};
 
 int toCsv(Invocation& inv, Session& s, const QString& in, const QString& out)
 {
@@ -74,29 +147,77 @@ int toCsv(Invocation& inv, Session& s, const QString& in, const QString& out)
         return code;
     const StepTable& g = s.grid;
     const int n = g.stepCount();
-    std::vector<Row> rows;
-    Row header{labelCaption};
-    for (int c = 1; c <= n; ++c)
-        header.push_back(g.label(c));
-    rows.push_back(std::move(header));
-    for (int r = StepTable::InRow; r <= g.lastServoRow(); ++r) {
-        Row row;
-        row.reserve(static_cast<std::size_t>(n) + 1);
-        for (int c = 0; c <= n; ++c)
-            row.push_back(g.cell(r, c));
-        rows.push_back(std::move(row));
+    const QLatin1StringView comma(",");
+    const QLatin1StringView lineEnd("\r\n");
+    const auto separator = [&](int c) { return c < n ? comma : lineEnd; };
+    Bytes head;
+    head.addField(labelCaption, separator(0));
+    for (int c = 1; c <= n; ++c) {
+        // The label: the header after its first CR.
+        const QAnyStringView header = g.cellView(StepTable::HeaderRow, c);
+        QAnyStringView label;
+        header.visit([&](auto chars) {
+            for (qsizetype k = 0; k < chars.size(); ++k)
+                if (chars[k] == u'\r') {
+                    label = chars.sliced(k + 1);
+                    break;
+                }
+        });
+        head.addField(label, separator(c));
     }
-    Row info(static_cast<std::size_t>(n) + 1);
-    info[0] = infoCaption;
-    info[1] = s.ui.texts.infoText();
-    rows.push_back(std::move(info));
+    // The table is stored by column and the CSV runs by row: each row is
+    // built on its own, the cells visited column by column, in the order
+    // they lie in memory; a large table by a few threads, each with rows of
+    // its own.
+    const int first = StepTable::InRow;
+    const int last = g.lastServoRow();
+    const int count = last - first + 1;
+    std::vector<Bytes> rows(static_cast<std::size_t>(count));
+    const qsizetype cells = static_cast<qsizetype>(count) * (n + 1);
+    const int parts = static_cast<int>(std::clamp<qsizetype>(cells / 1000000, 1, 4));
+    const auto build = [&](int part) {
+        const int from = first + count * part / parts;
+        const int to = first + count * (part + 1) / parts - 1;
+        for (int c = 0; c <= n; ++c)
+            for (int r = from; r <= to; ++r)
+                rows[static_cast<std::size_t>(r - first)].addField(g.cellView(r, c), separator(c));
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (int part = 1; part < parts; ++part)
+            helpers.emplace_back(build, part);
+        build(0);
+    }
+    Bytes tail;
+    tail.addField(infoCaption, separator(0));
+    if (n >= 1) {
+        tail.addField(s.ui.texts.infoText(), QLatin1StringView());
+        char* end = std::fill_n(tail.room(static_cast<std::size_t>(n) + 1), n - 1, ',');
+        tail.wrote(end);
+        tail.addField(QLatin1StringView(), lineEnd);
+    }
+    std::size_t size = head.size() + tail.size();
+    for (const Bytes& row : rows)
+        size += row.size();
+    QByteArray csv(static_cast<qsizetype>(size), Qt::Uninitialized);
+    char* to = csv.data();
+    const auto put = [&](const Bytes& b) {
+        if (b.size() > 0)
+            std::memcpy(to, b.data(), b.size());
+        to += b.size();
+    };
+    put(head);
+    for (Bytes& row : rows) {
+        put(row);
+        row = Bytes();
+    }
+    put(tail);
     if (n + 1 > 1024)
         inv.note(QStringLiteral("%1 steps make %2 columns: some spreadsheets show no more than "
                                 "1024 or 16384")
                      .arg(n)
                      .arg(n + 1));
-    if (const QString error = items::writeWholeFile(out, csvBytes(rows), MaxCsvBytes);
-        !error.isEmpty())
+    if (const QString error = items::writeWholeFile(out, csv, MaxCsvBytes); !error.isEmpty())
         return inv.fail(QStringLiteral("Data not saved. %1").arg(error));
     return Done;
 }
@@ -113,7 +234,13 @@ qsizetype firstBadUtf8(const QByteArray& bytes)
         int more = 0;
         unsigned min = 0;
         if (c < 0x80) {
-            ++i;
+            // Nearly all of it is ASCII: eight bytes at a time.
+            for (++i; i + 8 <= n; i += 8) {
+                std::uint64_t w;
+                std::memcpy(&w, p + i, 8);
+                if (w & 0x8080808080808080u)
+                    break;
+            }
             continue;
         }
         if (c >= 0xc2 && c <= 0xdf) {
@@ -141,70 +268,170 @@ qsizetype firstBadUtf8(const QByteArray& bytes)
     return -1;
 }
 
-// Splits RFC 4180 text into rows of fields. Records end with CR LF, LF or
-// CR; the last may end without one. Returns false with the reason in
-// `error`.
-bool parseCsv(QStringView text, std::vector<Row>& rows, QString& error)
+// The CSV is read as its bytes: the characters that shape it (quotes,
+// commas, CR, LF) are ASCII, which no other character's UTF-8 contains.
+
+// A row of the CSV: where it starts and how many cells it has.
+struct CsvRow
 {
-    qsizetype i = 0;
+    qsizetype start;
+    std::size_t cells;
+};
+
+// Finds the rows of RFC 4180 text. Records end with CR LF, LF or CR; the
+// last may end without one. Returns false with the reason in `error`.
+bool scanCsv(QByteArrayView text, std::vector<CsvRow>& rows, QString& error)
+{
+    const char* const d = text.data();
     const qsizetype n = text.size();
+    qsizetype i = 0;
     int current = 1; // the text's line
     while (i < n) {
-        Row row;
+        CsvRow row{i, 0};
         for (;;) {
-            QString field;
-            if (i < n && text[i] == u'"') {
+            if (i < n && d[i] == '"') {
                 const int opened = current;
                 ++i;
                 for (;;) {
                     if (i >= n) {
-                        error = QStringLiteral("line %1: a quoted cell is never closed").arg(opened);
+                        error =
+                            QStringLiteral("line %1: a quoted cell is never closed").arg(opened);
                         return false;
                     }
-                    const QChar ch = text[i++];
-                    if (ch == u'"') {
-                        if (i < n && text[i] == u'"') {
-                            field += u'"';
+                    const char ch = d[i++];
+                    if (ch == '"') {
+                        if (i < n && d[i] == '"') {
                             ++i;
                             continue;
                         }
                         break;
                     }
-                    if (ch == u'\n' || (ch == u'\r' && !(i < n && text[i] == u'\n')))
+                    if (ch == '\n' || (ch == '\r' && !(i < n && d[i] == '\n')))
                         ++current;
-                    field += ch;
                 }
-                if (i < n && text[i] != u',' && text[i] != u'\r' && text[i] != u'\n') {
+                if (i < n && d[i] != ',' && d[i] != '\r' && d[i] != '\n') {
                     error = QStringLiteral("line %1: text after the closing quote of a cell")
                                 .arg(current);
                     return false;
                 }
             } else {
-                while (i < n && text[i] != u',' && text[i] != u'\r' && text[i] != u'\n') {
-                    if (text[i] == u'"') {
+                while (i < n && d[i] != ',' && d[i] != '\r' && d[i] != '\n') {
+                    if (d[i] == '"') {
                         error = QStringLiteral("line %1: a double quote inside a cell that does "
                                                "not start with one")
                                     .arg(current);
                         return false;
                     }
-                    field += text[i++];
+                    ++i;
                 }
             }
-            row.push_back(std::move(field));
-            if (i < n && text[i] == u',') {
+            ++row.cells;
+            if (i < n && d[i] == ',') {
                 ++i;
                 continue;
             }
             break;
         }
-        if (i < n && text[i] == u'\r')
+        if (i < n && d[i] == '\r')
             ++i;
-        if (i < n && text[i] == u'\n')
+        if (i < n && d[i] == '\n')
             ++i;
         ++current;
-        rows.push_back(std::move(row));
+        rows.push_back(row);
     }
     return true;
+}
+
+// A cell as it lies in the CSV: its bytes, between its quotes for a quoted
+// one, whose doubled quotes stand for one.
+struct CsvCell
+{
+    qsizetype begin;
+    qsizetype end;
+    bool quoted;
+
+    bool isEmpty() const { return begin == end; }
+};
+
+// Gives the cells of the row that starts at `at` to `take`, in order. The
+// text is one that scanCsv accepted.
+template <typename Take> void readRow(QByteArrayView text, qsizetype at, const Take& take)
+{
+    const char* const d = text.data();
+    const qsizetype n = text.size();
+    for (;;) {
+        CsvCell cell{at, at, false};
+        if (at < n && d[at] == '"') {
+            cell.begin = ++at;
+            cell.quoted = true;
+            while (at < n && !(d[at] == '"' && !(at + 1 < n && d[at + 1] == '"')))
+                at += d[at] == '"' ? 2 : 1;
+            cell.end = at++;
+        } else {
+            while (at < n && d[at] != ',' && d[at] != '\r' && d[at] != '\n')
+                ++at;
+            cell.end = at;
+        }
+        take(cell);
+        if (at < n && d[at] == ',') {
+            ++at;
+            continue;
+        }
+        return;
+    }
+}
+
+// The text of a cell.
+QString cellText(QByteArrayView text, const CsvCell& cell)
+{
+    const QByteArrayView bytes = text.sliced(cell.begin, cell.end - cell.begin);
+    if (!cell.quoted || !bytes.contains('"'))
+        return QString::fromUtf8(bytes);
+    QByteArray unquoted;
+    unquoted.reserve(bytes.size());
+    for (qsizetype k = 0; k < bytes.size(); ++k) {
+        unquoted += bytes[k];
+        if (bytes[k] == '"')
+            ++k;
+    }
+    return QString::fromUtf8(unquoted);
+}
+
+// The cells of the row that starts at `at`, the first left out, as a
+// Latin-1 line for TextTable::setLinesLatin1, written from `line` on: a
+// cell of UTF-8 text is never shorter than the same text in Latin-1, nor a
+// comma than a TAB, so the line takes no more room than the row. A cell
+// that the line cannot carry (one holding a TAB, a CR or a character past
+// Latin-1) is left empty there and added to `aside` with its column.
+qsizetype latin1Line(QByteArrayView text, qsizetype at, char* line,
+                     std::vector<std::pair<int, QString>>& aside)
+{
+    const auto* d = reinterpret_cast<const unsigned char*>(text.data());
+    char* out = line;
+    int column = 0;
+    readRow(text, at, [&](const CsvCell& cell) {
+        if (column++ == 0)
+            return;
+        if (column > 2)
+            *out++ = '\t';
+        char* const start = out;
+        for (qsizetype k = cell.begin; k < cell.end; ++k) {
+            const unsigned char c = d[k];
+            if (c < 0x80 && c != '\t' && c != '\r') {
+                *out++ = static_cast<char>(c);
+                if (c == '"') // the first of two
+                    ++k;
+            } else if ((c == 0xc2 || c == 0xc3) && k + 1 < cell.end) {
+                *out++ = static_cast<char>(((c & 0x03) << 6) | (d[k + 1] & 0x3f));
+                ++k;
+            } else {
+                out = start;
+                aside.emplace_back(column - 1, cellText(text, cell));
+                return;
+            }
+        }
+    });
+    return out - line;
 }
 
 // The frontend of the check: its warning becomes a line on stderr, its
@@ -240,11 +467,13 @@ int toKvr(Invocation& inv, Session& s, const QString& in, const QString& out)
         return bad(QStringLiteral("line %1 is not UTF-8 text (byte %2)")
                        .arg(bytes->left(at).count('\n') + 1)
                        .arg(at + 1));
-    QString text = QString::fromUtf8(*bytes);
-    if (text.startsWith(QChar(0xfeff)))
-        text.remove(0, 1);
-    std::vector<Row> rows;
-    if (!parseCsv(text, rows, error))
+    // Byte order marks in front are left out: two, as reading the text as
+    // UTF-8 and then its first character left out both did.
+    QByteArrayView text(*bytes);
+    for (int k = 0; k < 2 && text.startsWith("\xef\xbb\xbf"); ++k)
+        text = text.sliced(3);
+    std::vector<CsvRow> rows;
+    if (!scanCsv(text, rows, error))
         return bad(error);
 
     // The shape: a label row, In, dT, tT, eight rows per unit, the info row.
@@ -254,22 +483,23 @@ int toKvr(Invocation& inv, Session& s, const QString& in, const QString& out)
         return bad(QStringLiteral("%1 rows instead of 13 for one SSC unit, 21 for two, ... up to "
                                   "261 for 32 (Label, In, dT, tT, eight servo rows a unit, Info)")
                        .arg(rowCount));
-    const std::size_t width = rows.front().size();
+    const std::size_t width = rows.front().cells;
     for (std::size_t r = 0; r < rows.size(); ++r)
-        if (rows[r].size() != width)
+        if (rows[r].cells != width)
             return bad(QStringLiteral("row %1 has %2 cells, the first row %3")
                            .arg(r + 1)
-                           .arg(rows[r].size())
+                           .arg(rows[r].cells)
                            .arg(width));
     const int steps = static_cast<int>(width) - 1;
     if (steps < 1 || steps > StepTable::MaxColumns - 2)
         return bad(QStringLiteral("%1 steps, not between 1 and %2")
                        .arg(steps)
                        .arg(StepTable::MaxColumns - 2));
-    const Row& info = rows.back();
-    if (info[0] != infoCaption)
+    std::vector<CsvCell> info;
+    readRow(text, rows.back().start, [&](const CsvCell& cell) { info.push_back(cell); });
+    if (const QString first = cellText(text, info[0]); first != infoCaption)
         return bad(QStringLiteral("the last row is not the Info row (its first cell reads '%1')")
-                       .arg(info[0]));
+                       .arg(first));
     for (std::size_t c = 2; c < width; ++c)
         if (!info[c].isEmpty())
             return bad(QStringLiteral("cell %1: the Info row holds its text in its second cell "
@@ -282,6 +512,10 @@ int toKvr(Invocation& inv, Session& s, const QString& in, const QString& out)
     datafile::SequenceRecord rec;
     rec.units = units;
     rec.steps = steps;
+    std::vector<QString> labels;
+    labels.reserve(width);
+    readRow(text, rows.front().start,
+            [&](const CsvCell& cell) { labels.push_back(cellText(text, cell)); });
     QString empty(steps - 1, u'\t');
     QString table;
     for (int r = StepTable::InRow; r <= last; ++r) {
@@ -294,14 +528,15 @@ int toKvr(Invocation& inv, Session& s, const QString& in, const QString& out)
         for (int c = 1; c <= steps; ++c) {
             if (c > 1)
                 table += u'\t';
-            table += text::filterLabel(rows.front()[static_cast<std::size_t>(c)]);
+            table += text::filterLabel(labels[static_cast<std::size_t>(c)]);
         }
     }
     rec.table = std::move(table);
+    labels.clear();
     // A spreadsheet writes a line break in a cell as LF; the info text's are
     // CR LF.
     QString infoText;
-    const QString& cell = info[1];
+    const QString cell = cellText(text, info[1]);
     for (qsizetype k = 0; k < cell.size(); ++k) {
         if (cell[k] == u'\n' && (k == 0 || cell[k - 1] != u'\r'))
             infoText += u'\r';
@@ -311,14 +546,44 @@ int toKvr(Invocation& inv, Session& s, const QString& in, const QString& out)
     datafile::applyRecord(s, rec, QString());
     StepTable& g = s.grid;
     {
-        TableUpdate batch(g);
-        for (int r = StepTable::InRow; r <= last; ++r) {
-            if (r == StepTable::TtRow)
-                continue;
-            const Row& row = rows[static_cast<std::size_t>(r)];
-            for (int c = 1; c <= steps; ++c)
-                g.setCell(r, c, row[static_cast<std::size_t>(c)]);
+        // The cells in bulk, row r of the table from row r of the CSV, each
+        // line where its row lies in the CSV; the tT row's are left empty
+        // (the times are computed below), and so are the cells a line cannot
+        // carry, which are written one by one.
+        std::vector<char> latin1(static_cast<std::size_t>(text.size()));
+        const int count = last - StepTable::InRow + 1;
+        std::vector<QByteArrayView> lines(static_cast<std::size_t>(count));
+        std::vector<std::vector<std::pair<int, QString>>> aside(static_cast<std::size_t>(count));
+        const auto makeLine = [&](int i) {
+            const int r = StepTable::InRow + i;
+            const qsizetype at = rows[static_cast<std::size_t>(r)].start;
+            char* line = latin1.data() + at;
+            if (r == StepTable::TtRow) {
+                std::fill_n(line, steps - 1, '\t');
+                lines[static_cast<std::size_t>(i)] = QByteArrayView(line, steps - 1);
+            } else {
+                lines[static_cast<std::size_t>(i)] = QByteArrayView(
+                    line, latin1Line(text, at, line, aside[static_cast<std::size_t>(i)]));
+            }
+        };
+        // A large CSV by a few threads, a line at a time.
+        const int threads = static_cast<int>(std::clamp<qsizetype>(text.size() / (4 << 20), 1, 4));
+        std::atomic<int> next{0};
+        const auto work = [&] {
+            for (int i; (i = next.fetch_add(1)) < count;)
+                makeLine(i);
+        };
+        {
+            std::vector<std::jthread> helpers;
+            for (int t = 1; t < threads; ++t)
+                helpers.emplace_back(work);
+            work();
         }
+        TableUpdate batch(g);
+        g.setLinesLatin1(StepTable::InRow, 1, steps, lines);
+        for (int i = 0; i < count; ++i)
+            for (const auto& [c, value] : aside[static_cast<std::size_t>(i)])
+                g.setCell(StepTable::InRow + i, c, value);
     }
     g.recomputeTotalTimes();
 
@@ -347,8 +612,8 @@ int toKvr(Invocation& inv, Session& s, const QString& in, const QString& out)
             for (int c = 1; c <= steps; ++c) {
                 const QString& was = kept[k][static_cast<std::size_t>(c - 1)];
                 const auto v = num::readPrefixed(was);
-                if (v && num::formatSingle(static_cast<float>(*v)) ==
-                             g.cell(StepTable::InRow + k, c))
+                if (v &&
+                    num::formatSingle(static_cast<float>(*v)) == g.cell(StepTable::InRow + k, c))
                     g.setCell(StepTable::InRow + k, c, was);
             }
     }
@@ -379,29 +644,29 @@ int run(Invocation& inv)
     return kvrToCsv ? toCsv(inv, s, in, out) : toKvr(inv, s, in, out);
 }
 
-const CommandRegistration reg{Command{
-    "csv",
-    "SEQUENCE.KVR OUT.csv | IN.csv OUT.KVR",
-    "the step table as CSV for a spreadsheet, and back",
-    "Writes the step table of a sequence as CSV (UTF-8, RFC 4180), or reads such a\n"
-    "CSV back into a sequence file; the extensions give the direction. The CSV has\n"
-    "one row per table row: first the step labels (first cell \"Label\"), then In,\n"
-    "dT, tT and one row per servo with the captions in the first column, last the\n"
-    "info text in the second cell of the row \"Info\". Every row has one cell more\n"
-    "than the sequence has steps.\n"
-    "\n"
-    "On the way back the first column and the tT row are not read (the captions\n"
-    "come from the configuration, the times from dT), the units follow from the\n"
-    "number of rows, and every cell is checked as a paste checks it: empty cells\n"
-    "are filled (In 2, servos 0) with a warning, positions kept inside the servo\n"
-    "limits, and a cell that is not a number is refused, naming its step, row and\n"
-    "spreadsheet cell. Nothing is written then (exit code 1), nor for a CSV that\n"
-    "is not UTF-8, has rows of different lengths, a wrong number of rows or a\n"
-    "quote out of place. A sequence converted to CSV and back is the same file.",
-    {configOption()},
-    2,
-    2,
-    run}};
+const CommandRegistration reg{
+    Command{"csv",
+            "SEQUENCE.KVR OUT.csv | IN.csv OUT.KVR",
+            "the step table as CSV for a spreadsheet, and back",
+            "Writes the step table of a sequence as CSV (UTF-8, RFC 4180), or reads such a\n"
+            "CSV back into a sequence file; the extensions give the direction. The CSV has\n"
+            "one row per table row: first the step labels (first cell \"Label\"), then In,\n"
+            "dT, tT and one row per servo with the captions in the first column, last the\n"
+            "info text in the second cell of the row \"Info\". Every row has one cell more\n"
+            "than the sequence has steps.\n"
+            "\n"
+            "On the way back the first column and the tT row are not read (the captions\n"
+            "come from the configuration, the times from dT), the units follow from the\n"
+            "number of rows, and every cell is checked as a paste checks it: empty cells\n"
+            "are filled (In 2, servos 0) with a warning, positions kept inside the servo\n"
+            "limits, and a cell that is not a number is refused, naming its step, row and\n"
+            "spreadsheet cell. Nothing is written then (exit code 1), nor for a CSV that\n"
+            "is not UTF-8, has rows of different lengths, a wrong number of rows or a\n"
+            "quote out of place. A sequence converted to CSV and back is the same file.",
+            {configOption()},
+            2,
+            2,
+            run}};
 
 } // namespace
 } // namespace kavrel::cli
