@@ -29,8 +29,8 @@ QByteArray randomSequence(QRandomGenerator& rng)
     const auto pick = [&](const QList<QByteArray>& from) {
         return from[rng.bounded(static_cast<int>(from.size()))];
     };
-    const QList<QByteArray> labelParts{"", "", "wave", "a,b", " lead", "trail ", "caf\xe9", "x'y",
-                                       "=1+1", "007", "; \\"};
+    const QList<QByteArray> labelParts{"",        "",    "wave", "a,b", " lead", "trail ",
+                                       "caf\xe9", "x'y", "=1+1", "007", "; \\"};
     QByteArray table;
     for (int r = 1; r <= 3 + 8 * units; ++r) {
         if (r > 1)
@@ -111,6 +111,8 @@ private Q_SLOTS:
     void checkedAsAPaste();
     void badCsvWritesNothing_data();
     void badCsvWritesNothing();
+    void byteOrderMarks_data();
+    void byteOrderMarks();
     void usage();
 
 private:
@@ -224,9 +226,12 @@ void tst_CliCsv::checkedAsAPaste_data()
     QTest::newRow("empty In") << 1 << 2 << QByteArray() << QByteArray("2") << true;
     QTest::newRow("empty servo, then limited")
         << 6 << 1 << QByteArray() << QByteArray("10") << true;
-    QTest::newRow("above the upper limit") << 4 << 2 << QByteArray("250") << QByteArray("200") << false;
-    QTest::newRow("below the lower limit") << 11 << 1 << QByteArray("3") << QByteArray("10") << false;
-    QTest::newRow("inside, kept as written") << 5 << 1 << QByteArray("\"130.25\"") << QByteArray("130.25") << false;
+    QTest::newRow("above the upper limit")
+        << 4 << 2 << QByteArray("250") << QByteArray("200") << false;
+    QTest::newRow("below the lower limit")
+        << 11 << 1 << QByteArray("3") << QByteArray("10") << false;
+    QTest::newRow("inside, kept as written")
+        << 5 << 1 << QByteArray("\"130.25\"") << QByteArray("130.25") << false;
     QTest::newRow("empty dT reads 0") << 2 << 2 << QByteArray() << QByteArray() << false;
 }
 
@@ -246,8 +251,8 @@ void tst_CliCsv::checkedAsAPaste()
     const QString config = writeFile("limits.CFG", cfg);
     QList<QByteArrayList> rows = plainCsv(2);
     rows[row][step] = cell;
-    const Result r = run({S("csv"), writeFile("in.csv", join(rows)), path("out.KVR"),
-                          S("--config"), config});
+    const Result r =
+        run({S("csv"), writeFile("in.csv", join(rows)), path("out.KVR"), S("--config"), config});
     QVERIFY2(r.code == 0, qPrintable(r.err));
     QCOMPARE(r.err.contains(S("Warning! Some cells were left without value.")), warning);
     // Back to CSV to read the cell as the sequence holds it.
@@ -267,22 +272,39 @@ void tst_CliCsv::badCsvWritesNothing_data()
         return join(rows);
     };
     QTest::newRow("servo not a number")
-        << with(5, 2, "1x")
-        << "Datum error: %1, step 2, row 5 (cell C6): '1x' is not a number.";
+        << with(5, 2, "1x") << "Datum error: %1, step 2, row 5 (cell C6): '1x' is not a number.";
     QTest::newRow("sign in dT") << with(2, 3, "-5")
                                 << "step 3, row 2 (cell D3): '-5' is not a number.";
     QTest::newRow("line feed in a servo cell")
         << with(4, 1, "\"12\n7\"") << "step 1, row 4 (cell B5): '12\\n7' is not a number.";
+    // Cells the table takes one by one, not with the others in bulk.
+    QTest::newRow("TAB in a servo cell")
+        << with(6, 2, "\"1\t2\"") << "step 2, row 6 (cell C7): '1\\t2' is not a number.";
+    QTest::newRow("CR in an In cell")
+        << with(1, 3, "\"2\r\"") << "step 3, row 1 (cell D2): '2\\r' is not a number.";
+    QTest::newRow("past Latin-1 in dT")
+        << with(2, 1, "\xcf\x89") << S("step 1, row 2 (cell B3): '\xcf\x89' is not a number.");
+    QTest::newRow("Latin-1 letter in a servo cell")
+        << with(11, 3, "\xc3\xa9") << S("step 3, row 11 (cell D12): '\xc3\xa9' is not a number.");
+    QList<QByteArrayList> both = plainCsv(3);
+    both[5][2] = "\"\t\"";
+    both[8][2] = "x";
+    QTest::newRow("a cell one by one before one in bulk")
+        << join(both) << "step 2, row 5 (cell C6): '\\t' is not a number.";
     QList<QByteArrayList> ragged = plainCsv(2);
     ragged[7].removeLast();
     QTest::newRow("ragged row") << join(ragged) << "row 8 has 2 cells, the first row 3";
     QList<QByteArrayList> short_ = plainCsv(2);
     short_.removeAt(5);
-    QTest::newRow("a servo row missing") << join(short_) << "12 rows instead of 13 for one SSC unit";
-    QTest::newRow("blank line at the end") << join(plainCsv(2)) + "\r\n" << "14 rows instead of 13";
-    QTest::newRow("quote never closed") << with(12, 1, "\"first") << "line 13: a quoted cell is never closed";
+    QTest::newRow("a servo row missing")
+        << join(short_) << "12 rows instead of 13 for one SSC unit";
+    QTest::newRow("blank line at the end") << join(plainCsv(2)) + "\r\n"
+                                           << "14 rows instead of 13";
+    QTest::newRow("quote never closed")
+        << with(12, 1, "\"first") << "line 13: a quoted cell is never closed";
     QTest::newRow("quote inside a cell") << with(0, 1, "a\"b") << "line 1: a double quote inside";
-    QTest::newRow("text after the quote") << with(0, 2, "\"a\"b") << "line 1: text after the closing quote";
+    QTest::newRow("text after the quote")
+        << with(0, 2, "\"a\"b") << "line 1: text after the closing quote";
     QTest::newRow("not UTF-8") << with(0, 1, "caf\xe9") << "line 1 is not UTF-8 text (byte 10)";
     QList<QByteArrayList> noInfo = plainCsv(2);
     noInfo.last()[0] = "Notes";
@@ -307,12 +329,38 @@ void tst_CliCsv::badCsvWritesNothing()
     QCOMPARE(QDir(home_->path()).entryList(QDir::Files).size(), 2);
 }
 
+void tst_CliCsv::byteOrderMarks_data()
+{
+    QTest::addColumn<int>("marks");
+    QTest::addColumn<int>("code");
+    // Reading the text as UTF-8 leaves out one mark and the command another.
+    QTest::newRow("none") << 0 << 0;
+    QTest::newRow("one") << 1 << 0;
+    QTest::newRow("two") << 2 << 0;
+    QTest::newRow("three: the third starts the quoted first cell") << 3 << 1;
+}
+
+void tst_CliCsv::byteOrderMarks()
+{
+    QFETCH(int, marks);
+    QFETCH(int, code);
+    QList<QByteArrayList> rows = plainCsv(2);
+    rows[0][0] = "\"Label\"";
+    QByteArray csv = join(rows);
+    for (int k = 0; k < marks; ++k)
+        csv.prepend("\xef\xbb\xbf");
+    const Result r = run({S("csv"), writeFile("in.csv", csv), path("out.KVR")});
+    QCOMPARE(r.code, code);
+    QCOMPARE(r.err.contains(S("line 1: a double quote inside a cell that does not start with one")),
+             code != 0);
+}
+
 void tst_CliCsv::usage()
 {
     const QString kvr = QStringLiteral(KAVREL_TEST_DATA "/datafile/example/input.KVR");
-    for (const QStringList& args : {QStringList{S("csv"), kvr, path("out.txt")},
-                                    QStringList{S("csv"), kvr, path("out.KVR")},
-                                    QStringList{S("csv"), kvr}}) {
+    for (const QStringList& args :
+         {QStringList{S("csv"), kvr, path("out.txt")}, QStringList{S("csv"), kvr, path("out.KVR")},
+          QStringList{S("csv"), kvr}}) {
         const Result r = run(args);
         QCOMPARE(r.code, 2);
         QVERIFY(!QFile::exists(path("out.txt")) && !QFile::exists(path("out.KVR")));
