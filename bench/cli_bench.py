@@ -3,10 +3,12 @@
 memory) and `play --port sim` (from "Online operation enabled." to the
 "Sequence time" status line, which playback prints just before it writes its
 first piece, and the peak resident memory while the stream plays for a few
-seconds; then Ctrl+C). Each case runs several times; min / median / max.
+seconds; then Ctrl+C) and `csv` both ways (FILE.KVR to CSV, that CSV back to a
+sequence: wall time and peak resident memory of each). Each case runs several
+times; min / median / max.
 
 Usage: cli_bench.py KAVREL_CLI [--runs N] [--play-seconds S] [--config FILE.CFG]
-                    [--label TEXT] FILE.KVR...
+                    [--cases info,play,csv] [--label TEXT] FILE.KVR...
 Runs with a home and settings folder of its own (the built-in configuration
 unless --config is given).
 """
@@ -64,33 +66,51 @@ def main():
     ap.add_argument("--play-seconds", type=float, default=3.0)
     ap.add_argument("--config")
     ap.add_argument("--label", default="")
+    ap.add_argument("--cases", default="info,play,csv")
     a = ap.parse_args()
+    cases = set(a.cases.split(","))
     env = dict(os.environ)
     env["HOME"] = tempfile.mkdtemp()
     env["XDG_CONFIG_HOME"] = tempfile.mkdtemp()
     extra = ["--config", a.config] if a.config else []
+    out = tempfile.mkdtemp()
     for f in a.files:
         name = os.path.basename(f)
-        walls, rss = [], []
-        for _ in range(a.runs):
-            w, m, _ = run([a.cli, "info", f] + extra, env)
-            walls.append(w * 1000)
-            rss.append(m)
-        print("%s info %s: %s ms, peak %s MiB" % (a.label, name, spread(walls, "%.0f"),
-                                                  spread(rss, "%.0f")))
-        starts, rss = [], []
-        for _ in range(a.runs):
-            _, m, lines = run([a.cli, "play", f, "--port", "sim"] + extra, env, a.play_seconds)
-            online = next((t for t, l in lines if "Online operation enabled" in l), None)
-            first = next((t for t, l in lines if "Sequence time" in l), None)
-            if online is None or first is None:
-                print("%s play %s: no stream started" % (a.label, name), file=sys.stderr)
-                break
-            starts.append((first - online) * 1000)
-            rss.append(m)
-        if starts:
-            print("%s play %s: first byte %s ms after going On Line, peak %s MiB" %
-                  (a.label, name, spread(starts, "%.0f"), spread(rss, "%.0f")))
+        if "csv" in cases:
+            csv = os.path.join(out, "bench.csv")
+            for what, args in (("to CSV", [f, csv]),
+                               ("from CSV", [csv, os.path.join(out, "back.KVR")])):
+                walls, rss = [], []
+                for _ in range(a.runs):
+                    w, m, _ = run([a.cli, "csv"] + args + extra, env)
+                    walls.append(w * 1000)
+                    rss.append(m)
+                print("%s csv %s %s: %s ms, peak %s MiB" % (a.label, what, name,
+                                                           spread(walls, "%.0f"),
+                                                           spread(rss, "%.0f")))
+        if "info" in cases:
+            walls, rss = [], []
+            for _ in range(a.runs):
+                w, m, _ = run([a.cli, "info", f] + extra, env)
+                walls.append(w * 1000)
+                rss.append(m)
+            print("%s info %s: %s ms, peak %s MiB" % (a.label, name, spread(walls, "%.0f"),
+                                                      spread(rss, "%.0f")))
+        if "play" in cases:
+            starts, rss = [], []
+            for _ in range(a.runs):
+                _, m, lines = run([a.cli, "play", f, "--port", "sim"] + extra, env,
+                                  a.play_seconds)
+                online = next((t for t, l in lines if "Online operation enabled" in l), None)
+                first = next((t for t, l in lines if "Sequence time" in l), None)
+                if online is None or first is None:
+                    print("%s play %s: no stream started" % (a.label, name), file=sys.stderr)
+                    break
+                starts.append((first - online) * 1000)
+                rss.append(m)
+            if starts:
+                print("%s play %s: first byte %s ms after going On Line, peak %s MiB" %
+                      (a.label, name, spread(starts, "%.0f"), spread(rss, "%.0f")))
 
 
 if __name__ == "__main__":
