@@ -611,6 +611,9 @@ int toKvr(Invocation& inv, Session& s, const QString& in, const QString& out)
         for (int k = 0; k < 2; ++k)
             for (int c = 1; c <= steps; ++c) {
                 const QString& was = kept[k][static_cast<std::size_t>(c - 1)];
+                // Nearly every cell is as it was, which writing it keeps.
+                if (g.cellView(StepTable::InRow + k, c) == QAnyStringView(was))
+                    continue;
                 const auto v = num::readPrefixed(was);
                 if (v &&
                     num::formatSingle(static_cast<float>(*v)) == g.cell(StepTable::InRow + k, c))
