@@ -73,32 +73,59 @@ void undo(Big& b)
 void BM_InsertColumn(benchmark::State& state)
 {
     edit(
-        state, [](Big& b) { b.on(b.mid(), b.mid()); columns::insertColumn(b.s); },
-        [](Big& b) { b.on(b.mid(), b.mid()); columns::deleteCol(b.s); });
+        state,
+        [](Big& b) {
+            b.on(b.mid(), b.mid());
+            columns::insertColumn(b.s);
+        },
+        [](Big& b) {
+            b.on(b.mid(), b.mid());
+            columns::deleteCol(b.s);
+        });
 }
 
 void BM_DeleteOneColumn(benchmark::State& state)
 {
     edit(
-        state, [](Big& b) { b.on(b.mid(), b.mid()); columns::deleteSelectedCols(b.s); }, undo);
+        state,
+        [](Big& b) {
+            b.on(b.mid(), b.mid());
+            columns::deleteSelectedCols(b.s);
+        },
+        undo);
 }
 
 void BM_BkspaceColumn(benchmark::State& state)
 {
     edit(
-        state, [](Big& b) { b.on(b.mid(), b.mid()); columns::bkspaceColumn(b.s); }, undo);
+        state,
+        [](Big& b) {
+            b.on(b.mid(), b.mid());
+            columns::bkspaceColumn(b.s);
+        },
+        undo);
 }
 
 void BM_CutOneColumn(benchmark::State& state)
 {
     edit(
-        state, [](Big& b) { b.on(b.mid(), b.mid()); columns::cutColumns(b.s); }, undo);
+        state,
+        [](Big& b) {
+            b.on(b.mid(), b.mid());
+            columns::cutColumns(b.s);
+        },
+        undo);
 }
 
 void BM_CopyCellsWholeTable(benchmark::State& state)
 {
     edit(
-        state, [](Big& b) { b.on(1, b.steps); clipboard::copyCells(b.s); }, [](Big&) {});
+        state,
+        [](Big& b) {
+            b.on(1, b.steps);
+            clipboard::copyCells(b.s);
+        },
+        [](Big&) {});
 }
 
 // Copy Cells and then someone reading the text: another program pasting, a
@@ -184,14 +211,23 @@ void BM_PasteInsertingOneColumn(benchmark::State& state)
 {
     copyOneColumn(table(static_cast<int>(state.range(0))));
     edit(
-        state, [](Big& b) { b.on(b.mid(), b.mid()); clipboard::pasteInserting(b.s); }, undo);
+        state,
+        [](Big& b) {
+            b.on(b.mid(), b.mid());
+            clipboard::pasteInserting(b.s);
+        },
+        undo);
 }
 
 void BM_PasteOverwritingOneColumn(benchmark::State& state)
 {
     copyOneColumn(table(static_cast<int>(state.range(0))));
     edit(
-        state, [](Big& b) { b.on(b.mid() + 1, b.mid() + 1); clipboard::pasteOverwriting(b.s); },
+        state,
+        [](Big& b) {
+            b.on(b.mid() + 1, b.mid() + 1);
+            clipboard::pasteOverwriting(b.s);
+        },
         undo);
 }
 
@@ -214,7 +250,8 @@ void BM_TypeValue(benchmark::State& state)
         state,
         [](Big& b) {
             b.s.grid.setCursor(StepTable::FirstServoRow + 6, b.mid());
-            b.s.grid.setSelection(StepTable::FirstServoRow + 6, StepTable::FirstServoRow + 6, b.mid(), b.mid());
+            b.s.grid.setSelection(StepTable::FirstServoRow + 6, StepTable::FirstServoRow + 6,
+                                  b.mid(), b.mid());
             b.s.grid.setCell(StepTable::FirstServoRow + 6, b.mid(), QStringLiteral("1"));
             cellentry::keyPressed(b.s, key::Digit0 + 2);
             cellentry::keyPressed(b.s, key::Enter);
@@ -225,7 +262,12 @@ void BM_TypeValue(benchmark::State& state)
 void BM_SelectAll(benchmark::State& state)
 {
     edit(
-        state, [](Big& b) { b.on(1, 1); columns::selectAll(b.s, [] {}); }, [](Big&) {});
+        state,
+        [](Big& b) {
+            b.on(1, 1);
+            columns::selectAll(b.s, [] {});
+        },
+        [](Big&) {});
 }
 
 void BM_Save(benchmark::State& state)
@@ -265,7 +307,42 @@ void BM_Open(benchmark::State& state)
     state.counters["rss_per_file"] = file > 0 ? (after - before) / file : 0;
 }
 
-#define SIZES ->Arg(bench::BigTable::Steps)->Arg(bench::BigTable::MaxSteps)->Unit(benchmark::kMillisecond)
+// Opening one sequence after another in the same window: two files that
+// differ in every step (the second has the steps of the first one place
+// further on), opened in turn, so that each open replaces every column, as
+// opening a different sequence does.
+void BM_OpenAnother(benchmark::State& state)
+{
+    const int steps = static_cast<int>(state.range(0));
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("first.KVR"));
+    const QString second = dir.filePath(QStringLiteral("second.KVR"));
+    {
+        Big& b = table(steps);
+        datafile::SequenceRecord rec = datafile::currentRecord(b.s);
+        datafile::writeRecord(first, rec);
+        QStringList rows = rec.table.split(u'\r');
+        for (QString& row : rows) {
+            QStringList cells = row.split(u'\t');
+            cells.move(cells.size() - 1, 0);
+            row = cells.join(u'\t');
+        }
+        rec.table = rows.join(u'\r');
+        datafile::writeRecord(second, rec);
+    }
+    HeadlessFrontend ui;
+    auto target = std::make_unique<Session>(ui.frontend());
+    QString error;
+    bool other = false;
+    for (auto _ : state) {
+        if (!datafile::loadSequence(*target, other ? second : first, error))
+            state.SkipWithError("open failed");
+        other = !other;
+    }
+}
+
+#define SIZES                                                                                      \
+    ->Arg(bench::BigTable::Steps)->Arg(bench::BigTable::MaxSteps)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_InsertColumn) SIZES;
 BENCHMARK(BM_DeleteOneColumn) SIZES;
 BENCHMARK(BM_BkspaceColumn) SIZES;
@@ -287,6 +364,7 @@ BENCHMARK(BM_TypeValue) SIZES;
 BENCHMARK(BM_SelectAll) SIZES;
 BENCHMARK(BM_Save) SIZES;
 BENCHMARK(BM_Open) SIZES;
+BENCHMARK(BM_OpenAnother) SIZES;
 
 } // namespace
 
