@@ -1,6 +1,7 @@
 #include "cli/Commands.h"
 #include "core/DataFile.h"
 #include "core/Frontend.h"
+#include "core/InParts.h"
 #include "core/ItemFile.h"
 #include "core/Numbers.h"
 #include "core/Session.h"
@@ -9,10 +10,8 @@
 
 #include <QStringDecoder>
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -173,21 +172,14 @@ int toCsv(Invocation& inv, Session& s, const QString& in, const QString& out)
     const int last = g.lastServoRow();
     const int count = last - first + 1;
     std::vector<Bytes> rows(static_cast<std::size_t>(count));
-    const qsizetype cells = static_cast<qsizetype>(count) * (n + 1);
-    const int parts = static_cast<int>(std::clamp<qsizetype>(cells / 1000000, 1, 4));
-    const auto build = [&](int part) {
-        const int from = first + count * part / parts;
-        const int to = first + count * (part + 1) / parts - 1;
+    // A part of at least a million cells.
+    const std::ptrdiff_t leastRows = std::max<std::ptrdiff_t>(1000000 / (n + 1), 1);
+    inParts(count, leastRows, [&](std::ptrdiff_t from, std::ptrdiff_t to) {
         for (int c = 0; c <= n; ++c)
-            for (int r = from; r <= to; ++r)
-                rows[static_cast<std::size_t>(r - first)].addField(g.cellView(r, c), separator(c));
-    };
-    {
-        std::vector<std::jthread> helpers;
-        for (int part = 1; part < parts; ++part)
-            helpers.emplace_back(build, part);
-        build(0);
-    }
+            for (std::ptrdiff_t i = from; i < to; ++i)
+                rows[static_cast<std::size_t>(i)].addField(
+                    g.cellView(first + static_cast<int>(i), c), separator(c));
+    });
     Bytes tail;
     tail.addField(infoCaption, separator(0));
     if (n >= 1) {
@@ -566,19 +558,14 @@ int toKvr(Invocation& inv, Session& s, const QString& in, const QString& out)
                     line, latin1Line(text, at, line, aside[static_cast<std::size_t>(i)]));
             }
         };
-        // A large CSV by a few threads, a line at a time.
-        const int threads = static_cast<int>(std::clamp<qsizetype>(text.size() / (4 << 20), 1, 4));
-        std::atomic<int> next{0};
-        const auto work = [&] {
-            for (int i; (i = next.fetch_add(1)) < count;)
-                makeLine(i);
-        };
-        {
-            std::vector<std::jthread> helpers;
-            for (int t = 1; t < threads; ++t)
-                helpers.emplace_back(work);
-            work();
-        }
+        // A large CSV by a few threads, some 4 MB of it each.
+        const std::ptrdiff_t leastLines = std::max<std::ptrdiff_t>(
+            static_cast<std::ptrdiff_t>(count) * (4 << 20) / std::max<qsizetype>(text.size(), 1),
+            1);
+        inParts(count, leastLines, [&](std::ptrdiff_t from, std::ptrdiff_t to) {
+            for (std::ptrdiff_t i = from; i < to; ++i)
+                makeLine(static_cast<int>(i));
+        });
         TableUpdate batch(g);
         g.setLinesLatin1(StepTable::InRow, 1, steps, lines);
         for (int i = 0; i < count; ++i)

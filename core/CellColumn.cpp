@@ -119,15 +119,11 @@ CellColumn CellColumn::fromPieces(const Piece* cells, int size, qsizetype capaci
     return column;
 }
 
-void CellColumn::fromPiecesTogether(const Piece* cells, int size, int count, CellColumn* out)
+std::vector<CellColumn> CellColumn::fromPiecesTogether(const Piece* cells, int size, int count)
 {
-    if (count <= 0)
-        return;
-    if (size <= 0) {
-        for (int k = 0; k < count; ++k)
-            out[k] = CellColumn();
-        return;
-    }
+    std::vector<CellColumn> made(static_cast<std::size_t>(std::max(count, 0)));
+    if (count <= 0 || size <= 0)
+        return made;
     std::vector<Measure> measures(static_cast<std::size_t>(count));
     // The live count first, then the columns one after another.
     std::size_t bytes = 8;
@@ -138,8 +134,6 @@ void CellColumn::fromPiecesTogether(const Piece* cells, int size, int count, Cel
     }
     char* block = static_cast<char*>(::operator new(bytes));
     auto* together = new (block) std::atomic<int>(count);
-    // Made aside first: the cells may lie in the columns they replace.
-    std::vector<CellColumn> made(static_cast<std::size_t>(count));
     std::size_t at = 8;
     for (int k = 0; k < count; ++k) {
         const Measure& m = measures[static_cast<std::size_t>(k)];
@@ -149,7 +143,7 @@ void CellColumn::fromPiecesTogether(const Piece* cells, int size, int count, Cel
         at += blockBytes(size, capacity, m.wide);
         made[static_cast<std::size_t>(k)].d_ = d;
     }
-    std::move(made.begin(), made.end(), out);
+    return made;
 }
 
 QString CellColumn::text(int i) const

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace kavrel {
 
@@ -55,12 +56,12 @@ public:
     // The column from its cells, `size` of them, with room for `capacity`
     // characters (at least those of the cells).
     static CellColumn fromPieces(const Piece* cells, int size, qsizetype capacity = 0);
-    // Makes `count` columns of `size` cells each, out[k] from cells[k * size]
-    // on, in one block of memory that they share until the last of them is
-    // dropped or written anew: making many columns at once asks the
-    // allocator once instead of once a column. out[k] is as fromPieces would
-    // make it, without room to spare.
-    static void fromPiecesTogether(const Piece* cells, int size, int count, CellColumn* out);
+    // Makes `count` columns of `size` cells each, column k from
+    // cells[k * size] on, in one block of memory that they share until the
+    // last of them is dropped or written anew: making many columns at once
+    // asks the allocator once instead of once a column. Column k is as
+    // fromPieces would make it, without room to spare.
+    static std::vector<CellColumn> fromPiecesTogether(const Piece* cells, int size, int count);
 
     int size() const { return d_ ? d_->size : 0; }
     // Whether the characters take two bytes each.

@@ -5,7 +5,7 @@
 #include "core/Session.h"
 #include "core/StreamGenerator.h"
 
-#include <memory>
+#include <iterator>
 
 namespace kavrel {
 
@@ -59,22 +59,20 @@ QString exportAsciiTo(Session& s, const QString& chosen)
         int baud;
         const char* suffix;
     } builds[] = {{2400, ".A24"}, {9600, ".A96"}};
-    std::vector<std::unique_ptr<StreamPieces>> streams;
+    StreamPieces streams[std::size(builds)];
     std::vector<FileStream> files;
-    for (const auto& b : builds) {
-        s.config.baudRate = b.baud;
-        auto stream = std::make_unique<StreamPieces>();
+    for (std::size_t k = 0; k < std::size(builds); ++k) {
+        s.config.baudRate = builds[k].baud;
+        StreamPieces& pieces = streams[k];
         QString error;
-        if (!openStream(s, *stream, 1, n, lastRow, &error))
+        if (!openStream(s, pieces, 1, n, lastRow, &error))
             return fail(s, row, baud, error);
-        StreamPieces* pieces = stream.get();
-        files.push_back({name + QLatin1String(b.suffix), [pieces](const PutBytes& put) {
-                             while (!pieces->atEnd())
-                                 if (!put(pieces->next(PieceBytes)))
+        files.push_back({name + QLatin1String(builds[k].suffix), [&pieces](const PutBytes& put) {
+                             while (!pieces.atEnd())
+                                 if (!put(pieces.next(PieceBytes)))
                                      return;
                              put("\r\n");
                          }});
-        streams.push_back(std::move(stream));
     }
     if (const QString e = writeStreamsAtomically(files); !e.isEmpty())
         return fail(s, row, baud, e);

@@ -136,8 +136,7 @@ bool TextTable::setLinesLatin1(int r1, int c1, int width, const std::vector<QByt
     };
     const auto makeBatch = [&](int b, std::vector<Span>& spans,
                                std::vector<CellColumn::Piece>& cells,
-                               std::vector<int>& changedColumns, std::vector<CellColumn>& made,
-                               std::vector<int>& gone) {
+                               std::vector<int>& changedColumns, std::vector<int>& gone) {
         const int first = c1 + b * Batch;
         const int w = std::min(Batch, width - b * Batch);
         for (int i = 0; i < count; ++i) {
@@ -161,7 +160,8 @@ bool TextTable::setLinesLatin1(int r1, int c1, int width, const std::vector<QByt
         const auto makeChanged = [&] {
             if (changedCount == 0)
                 return;
-            CellColumn::fromPiecesTogether(cells.data(), slots_, changedCount, made.data());
+            std::vector<CellColumn> made =
+                CellColumn::fromPiecesTogether(cells.data(), slots_, changedCount);
             for (int k = 0; k < changedCount; ++k)
                 cols_[static_cast<std::size_t>(changedColumns[static_cast<std::size_t>(k)])] =
                     std::move(made[static_cast<std::size_t>(k)]);
@@ -216,10 +216,9 @@ bool TextTable::setLinesLatin1(int r1, int c1, int width, const std::vector<QByt
         std::vector<CellColumn::Piece> cells(static_cast<std::size_t>(Together) *
                                              static_cast<std::size_t>(slots_));
         std::vector<int> changedColumns(static_cast<std::size_t>(Together));
-        std::vector<CellColumn> made(static_cast<std::size_t>(Together));
         std::vector<int> gone(static_cast<std::size_t>(count), 0);
         for (int b; (b = next.fetch_add(1)) < batches;) {
-            makeBatch(b, spans, cells, changedColumns, made, gone);
+            makeBatch(b, spans, cells, changedColumns, gone);
             if (!readTo)
                 continue;
             const std::lock_guard lock(progress);

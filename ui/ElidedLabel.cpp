@@ -29,7 +29,8 @@ QString ElidedLabel::shownText() const
 
 void ElidedLabel::paintEvent(QPaintEvent* event)
 {
-    if (!isElided()) {
+    const QString shown = shownText();
+    if (shown == text()) {
         QLabel::paintEvent(event);
         return;
     }
@@ -37,7 +38,7 @@ void ElidedLabel::paintEvent(QPaintEvent* event)
     drawFrame(&painter);
     style()->drawItemText(&painter, textRect(),
                           QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
-                          isEnabled(), shownText(), foregroundRole());
+                          isEnabled(), shown, foregroundRole());
 }
 
 bool ElidedLabel::event(QEvent* event)

@@ -224,19 +224,25 @@ void MainWindow::showMotion()
     motionPanel_->setText(p.text());
     // As wide as the motion's widest text from the start (its last step at
     // its end time has the most digits), so that the panel does not change
-    // its width, and the status line beside it, as the figures grow.
+    // its width, and the status line beside it, as the figures grow. Sized
+    // again only when that text changes, not at every move.
+    QString widestText;
     if (p.active()) {
         MotionPosition widest = p;
         widest.step = p.steps;
         widest.seconds = std::max(p.seconds, p.totalSeconds);
-        const QFontMetrics metrics(motionPanel_->font());
+        widestText = widest.text();
+    }
+    if (widestText != motionWidest_) {
+        motionWidest_ = widestText;
         // The label's hint grows to its minimum: that is let go first.
         motionPanel_->setMinimumWidth(0);
-        const int around =
-            motionPanel_->sizeHint().width() - metrics.horizontalAdvance(motionPanel_->text());
-        motionPanel_->setMinimumWidth(around + metrics.horizontalAdvance(widest.text()));
-    } else {
-        motionPanel_->setMinimumWidth(0);
+        if (!widestText.isEmpty()) {
+            const QFontMetrics metrics(motionPanel_->font());
+            const int around =
+                motionPanel_->sizeHint().width() - metrics.horizontalAdvance(motionPanel_->text());
+            motionPanel_->setMinimumWidth(around + metrics.horizontalAdvance(widestText));
+        }
     }
     motionPanel_->setVisible(p.active());
     grid_->setPlayingColumn(p.column);

@@ -162,6 +162,8 @@ private:
     QLabel* minutesPanel_ = nullptr;
     QLabel* linePanel_ = nullptr;
     QLabel* motionPanel_ = nullptr;
+    // The text the motion panel is sized for; empty while nothing moves.
+    QString motionWidest_;
 
     MainLayout::Geometry geometry_;
     QTimer minuteTimer_;

@@ -560,8 +560,8 @@ void tst_TextTable::columnsMadeTogetherLiveApart()
                 pieces.push_back(p);
             }
         }
-        std::vector<CellColumn> columns(static_cast<std::size_t>(count));
-        CellColumn::fromPiecesTogether(pieces.data(), size, count, columns.data());
+        std::vector<CellColumn> columns =
+            CellColumn::fromPiecesTogether(pieces.data(), size, count);
         std::vector<std::pair<CellColumn, std::vector<QString>>> copies;
         for (int step = 0; step < 60; ++step) {
             const auto k = static_cast<std::size_t>(rng.bounded(count));
